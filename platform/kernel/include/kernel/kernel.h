@@ -1,0 +1,94 @@
+// Kernel services: the program's module and its resources, the millisecond tick count,
+// and structured exceptions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "kernel/types.h"
+
+// ---- Module resources ------------------------------------------------------------------
+// Every program links exactly one resource table, made by the resource compiler (tools/rc)
+// from its resource script. Resource data stays valid and unchanged for the whole run.
+
+#define RT_CURSOR MAKEINTRESOURCE(1)
+#define RT_BITMAP MAKEINTRESOURCE(2)
+#define RT_ICON MAKEINTRESOURCE(3)
+#define RT_MENU MAKEINTRESOURCE(4)
+#define RT_STRING MAKEINTRESOURCE(6)
+#define RT_ACCELERATOR MAKEINTRESOURCE(9)
+#define RT_GROUP_CURSOR MAKEINTRESOURCE(12)
+#define RT_GROUP_ICON MAKEINTRESOURCE(14)
+#define RT_VERSION MAKEINTRESOURCE(16)
+
+#define MAKELANGID(p, s) (static_cast<WORD>((static_cast<WORD>(s) << 10) | static_cast<WORD>(p)))
+#define LANG_NEUTRAL 0x00
+#define SUBLANG_NEUTRAL 0x00
+
+HMODULE GetModuleHandle(LPCTSTR lpModuleName);  // null: the program's own module
+HRSRC FindResource(HMODULE hModule, LPCTSTR lpName, LPCTSTR lpType);
+HRSRC FindResourceEx(HMODULE hModule, LPCTSTR lpType, LPCTSTR lpName, WORD wLanguage);
+HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
+LPVOID LockResource(HGLOBAL hResData);
+DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
+
+namespace wevo::kernel {
+
+// One entry of a module's resource table. A type or name is either an integer identifier
+// (the string pointer null) or a string (then the integer is 0). Strings compare without case.
+struct ResourceEntry {
+  WORD type_id;
+  const char* type_name;
+  WORD id;
+  const char* name;
+  WORD language;
+  const BYTE* data;
+  DWORD size;
+};
+
+// Defined by the resource table that the resource compiler generates for each program.
+std::span<const ResourceEntry> ModuleResourceTable();
+
+}  // namespace wevo::kernel
+
+// ---- Time ------------------------------------------------------------------------------
+
+// Milliseconds since an arbitrary start, wrapping to 0 after 2^32.
+DWORD GetTickCount();
+
+namespace wevo::kernel {
+// Replaces the clock behind GetTickCount (the display backends install theirs); an empty
+// function restores the default monotonic clock.
+void SetTickSource(std::function<DWORD()> source);
+}  // namespace wevo::kernel
+
+// ---- Structured exceptions ---------------------------------------------------------------
+// RaiseException throws a C++ exception of type wevo::kernel::StructuredException. A guard
+// is a try block that catches it, reads its code, and rethrows what it does not handle.
+
+#define EXCEPTION_NONCONTINUABLE 0x1
+#define EXCEPTION_MAXIMUM_PARAMETERS 15
+#define EXCEPTION_NONCONTINUABLE_EXCEPTION 0xC0000025u
+
+[[noreturn]] void RaiseException(DWORD dwExceptionCode, DWORD dwExceptionFlags,
+                                 DWORD nNumberOfArguments, const std::uintptr_t* lpArguments);
+
+namespace wevo::kernel {
+
+class StructuredException {
+ public:
+  StructuredException(DWORD code, DWORD flags, std::vector<std::uintptr_t> arguments)
+      : code_(code), flags_(flags), arguments_(std::move(arguments)) {}
+  DWORD code() const { return code_; }
+  DWORD flags() const { return flags_; }
+  const std::vector<std::uintptr_t>& arguments() const { return arguments_; }
+
+ private:
+  DWORD code_;
+  DWORD flags_;
+  std::vector<std::uintptr_t> arguments_;
+};
+
+}  // namespace wevo::kernel
