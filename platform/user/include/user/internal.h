@@ -62,6 +62,10 @@ void SetCreationHook(CreationHook hook);
 // default fills the bar with the menu colour; the menu loop installs the one that draws items.
 using MenuBarPainter = std::function<void(HWND, HDC, const RECT& bar)>;
 void SetMenuBarPainter(MenuBarPainter painter);
+// The modal menu loop, run from DefWindowProc for SC_KEYMENU (lParam: the mnemonic character,
+// or 0) and SC_MOUSEMENU (lParam: the screen point) on a window with a menu.
+using MenuLoop = std::function<void(HWND, UINT command, LPARAM)>;
+void SetMenuLoop(MenuLoop loop);
 // A DC on the native content (origin at its top-left, no clipping but the surface's).
 HDC GetContentDC(HWND hWnd);
 
@@ -74,6 +78,16 @@ const WNDCLASS* FindClass(LPCTSTR name);
 // Presents what was drawn into windows since the last present (the queue does this itself
 // before it looks for messages).
 void PresentDamage();
+
+// ---- Help ----------------------------------------------------------------------------------
+struct HelpRequest {
+  HWND window = nullptr;
+  std::string file;
+  UINT command = 0;
+  DWORD_PTR data = 0;
+};
+// Every WinHelp call since Start, oldest first.
+const std::vector<HelpRequest>& HelpRequests();
 
 // ---- Menus as data -------------------------------------------------------------------------
 inline constexpr int kMaxMenuDepth = 8;

@@ -480,6 +480,11 @@ HMENU GetMenu(HWND hWnd);
 BOOL SetMenu(HWND hWnd, HMENU hMenu);
 BOOL DrawMenuBar(HWND hWnd);
 
+// ---- Help ---------------------------------------------------------------------------------------
+// There is no help viewer on this platform: the request is noted (for the help's tests) and
+// FALSE is returned.
+BOOL WinHelp(HWND hWndMain, LPCTSTR lpszHelp, UINT uCommand, DWORD_PTR dwData);
+
 // ---- Icons and cursors -------------------------------------------------------------------------
 // An icon group resource of the module, or (null instance) a stock icon. Icons loaded this way
 // are shared: loading the same one twice gives the same handle.
