@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/run.h"
 #include "user/internal.h"
 
 namespace {

@@ -89,6 +89,15 @@ struct HelpRequest {
 // Every WinHelp call since Start, oldest first.
 const std::vector<HelpRequest>& HelpRequests();
 
+// ---- Version block -------------------------------------------------------------------------
+// The program's version resource (RT_VERSION 1), empty when there is none.
+std::span<const BYTE> VersionResource();
+// A string of the first string table of the program's version block, as UTF-8; empty when
+// missing.
+std::string VersionString(const std::string& key);
+std::optional<std::span<const BYTE>> QueryVersionValue(std::span<const BYTE> block,
+                                                        const std::string& path);
+
 // ---- Menus as data -------------------------------------------------------------------------
 inline constexpr int kMaxMenuDepth = 8;
 

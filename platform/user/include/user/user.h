@@ -485,6 +485,13 @@ BOOL DrawMenuBar(HWND hWnd);
 // FALSE is returned.
 BOOL WinHelp(HWND hWndMain, LPCTSTR lpszHelp, UINT uCommand, DWORD_PTR dwData);
 
+// ---- Version block ------------------------------------------------------------------------------
+// A value of a version block (VS_VERSIONINFO, as stored in the RT_VERSION resource): "\\" for
+// the VS_FIXEDFILEINFO, "\\StringFileInfo\\041104B0\\ProductName" for a string (its UTF-16
+// code units, NUL included), "\\VarFileInfo\\Translation". The block's first WORD gives its
+// length; the value stays inside the block. Byte counts in *puLen.
+BOOL VerQueryValue(LPCVOID pBlock, LPCTSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
+
 // ---- Icons and cursors -------------------------------------------------------------------------
 // An icon group resource of the module, or (null instance) a stock icon. Icons loaded this way
 // are shared: loading the same one twice gives the same handle.
