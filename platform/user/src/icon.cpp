@@ -119,7 +119,9 @@ std::optional<IconImage> DecodeIconImage(std::span<const BYTE> data) {
         alpha = p[3];
         if (alpha != 0) any_alpha = true;
       }
-      if (bit_count != 32 && has_mask && ((mask[x / 8] >> (7 - (x & 7))) & 1)) alpha = 0;
+      // Masked pixels are transparent (a colour under a set mask bit would invert the screen,
+      // which a display icon cannot do).
+      if (bit_count != 32 && has_mask && ((mask[x / 8] >> (7 - (x & 7))) & 1)) alpha = rgb = 0;
       image.argb[static_cast<std::size_t>(y) * width + x] = (alpha << 24) | rgb;
     }
   }
@@ -130,7 +132,7 @@ std::optional<IconImage> DecodeIconImage(std::span<const BYTE> data) {
       for (int x = 0; x < width; ++x) {
         bool transparent = has_mask && ((mask[x / 8] >> (7 - (x & 7))) & 1);
         auto& px = image.argb[static_cast<std::size_t>(y) * width + x];
-        px = (transparent ? 0u : 0xFF000000u) | (px & 0xFFFFFF);
+        px = transparent ? 0u : (0xFF000000u | (px & 0xFFFFFF));
       }
     }
   }
