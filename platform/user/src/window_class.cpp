@@ -42,6 +42,8 @@ const WNDCLASS* FindClass(LPCTSTR name) {
   return nullptr;
 }
 
+void UnregisterAllClasses() { classes().clear(); }
+
 }  // namespace wevo::user
 
 ATOM RegisterClass(const WNDCLASS* lpWndClass) {
