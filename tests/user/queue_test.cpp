@@ -95,7 +95,9 @@ TEST_F(QueueTest, ClicksOnTheMenuBarAreNonClientAndOpenTheMenuLoop) {
   auto downs = MessagesOf(WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN);
   ASSERT_EQ(downs.size(), 1u);
   for (const auto& r : received_) {
-    if (r.message == WM_NCLBUTTONDOWN) EXPECT_EQ(r.wParam, WPARAM{HTMENU});
+    if (r.message == WM_NCLBUTTONDOWN) {
+      EXPECT_EQ(r.wParam, WPARAM{HTMENU});
+    }
   }
   ASSERT_EQ(loops.size(), 1u);
   EXPECT_EQ(loops[0].first, UINT{SC_MOUSEMENU});

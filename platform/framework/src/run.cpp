@@ -75,14 +75,14 @@ int AfxWinMain(int argc, char** argv) {
     std::fprintf(stderr, "%s: no application object\n", name.c_str());
     return 1;
   }
-  std::string reason;
-  std::shared_ptr<display::Display> display = display::Open(&reason);
-  if (display == nullptr) {
-    std::fprintf(stderr, "%s: cannot open a window: %s\n", name.c_str(), reason.c_str());
+  display::OpenResult opened = display::Open();
+  if (opened.display == nullptr) {
+    // The display says what failed, as "cannot open a window: <reason>".
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), opened.error.c_str());
     return 1;
   }
   RunOptions options;
-  options.display = std::move(display);
+  options.display = std::move(opened.display);
   options.exe_name = exe;
   return RunApplication(*app, options);
 }

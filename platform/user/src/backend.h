@@ -1,5 +1,5 @@
-// What the windowing layer needs from the display and from gdi, in one place: native windows,
-// input, the clock, and 32-bit window surfaces with DCs on them.
+// What the windowing layer needs from the display, in one place: native windows, input and the
+// clock.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/surface.h"
 #include "user/internal.h"
 #include "user/user.h"
 
@@ -54,24 +55,5 @@ std::optional<InputEvent> PollInput();
 // Waits up to timeout_ms (negative: without limit) for input; nullopt when none came.
 std::optional<InputEvent> WaitInput(int timeout_ms);
 DWORD Now();
-
-// ---- Window surfaces ------------------------------------------------------------------------
-using SurfaceId = void*;  // opaque, null: none
-
-SurfaceId CreateSurface(int width, int height);
-void DestroySurface(SurfaceId surface);  // DCs on it stay valid handles that draw nothing
-bool ResizeSurface(SurfaceId surface, int width, int height);
-struct SurfacePixels {
-  const std::uint32_t* pixels = nullptr;
-  int width = 0, height = 0, stride_bytes = 0;
-};
-SurfacePixels PixelsOf(SurfaceId surface);
-// Takes the damage accumulated since the last call (empty rectangle: none).
-RECT TakeDamage(SurfaceId surface);
-// A DC drawing on the surface with its logical origin at `origin` (surface coordinates) and
-// clipped to `clip` (surface coordinates).
-HDC CreateSurfaceDC(SurfaceId surface, POINT origin, const RECT& clip);
-void SetSurfaceDCGeometry(HDC dc, POINT origin, const RECT& clip);
-bool DeleteSurfaceDC(HDC dc);
 
 }  // namespace wevo::user::backend

@@ -37,7 +37,7 @@ bool TakeBack(HDC dc) {
   auto it = std::find(dcs.begin(), dcs.end(), dc);
   if (it == dcs.end()) return false;
   dcs.erase(it);
-  backend::DeleteSurfaceDC(dc);
+  ::DeleteDC(dc);
   return true;
 }
 
@@ -77,7 +77,7 @@ HDC GetContentDC(HWND hWnd) {
   Window* w = WindowOf(hWnd);
   if (w == nullptr) return nullptr;
   ContentLayout l = ComputeLayout(*w);
-  return HandOut(backend::CreateSurfaceDC(w->surface, {0, 0}, {0, 0, l.content.cx, l.content.cy}));
+  return HandOut(w->surface->CreateDC({0, 0}, {0, 0, l.content.cx, l.content.cy}));
 }
 
 // The menu bar and the client edge, drawn into the surface directly.
@@ -86,17 +86,17 @@ void PaintFrame(Window& w) {
   ContentLayout l = ComputeLayout(w);
   FrameGeometry g = ComputeFrameGeometry(w.style, w.ex_style, w.menu != nullptr);
   if (!Empty(l.menu_bar)) {
-    HDC bar = backend::CreateSurfaceDC(w.surface, {l.menu_bar.left, l.menu_bar.top}, l.menu_bar);
+    HDC bar = w.surface->CreateDC({l.menu_bar.left, l.menu_bar.top}, l.menu_bar);
     RECT local{0, 0, l.menu_bar.right - l.menu_bar.left, l.menu_bar.bottom - l.menu_bar.top};
     if (session().menu_bar_painter) {
       session().menu_bar_painter(w.hwnd, bar, local);
     } else {
       FillSolid(bar, local, COLOR_MENU);
     }
-    backend::DeleteSurfaceDC(bar);
+    ::DeleteDC(bar);
   }
   if (g.edge > 0) {
-    HDC dc = backend::CreateSurfaceDC(w.surface, {0, 0}, {0, 0, l.content.cx, l.content.cy});
+    HDC dc = w.surface->CreateDC({0, 0}, {0, 0, l.content.cx, l.content.cy});
     if (g.edge >= 2) {
       DrawSunkenEdge(dc, l.client_edge);
     } else {
@@ -106,7 +106,7 @@ void PaintFrame(Window& w) {
       FillSolid(dc, {e.left, e.bottom - 1, e.right, e.bottom}, COLOR_BTNHIGHLIGHT);
       FillSolid(dc, {e.right - 1, e.top, e.right, e.bottom}, COLOR_BTNHIGHLIGHT);
     }
-    backend::DeleteSurfaceDC(dc);
+    ::DeleteDC(dc);
   }
 }
 
@@ -119,17 +119,19 @@ void PresentDamage() {
   Session& s = session();
   for (HWND h : s.windows.Handles()) {
     Window* w = WindowOf(h);
-    RECT damage = backend::TakeDamage(w->surface);
+    if (!w->surface->HasDamage()) continue;
+    RECT damage = w->surface->TakeDamage();
+    // A hidden window's pixels are presented whole when it is shown.
     if (!w->visible || Empty(damage)) continue;
-    backend::SurfacePixels p = backend::PixelsOf(w->surface);
-    backend::PresentNative(w->native, p.pixels, p.width, p.height, p.stride_bytes, damage);
+    gdi::PixelView p = w->surface->Pixels();
+    backend::PresentNative(w->native, p.pixels, p.width, p.height, p.stride, damage);
   }
 }
 
 void ReleaseAllDCs() {
   auto dcs = std::move(session().dcs);
   session().dcs.clear();
-  for (HDC dc : dcs) backend::DeleteSurfaceDC(dc);
+  for (HDC dc : dcs) ::DeleteDC(dc);
 }
 
 std::size_t HandedOutDCCount() { return session().dcs.size(); }
@@ -143,7 +145,7 @@ HDC GetDC(HWND hWnd) {
   Window* w = WindowOf(hWnd);
   if (w == nullptr) return nullptr;
   RECT c = wevo::user::ComputeLayout(*w).client;
-  return wevo::user::HandOut(wevo::user::backend::CreateSurfaceDC(w->surface, {c.left, c.top}, c));
+  return wevo::user::HandOut(w->surface->CreateDC({c.left, c.top}, c));
 }
 
 HDC GetWindowDC(HWND hWnd) {
@@ -152,8 +154,8 @@ HDC GetWindowDC(HWND hWnd) {
   wevo::user::ContentLayout l = wevo::user::ComputeLayout(*w);
   POINT o = wevo::user::ContentOrigin(*w);
   POINT origin{w->rect.left - o.x, w->rect.top - o.y};
-  return wevo::user::HandOut(wevo::user::backend::CreateSurfaceDC(
-      w->surface, origin, {0, 0, l.content.cx, l.content.cy}));
+  return wevo::user::HandOut(w->surface->CreateDC(
+      origin, {0, 0, l.content.cx, l.content.cy}));
 }
 
 int ReleaseDC(HWND, HDC hDC) { return wevo::user::TakeBack(hDC) ? 1 : 0; }
@@ -172,7 +174,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   w->update = {0, 0, 0, 0};
   w->erase = false;
   RECT clip{c.left + update.left, c.top + update.top, c.left + update.right, c.top + update.bottom};
-  HDC dc = wevo::user::HandOut(wevo::user::backend::CreateSurfaceDC(w->surface, {c.left, c.top}, clip));
+  HDC dc = wevo::user::HandOut(w->surface->CreateDC({c.left, c.top}, clip));
   *lpPaint = PAINTSTRUCT{};
   lpPaint->hdc = dc;
   lpPaint->rcPaint = update;

@@ -41,7 +41,7 @@ struct Window {
   bool frame_dirty = false;
 
   backend::NativeId native = 0;
-  backend::SurfaceId surface = nullptr;
+  std::unique_ptr<gdi::WindowSurface> surface;  // the native content's pixels
 };
 
 struct Session {

@@ -70,14 +70,14 @@ namespace {
 void Dispose(std::unique_ptr<Window> w) {
   if (w == nullptr) return;
   if (w->menu != nullptr) ::DestroyMenu(w->menu);
-  if (w->surface != nullptr) backend::DestroySurface(w->surface);
+  w->surface.reset();  // DCs still held on it draw nothing from now on
   if (w->native != 0) backend::DestroyNativeWindow(w->native);
 }
 
 // Resizes the native window and its surface to the window rectangle, and marks it all invalid.
 void ApplyGeometry(Window& w) {
   ContentLayout l = ComputeLayout(w);
-  backend::ResizeSurface(w.surface, l.content.cx, l.content.cy);
+  w.surface->Resize(l.content.cx, l.content.cy);
   backend::ResizeNativeWindow(w.native, l.content.cx, l.content.cy);
   InvalidateAll(w, true);
 }
@@ -152,14 +152,11 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, 
 
   wevo::user::ContentLayout layout = wevo::user::ComputeLayout(*w);
   std::string error;
-  w->surface = wevo::user::backend::CreateSurface(layout.content.cx, layout.content.cy);
+  w->surface = wevo::gdi::WindowSurface::Create(layout.content.cx, layout.content.cy);
   if (w->surface == nullptr) return nullptr;
   w->native = wevo::user::backend::CreateNativeWindow(layout.content.cx, layout.content.cy,
                                                       w->title, &error);
-  if (w->native == 0) {
-    wevo::user::backend::DestroySurface(w->surface);
-    return nullptr;
-  }
+  if (w->native == 0) return nullptr;
   if (w->icon != nullptr) {
     if (const auto* images = wevo::user::IconImages(w->icon)) {
       wevo::user::backend::SetNativeIcon(w->native, *images);
