@@ -41,7 +41,8 @@ struct Rect {
 
 // A 32-bit pixel block that the caller owns: pixels 0x00RRGGBB (the top byte is ignored),
 // `pixels` points at row 0 (the top row), row y starts at byte y * stride_bytes from it.
-// stride_bytes may be negative (rows stored bottom-up); |stride_bytes| >= width * 4.
+// stride_bytes is a multiple of 4 and may be negative (rows stored bottom-up);
+// |stride_bytes| >= width * 4.
 struct PixelView {
   const std::uint32_t* pixels = nullptr;
   int width = 0;
@@ -138,7 +139,7 @@ class Display {
   // Shows `area` of `surface` in the window. The surface's pixel (x, y) shows at content pixel
   // (x, y); the area is clipped to the surface and to the content (nothing left to show is
   // success). False for an unknown window or a malformed surface (null pixels, negative sizes,
-  // |stride| < width * 4). The surface is only read during the call.
+  // |stride| < width * 4 or not a multiple of 4). The surface is only read during the call.
   virtual bool Present(WindowId window, const PixelView& surface, const Rect& area) = 0;
 
   // Takes the next event without waiting. nullopt when there is none.
