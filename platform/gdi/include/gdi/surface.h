@@ -91,8 +91,8 @@ struct DrawTarget {
   RECT clip;     // surface coordinates, inside the view; may be empty
 };
 
-// For a DC on a window surface or a memory DC holding a 32-bit bitmap; nullopt otherwise
-// (and for a window surface that is gone).
+// For a DC on a window surface (rows top-down); nullopt otherwise (memory DCs, the screen,
+// a window surface that is gone).
 std::optional<DrawTarget> BeginDirectDraw(HDC hdc);
 // Reports the rectangle (surface coordinates) that the caller wrote as damage.
 void EndDirectDraw(HDC hdc, const RECT& touched);
