@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "framework.h"
 #include "user/internal.h"
 
 namespace wevo::framework {
@@ -30,6 +31,11 @@ void Cleanup() {
 }
 
 }  // namespace
+
+void DeleteGdiTempMaps() {
+  CDC::DeleteTempMap();
+  CGdiObject::DeleteTempMap();
+}
 
 int RunApplication(CWinApp& app, const RunOptions& options) {
   if (options.display == nullptr) return 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/run.h"
+#include "gdi_error.h"
 #include "user/internal.h"
 
 namespace {
@@ -195,7 +196,7 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgro
   wc.hCursor = hCursor;
   wc.hbrBackground = hbrBackground;
   wc.lpszClassName = name;
-  if (!::RegisterClass(&wc)) AfxThrowResourceException();
+  if (!::RegisterClass(&wc)) wevo::framework::ThrowGdiResourceError();
   return name;
 }
 

@@ -1,12 +1,8 @@
 // The class library's standard command and message identifiers.
 #pragma once
 
-#ifndef ID_APP_EXIT
-#define ID_APP_EXIT 0xE141
-#endif
-#ifndef ID_HELP
-#define ID_HELP 0xE146
-#endif
+#include "framework/command_ids.h"
+
 #ifndef ID_DEFAULT_HELP
 #define ID_DEFAULT_HELP 0xE147
 #endif
