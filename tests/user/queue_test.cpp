@@ -18,6 +18,7 @@ class QueueTest : public UserTest {
     ASSERT_NE(hwnd_, nullptr);
     ShowWindow(hwnd_, SW_SHOW);
     UpdateWindow(hwnd_);
+    Drain();  // the display's own expose of a window that appears
     received_.clear();
   }
   void TearDown() override {
@@ -153,7 +154,8 @@ TEST_F(QueueTest, AnExposeRepaintsTheWindow) {
   display_->Expose(Native(hwnd_));
   Drain();
   EXPECT_EQ(MessagesOf(WM_PAINT, WM_PAINT).size(), 2u);
-  EXPECT_EQ(MessagesOf(WM_NCPAINT, WM_NCPAINT).size(), 2u) << "both exposes reached the frame";
+  EXPECT_EQ(MessagesOf(WM_NCPAINT, WM_NCPAINT).size(), 1u)
+      << "only the expose of the whole content reached the frame";
 }
 
 TEST_F(QueueTest, WhatAClientDcDrawsIsPresentedBeforeTheQueueIsNextExamined) {

@@ -69,8 +69,9 @@ TEST_F(WindowTest, ShowingPaintsBackgroundMenuBarAndEdge) {
   EXPECT_EQ(MessagesOf(WM_PAINT, WM_PAINT).size(), 1u);
   EXPECT_EQ(MessagesOf(WM_NCPAINT, WM_NCPAINT).size(), 1u);
   EXPECT_EQ(MessagesOf(WM_ERASEBKGND, WM_ERASEBKGND).size(), 1u);
+  EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE)) << "painted: valid";
   MSG msg;
-  EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE)) << "painted: valid";
+  PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);  // presents what was drawn
   const auto& s = State(hwnd);
   EXPECT_TRUE(s.visible);
   auto layout = *wevo::user::LayoutOf(hwnd);
@@ -137,7 +138,7 @@ TEST_F(WindowTest, AbsurdSizesAreClampedNotTrusted) {
   ASSERT_NE(hwnd, nullptr);
   RECT r;
   GetWindowRect(hwnd, &r);
-  EXPECT_LE(r.right - r.left, 0x7FFF);
+  EXPECT_LE(r.right - r.left, wevo::display::kMaxWindowSize);
   EXPECT_GE(r.bottom - r.top, 0);
   EXPECT_TRUE(SetWindowPos(hwnd, nullptr, 0, 0, -100, 1 << 30, SWP_NOMOVE));
   DestroyWindow(hwnd);

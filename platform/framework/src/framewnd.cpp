@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "framework/winapp.h"
 #include "framework/wnd.h"
 
@@ -19,16 +21,14 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
     menu = ::LoadMenu(AfxGetResourceHandle(), lpszMenuName);
     if (menu == nullptr) return FALSE;
   }
-  // The size is taken in 64 bits: a default position (CW_USEDEFAULT) with an absurd corner
-  // must not overflow.
-  auto width = static_cast<long long>(rect.right) - rect.left;
-  auto height = static_cast<long long>(rect.bottom) - rect.top;
-  auto clamp = [](long long v) {
-    return static_cast<int>(v < -0x7FFFFFFF ? -0x7FFFFFFF : (v > 0x7FFFFFFF ? 0x7FFFFFFF : v));
+  // The size wraps around as 32-bit arithmetic does, so that rectDefault's
+  // 0 - CW_USEDEFAULT is CW_USEDEFAULT again: a default size.
+  auto extent = [](LONG from, LONG to) {
+    return static_cast<int>(static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from));
   };
   if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
-                clamp(width), clamp(height), pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr,
-                menu, pContext)) {
+                extent(rect.left, rect.right), extent(rect.top, rect.bottom),
+                pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, menu, pContext)) {
     // The window owns its menu only once it exists.
     if (menu != nullptr && ::IsMenu(menu)) ::DestroyMenu(menu);
     return FALSE;

@@ -107,8 +107,9 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_SYSKEYUP:
-      // Alt alone, or F10: the keyboard enters the menu bar.
-      if (wParam == VK_F10 || wParam == VK_MENU) {
+      // Alt pressed and released alone, or F10: the keyboard enters the menu bar.
+      if (wParam == VK_F10 || (wParam == VK_MENU && wevo::user::session().alt_alone)) {
+        wevo::user::session().alt_alone = false;
         return SendMessage(hWnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
       }
       return 0;

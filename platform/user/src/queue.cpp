@@ -95,6 +95,7 @@ void TranslateKey(const backend::InputEvent& e, HWND hWnd) {
   set(VK_SHIFT, e.shift || (vk == VK_SHIFT && down));
   set(VK_CONTROL, e.ctrl || (vk == VK_CONTROL && down));
   bool alt = (s.keys[VK_MENU] & 0x80) != 0 || (vk == VK_MENU && !down);
+  if (down) s.alt_alone = vk == VK_MENU && (!was_down || s.alt_alone);
   // Keys pressed with Alt (and F10, and Alt itself) are system keys, unless Ctrl is held.
   bool system = (alt && !e.ctrl) || vk == VK_F10;
   LPARAM lParam = 1;
@@ -114,6 +115,7 @@ void Accept(const backend::InputEvent& e) {
     case Kind::kMouseMove:
     case Kind::kMouseDown:
     case Kind::kMouseUp:
+      if (e.kind != backend::InputEvent::Kind::kMouseMove) s.alt_alone = false;
       if (hWnd != nullptr && WindowOf(hWnd)->visible) TranslateMouse(e, hWnd);
       break;
     case Kind::kKeyDown:

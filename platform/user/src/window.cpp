@@ -2,9 +2,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "display/display.h"
 #include "state.h"
 
 namespace wevo::user {
+
+// The largest window: the display takes no bigger content.
+constexpr int kMaxWindowSize = display::kMaxWindowSize;
 
 Session& session() {
   static Session s;
@@ -101,6 +105,7 @@ void StopWindows() {
 using wevo::user::Window;
 using wevo::user::WindowOf;
 using wevo::user::session;
+using wevo::user::kMaxWindowSize;
 
 HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle,
                     int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
@@ -144,8 +149,8 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, 
   }
   if (nWidth == CW_USEDEFAULT) nWidth = 0;
   if (nHeight == CW_USEDEFAULT) nHeight = 0;
-  nWidth = std::clamp(nWidth, 0, 0x7FFF);
-  nHeight = std::clamp(nHeight, 0, 0x7FFF);
+  nWidth = std::clamp(nWidth, 0, kMaxWindowSize);
+  nHeight = std::clamp(nHeight, 0, kMaxWindowSize);
   x = std::clamp(x, -0x7FFF, 0x7FFF);
   y = std::clamp(y, -0x7FFF, 0x7FFF);
   w->rect = {x, y, x + nWidth, y + nHeight};
@@ -262,8 +267,8 @@ BOOL SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags) {
     r = {X, Y, X + (r.right - r.left), Y + (r.bottom - r.top)};
   }
   if (!(uFlags & SWP_NOSIZE)) {
-    r.right = r.left + std::clamp(cx, 0, 0x7FFF);
-    r.bottom = r.top + std::clamp(cy, 0, 0x7FFF);
+    r.right = r.left + std::clamp(cx, 0, kMaxWindowSize);
+    r.bottom = r.top + std::clamp(cy, 0, kMaxWindowSize);
   }
   bool moved = r.left != w->rect.left || r.top != w->rect.top;
   bool sized = (r.right - r.left) != (w->rect.right - w->rect.left) ||
