@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -19,9 +20,32 @@ namespace {
 
 bool g_open = false;  // SDL's event queue is global: one display owns it at a time
 
+const char* Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The video drivers to try, as SDL's comma-separated driver hint: those of a window system
+// that is there. Without one SDL would fall back to its offscreen driver and the program would
+// run with no window at all; that must be an error instead. Empty when there is nothing to try.
+std::string WindowSystemDrivers() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev" || name == "KMSDRM") continue;
+    if (name == "x11" && !Env("DISPLAY")) continue;
+    if (name == "wayland" && !Env("WAYLAND_DISPLAY")) continue;
+    if (!list.empty()) list += ',';
+    list += name;
+  }
+  return list;
+}
+
 std::string Reason(const char* fallback) {
   const char* error = SDL_GetError();
-  return std::string("cannot open a window: ") + (error && *error ? error : fallback);
+  std::string reason = std::string("cannot open a window: ") + (error && *error ? error : fallback);
+  if (const char* display = Env("DISPLAY")) reason += std::string(" (DISPLAY=") + display + ")";
+  return reason;
 }
 
 bool ValidSize(int width, int height) {
@@ -386,6 +410,15 @@ OpenResult OpenSdlDisplay() {
   // A software window surface: on X11 each presentation is one shared-memory copy.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // A driver named by the user (SDL_VIDEODRIVER) is theirs to choose.
+  if (!Env("SDL_VIDEODRIVER")) {
+    const std::string drivers = WindowSystemDrivers();
+    if (drivers.empty()) {
+      return {nullptr, "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY "
+                       "is set)"};
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     OpenResult result{nullptr, Reason("no video device")};
     SDL_Quit();
