@@ -105,6 +105,9 @@ TEST_F(SdlTest, WaitingSleepsInsteadOfSpinning) {
 
 TEST_F(SdlTest, WindowManagerSeesAFixedFrameAndClosesThroughUs) {
   if (!Env("WEVO_E2E_WM")) GTEST_SKIP() << "no window manager";
+  if (std::system("command -v xdotool >/dev/null && command -v xprop >/dev/null") != 0) {
+    GTEST_SKIP() << "xdotool or xprop is not installed";
+  }
   d_->SetTitle(w_, "WevoSdlTest");
   d_->Show(w_);
   ASSERT_TRUE(Await(EventType::kExpose));

@@ -39,6 +39,17 @@ class Library {
   FT_Library handle_;
 };
 
+// Fontconfig keeps its configuration for the whole process; it is handed back at exit, when
+// no font lookup can follow.
+bool StartFontconfig() {
+  static const bool started = [] {
+    if (!FcInit()) return false;
+    std::atexit([] { FcFini(); });
+    return true;
+  }();
+  return started;
+}
+
 struct Glyph {
   int left = 0;     // from the pen to the bitmap's left column
   int top = 0;      // from the baseline up to the bitmap's top row
@@ -224,7 +235,7 @@ std::unique_ptr<Font> Font::Open(std::string_view family, int pixel_size, std::s
     SetError(error, "font size " + std::to_string(pixel_size) + " px is out of range");
     return nullptr;
   }
-  if (!FcInit()) {
+  if (!StartFontconfig()) {
     SetError(error, "cannot start Fontconfig");
     return nullptr;
   }
