@@ -116,9 +116,12 @@ TEST(HeadlessDeathTest, WaitingForeverWithNothingScriptedStopsLoudly) {
 
 TEST_F(HeadlessTest, PresentCopiesTheClippedAreaOnly) {
   std::vector<std::uint32_t> src(8 * 6);
-  for (std::size_t i = 0; i < src.size(); ++i) src[i] = 0xFF000000u | static_cast<std::uint32_t>(i + 1);
+  for (std::size_t i = 0; i < src.size(); ++i) {
+    src[i] = 0xFF000000u | static_cast<std::uint32_t>(i + 1);
+  }
   std::vector<Rect> seen;
-  d_.SetPresentHandler([&](WindowId, const HeadlessWindowState&, const Rect& r) { seen.push_back(r); });
+  d_.SetPresentHandler(
+      [&](WindowId, const HeadlessWindowState&, const Rect& r) { seen.push_back(r); });
 
   ASSERT_TRUE(d_.Present(w_, {src.data(), 8, 6, 32}, {2, 1, 5, 3}));
   const HeadlessWindowState* s = d_.Window(w_);

@@ -86,8 +86,12 @@ Key TranslateKey(const SDL_Keysym& keysym) {
   if (sym >= SDLK_a && sym <= SDLK_z) return Offset(Key::kA, sym - SDLK_a);
   if (sym >= SDLK_0 && sym <= SDLK_9) return Offset(Key::k0, sym - SDLK_0);
   const SDL_Scancode code = keysym.scancode;
-  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return Offset(Key::kA, code - SDL_SCANCODE_A);
-  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return Offset(Key::k1, code - SDL_SCANCODE_1);
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
+    return Offset(Key::kA, code - SDL_SCANCODE_A);
+  }
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
+    return Offset(Key::k1, code - SDL_SCANCODE_1);
+  }
   if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) {
     return Offset(Key::kF1, code - SDL_SCANCODE_F1);
   }
@@ -202,7 +206,9 @@ class SdlDisplay final : public Display {
     if (w == nullptr || !ValidIconImages(images)) return false;
     const IconImage& largest = *std::max_element(
         images.begin(), images.end(),
-        [](const IconImage& a, const IconImage& b) { return a.width * a.height < b.width * b.height; });
+        [](const IconImage& a, const IconImage& b) {
+          return a.width * a.height < b.width * b.height;
+        });
     std::vector<std::uint32_t> copy(largest.pixels.begin(), largest.pixels.end());
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         copy.data(), largest.width, largest.height, 32, largest.width * 4,
@@ -409,7 +415,9 @@ OpenResult OpenSdlDisplay() {
   SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "0");
   // A software window surface: on X11 each presentation is one shared-memory copy.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A desktop window, not a game: the screen saver may run and the compositor keeps working.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // A driver named by the user (SDL_VIDEODRIVER) is theirs to choose.
   if (!Env("SDL_VIDEODRIVER")) {
     const std::string drivers = WindowSystemDrivers();
