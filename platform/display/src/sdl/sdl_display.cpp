@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -19,9 +20,32 @@ namespace {
 
 bool g_open = false;  // SDL's event queue is global: one display owns it at a time
 
+const char* Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The video drivers to try, as SDL's comma-separated driver hint: those of a window system
+// that is there. Without one SDL would fall back to its offscreen driver and the program would
+// run with no window at all; that must be an error instead. Empty when there is nothing to try.
+std::string WindowSystemDrivers() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev" || name == "KMSDRM") continue;
+    if (name == "x11" && !Env("DISPLAY")) continue;
+    if (name == "wayland" && !Env("WAYLAND_DISPLAY")) continue;
+    if (!list.empty()) list += ',';
+    list += name;
+  }
+  return list;
+}
+
 std::string Reason(const char* fallback) {
   const char* error = SDL_GetError();
-  return std::string("cannot open a window: ") + (error && *error ? error : fallback);
+  std::string reason = std::string("cannot open a window: ") + (error && *error ? error : fallback);
+  if (const char* display = Env("DISPLAY")) reason += std::string(" (DISPLAY=") + display + ")";
+  return reason;
 }
 
 bool ValidSize(int width, int height) {
@@ -62,8 +86,12 @@ Key TranslateKey(const SDL_Keysym& keysym) {
   if (sym >= SDLK_a && sym <= SDLK_z) return Offset(Key::kA, sym - SDLK_a);
   if (sym >= SDLK_0 && sym <= SDLK_9) return Offset(Key::k0, sym - SDLK_0);
   const SDL_Scancode code = keysym.scancode;
-  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return Offset(Key::kA, code - SDL_SCANCODE_A);
-  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return Offset(Key::k1, code - SDL_SCANCODE_1);
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
+    return Offset(Key::kA, code - SDL_SCANCODE_A);
+  }
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
+    return Offset(Key::k1, code - SDL_SCANCODE_1);
+  }
   if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) {
     return Offset(Key::kF1, code - SDL_SCANCODE_F1);
   }
@@ -178,7 +206,9 @@ class SdlDisplay final : public Display {
     if (w == nullptr || !ValidIconImages(images)) return false;
     const IconImage& largest = *std::max_element(
         images.begin(), images.end(),
-        [](const IconImage& a, const IconImage& b) { return a.width * a.height < b.width * b.height; });
+        [](const IconImage& a, const IconImage& b) {
+          return a.width * a.height < b.width * b.height;
+        });
     std::vector<std::uint32_t> copy(largest.pixels.begin(), largest.pixels.end());
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         copy.data(), largest.width, largest.height, 32, largest.width * 4,
@@ -385,7 +415,18 @@ OpenResult OpenSdlDisplay() {
   SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "0");
   // A software window surface: on X11 each presentation is one shared-memory copy.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A desktop window, not a game: the screen saver may run and the compositor keeps working.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A driver named by the user (SDL_VIDEODRIVER) is theirs to choose.
+  if (!Env("SDL_VIDEODRIVER")) {
+    const std::string drivers = WindowSystemDrivers();
+    if (drivers.empty()) {
+      return {nullptr, "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY "
+                       "is set)"};
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     OpenResult result{nullptr, Reason("no video device")};
     SDL_Quit();
