@@ -7,15 +7,14 @@
 
 #pragma once
 
-#include <cstddef>
-
 #include <framework.h>
 
-enum KEYCOPYPATH
-{
-	KEYCOPY_PORTABLE,
-	KEYCOPY_AVX2,
-	KEYCOPY_AVX512,
+#include <cstddef>
+
+enum KEYCOPYPATH {
+  KEYCOPY_PORTABLE,
+  KEYCOPY_AVX2,
+  KEYCOPY_AVX512,
 };
 
 // Copies nRows rows of nCols bytes from pSrc to pDst, leaving every destination byte whose
@@ -24,7 +23,7 @@ enum KEYCOPYPATH
 // No clipping and no test of the arguments: the caller keeps both blocks inside their
 // images, and the blocks do not overlap. Nothing happens unless nRows and nCols are positive.
 void KeyCopy(BYTE* pDst, std::ptrdiff_t nDstStep, const BYTE* pSrc, std::ptrdiff_t nSrcStep,
-	int nRows, int nCols, BYTE byKey);
+             int nRows, int nCols, BYTE byKey);
 
 KEYCOPYPATH GetKeyCopyPath();
 BOOL IsKeyCopyPathSupported(KEYCOPYPATH path);
