@@ -1,6 +1,6 @@
 // 8-bit to 32-bit conversion through a colour table, in three versions that give the same
-// pixels: a portable loop, AVX2 gathers, and AVX-512 byte permutes (VBMI) that look the
-// table up as four 256-byte planes held in registers.
+// pixels: a portable loop, an AVX2 loop with 256-bit stores, and AVX-512 byte permutes
+// (VBMI) that look the table up as four 256-byte planes held in registers.
 
 #include "gdi/convert.h"
 
@@ -43,6 +43,16 @@ void ConvertPortable(std::span<const std::uint32_t, 256> table, const std::uint8
 
 #ifdef WEVO_CONVERT_X86
 
+// Four table entries for the four indices in v, in one register.
+__attribute__((target("avx2"))) inline __m128i Quad(const int* t, std::uint32_t v) {
+  __m128i q = _mm_cvtsi32_si128(t[v & 0xFF]);
+  q = _mm_insert_epi32(q, t[(v >> 8) & 0xFF], 1);
+  q = _mm_insert_epi32(q, t[(v >> 16) & 0xFF], 2);
+  return _mm_insert_epi32(q, t[v >> 24], 3);
+}
+
+// Gathers measure slower than scalar table loads on some processors with AVX2 (AMD's among
+// them), so this path loads the entries one by one and stores eight pixels at a time.
 __attribute__((target("avx2"))) void ConvertAvx2(std::span<const std::uint32_t, 256> table,
                                                  const std::uint8_t* src,
                                                  std::ptrdiff_t src_step, std::uint32_t* dst,
@@ -54,10 +64,11 @@ __attribute__((target("avx2"))) void ConvertAvx2(std::span<const std::uint32_t, 
     std::uint32_t* d = RowAt(dst, dst_step, row);
     int i = 0;
     for (; i + 8 <= width; i += 8) {
-      const __m256i idx =
-          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i)));
+      std::uint32_t lo, hi;
+      std::memcpy(&lo, s + i, 4);
+      std::memcpy(&hi, s + i + 4, 4);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
-                          _mm256_i32gather_epi32(t, idx, 4));
+                          _mm256_set_m128i(Quad(t, hi), Quad(t, lo)));
     }
     for (; i < width; ++i) d[i] = table[s[i]];
   }
