@@ -142,7 +142,7 @@ std::span<const ResourceEntry> ModuleResourceTable() {
     auto truncated = PackedDib({8, 8, 8, 256, 256, 0});
     truncated.resize(truncated.size() - 9);
     s.Add(kTruncated, std::move(truncated));
-    s.Add(kManyColours, PackedDib({4, 2, 8, 300, 0, 0}));
+    s.Add(kManyColours, PackedDib({32, 40, 8, 300, 0, 0}));
     s.Add(kShortTable, PackedDib({4, 1, 8, 0, 16, 0}));
     // The short table's pixels would be read from inside the table: only its size matters.
     s.blobs.back().resize(40 + 64);

@@ -21,7 +21,7 @@ enum : UINT {
   kTrueColour = 200,  // 3 × 2, 24 bits
   kSixteen = 201,     // 5 × 3, 8 bits, biClrUsed 16
   kTruncated = 202,   // 8 × 8, 8 bits, pixel rows cut short
-  kManyColours = 203, // 4 × 2, 8 bits, biClrUsed 300: rows right after the header
+  kManyColours = 203, // 32 × 40, 8 bits, biClrUsed 300: rows right after the header
   kShortTable = 204,  // 4 × 1, 8 bits, biClrUsed 0, but only 16 table entries present
 };
 

@@ -100,7 +100,7 @@ TEST_F(DibResourceTest, MoreThan256ColoursMeanRowsAfterTheHeaderAndAHalftonePale
   CDibBitmap many;
   ASSERT_TRUE(many.LoadFromResource(kManyColours));
   EXPECT_EQ(many.m_nColors, 300);
-  EXPECT_EQ(Pixels(many, 8), RowsOf(ResourceBytes(kManyColours), 40));
+  EXPECT_EQ(Pixels(many, 32 * 40), RowsOf(ResourceBytes(kManyColours), 40));
   EXPECT_EQ(many.m_palette.GetEntryCount(), 256);
 }
 
@@ -164,7 +164,9 @@ TEST_F(DibResourceTest, DrawCopiesTheWholeImageAndRestoresThePalette) {
   const wevo::gdi::PixelView v = surface->Pixels();
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 5; ++x) {
-      const RGBQUAD q = TableEntry(PixelValue(x, y));
+      // Indices past the 16 entries of the table show black.
+      const int index = PixelValue(x, y);
+      const RGBQUAD q = index < 16 ? TableEntry(index) : RGBQUAD{};
       const std::uint32_t expected = (std::uint32_t{q.rgbRed} << 16) | (q.rgbGreen << 8) | q.rgbBlue;
       EXPECT_EQ(v.pixels[(y + 1) * 8 + (x + 1)], expected) << x << "," << y;
     }

@@ -1,8 +1,7 @@
 #include "gdi_error.h"
 
-#include <new>
+#include "framework/exception.h"
 
 namespace wevo::framework {
-// Stands in for the class library's resource exception until that lands.
-[[noreturn]] void ThrowGdiResourceError() { throw std::bad_alloc(); }
+[[noreturn]] void ThrowGdiResourceError() { AfxThrowResourceException(); }
 }  // namespace wevo::framework
