@@ -232,12 +232,12 @@ class Parser {
     if (next_icon_id_ + icon.images.size() - 1 > 0xFFFF) {
       throw CompileError(at, "too many icon images");
     }
-    auto first = static_cast<std::uint16_t>(next_icon_id_);
+    Bytes group = BuildIconGroup(icon.images, static_cast<std::uint16_t>(next_icon_id_));
     for (IconImage& image : icon.images) {
       Add(kRtIcon, {static_cast<std::uint16_t>(next_icon_id_++), {}}, language_,
           std::move(image.data), where);
     }
-    Add(kRtGroupIcon, std::move(name), language_, BuildIconGroup(icon.images, first), where);
+    Add(kRtGroupIcon, std::move(name), language_, std::move(group), where);
   }
 
   // ---- Menus ----
