@@ -16,7 +16,6 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()
-	: m_list(10)
 {
 	// Created at a position the system chooses, 320 x 200 until LoadImages sizes it.
 	RECT rect = rectDefault;
