@@ -30,8 +30,13 @@ class AppTest : public ::testing::Test {
     display_ = std::make_shared<HeadlessDisplay>();
     std::size_t next = 0;
     display_->SetStarvedHandler([&](HeadlessDisplay& d) {
-      ASSERT_LT(next, steps.size()) << "the program waits, and the script has nothing more";
-      steps[next++](d, app_);
+      if (next < steps.size()) {
+        steps[next++](d, app_);
+      } else {
+        ADD_FAILURE() << "the program waits, and the script has nothing more";
+      }
+      // A step that failed before it scripted the end: close, so that the run ends anyway.
+      if (d.Pending() == 0 && !d.Windows().empty()) d.RequestClose(d.Windows().back());
     });
     display_->SetPresentHandler([this](WindowId, const wevo::display::HeadlessWindowState& s,
                                        const wevo::display::Rect&) {
@@ -171,7 +176,7 @@ struct WayOut {
 
 TEST_F(AppTest, ExitTheCloseRequestAndAltF4EndWithStatusZero) {
   const WayOut ways[] = {
-      {"Exit", [](HeadlessDisplay& d, CSpriteApp& app) {
+      {"Exit", [](HeadlessDisplay&, CSpriteApp& app) {
          Frame(app)->PostMessage(WM_COMMAND, ID_APP_EXIT);
        }},
       {"the window manager's close", [](HeadlessDisplay& d, CSpriteApp&) { d.RequestClose(Window(d)); }},
