@@ -1,5 +1,6 @@
 // CFile on a temporary file, a missing file and a directory; file exceptions.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "framework.h"
 
@@ -94,8 +93,9 @@ TEST_F(FileTest, OpenFailuresReportTheirCause) {
   }
   CFile file;
   EXPECT_FALSE(file.Open(nullptr, CFile::modeRead));
-  EXPECT_EQ(FileErrorCause([&] { CFile throwing((dir_ / "nope").string().c_str(), CFile::modeRead); }),
-            CFileException::fileNotFound);
+  EXPECT_EQ(
+      FileErrorCause([&] { CFile throwing((dir_ / "nope").string().c_str(), CFile::modeRead); }),
+      CFileException::fileNotFound);
 }
 
 TEST_F(FileTest, ExclusiveOpenKeepsOthersOut) {

@@ -1,7 +1,7 @@
 // CPtrList: order, iteration, node blocks taken, reused and released, bad positions.
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "framework.h"
 
@@ -132,9 +132,15 @@ TEST(PtrListTest, BadPositionsAndEmptyEndsRaise) {
     EXPECT_TRUE(RaisesInvalidArg([&] { list.GetAt(bad); }));
     EXPECT_TRUE(RaisesInvalidArg([&] { list.RemoveAt(bad); }));
     EXPECT_TRUE(RaisesInvalidArg([&] { list.InsertAfter(bad, &c); }));
-    EXPECT_TRUE(RaisesInvalidArg([&] { POSITION p = bad; list.GetNext(p); }));
+    EXPECT_TRUE(RaisesInvalidArg([&] {
+      POSITION p = bad;
+      list.GetNext(p);
+    }));
   }
-  EXPECT_TRUE(RaisesInvalidArg([&] { POSITION p = nullptr; list.GetNext(p); }));
+  EXPECT_TRUE(RaisesInvalidArg([&] {
+    POSITION p = nullptr;
+    list.GetNext(p);
+  }));
   EXPECT_EQ(Elements(list), (std::vector<void*>{&b}));  // nothing changed
 
   CPtrList empty;

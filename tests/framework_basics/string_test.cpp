@@ -1,8 +1,8 @@
 // CString: construction, concatenation, comparison, substrings, search, formatting and
 // the raw buffer.
-#include <cstring>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "framework.h"
 
@@ -54,10 +54,9 @@ TEST(StringTest, SubstringsClampToTheString) {
     CString actual;
     const char* expected;
   } kCases[] = {
-      {s.Left(2), "ab"},     {s.Left(0), ""},        {s.Left(-3), ""},
-      {s.Left(99), "abcdef"}, {s.Mid(2), "cdef"},     {s.Mid(2, 3), "cde"},
-      {s.Mid(4, 99), "ef"},  {s.Mid(-2, 2), "ab"},   {s.Mid(6), ""},
-      {s.Mid(99, 1), ""},    {s.Mid(1, -1), ""},     {s.Right(2), "ef"},
+      {s.Left(2), "ab"},       {s.Left(0), ""},      {s.Left(-3), ""},     {s.Left(99), "abcdef"},
+      {s.Mid(2), "cdef"},      {s.Mid(2, 3), "cde"}, {s.Mid(4, 99), "ef"}, {s.Mid(-2, 2), "ab"},
+      {s.Mid(6), ""},          {s.Mid(99, 1), ""},   {s.Mid(1, -1), ""},   {s.Right(2), "ef"},
       {s.Right(99), "abcdef"}, {s.Right(-1), ""},
   };
   for (const auto& c : kCases) EXPECT_EQ(c.actual, c.expected);
@@ -107,7 +106,7 @@ TEST(StringTest, Format) {
 TEST(StringTest, GetBufferAndReleaseBuffer) {
   CString s = "abc";
   char* buffer = s.GetBuffer(10);
-  EXPECT_STREQ(buffer, "abc");  // the current text is in the buffer
+  EXPECT_STREQ(buffer, "abc");        // the current text is in the buffer
   std::strcpy(buffer, "0123456789");  // ten characters and the terminator fit
   s.ReleaseBuffer();
   EXPECT_EQ(s, "0123456789");
@@ -122,7 +121,7 @@ TEST(StringTest, GetBufferAndReleaseBuffer) {
   s.ReleaseBuffer(2);
   EXPECT_EQ(s, "xy");
 
-  s.GetBuffer(-4);  // a negative size asks for nothing more
+  s.GetBuffer(-4);        // a negative size asks for nothing more
   s.ReleaseBuffer(1000);  // a length beyond the buffer is cut to it
   EXPECT_EQ(s, "xy");
 }

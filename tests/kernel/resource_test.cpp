@@ -1,13 +1,13 @@
 // The module's resources as the program finds them: by number, name, "#number", type and
 // language, through the table that resources.rc compiles into this test.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "kernel/kernel.h"
 
@@ -47,9 +47,9 @@ TEST(ResourceTest, BitmapByNumberIsThePackedDib) {
   // The data is aligned for reading its header in place.
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(LockResource(LoadResource(nullptr, res))) % 4, 0u);
   // The same data is handed out every time.
-  EXPECT_EQ(LockResource(LoadResource(nullptr, res)),
-            LockResource(LoadResource(nullptr, FindResource(nullptr, MAKEINTRESOURCE(129),
-                                                            RT_BITMAP))));
+  EXPECT_EQ(
+      LockResource(LoadResource(nullptr, res)),
+      LockResource(LoadResource(nullptr, FindResource(nullptr, MAKEINTRESOURCE(129), RT_BITMAP))));
 }
 
 TEST(ResourceTest, WaysOfNamingTheSameResource) {
@@ -113,7 +113,7 @@ TEST(ResourceTest, BadHandlesGiveNullAndZero) {
   const HRSRC kBad[] = {
       nullptr,
       forged(1),
-      forged(reinterpret_cast<std::uintptr_t>(good) + 100),  // past the table
+      forged(reinterpret_cast<std::uintptr_t>(good) + 100),                       // past the table
       forged(reinterpret_cast<std::uintptr_t>(good) & ~std::uintptr_t{0xFFFFF}),  // index 0
       forged(reinterpret_cast<std::uintptr_t>(&good)),
   };

@@ -1,6 +1,7 @@
 // A scratch folder for scripts, pictures and icons, and helpers to compile from it.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,8 +10,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "script.h"
 
@@ -124,12 +123,13 @@ class RcTest : public ::testing::Test {
 };
 
 // The resource of a type and an integer id or a name; fails the test when absent.
-inline const Resource* FindIn(const CompiledScript& compiled, std::uint16_t type,
-                              std::uint16_t id, const std::string& name = {}) {
+inline const Resource* FindIn(const CompiledScript& compiled, std::uint16_t type, std::uint16_t id,
+                              const std::string& name = {}) {
   for (const Resource& r : compiled.resources) {
     if (r.type.id == type && r.name.id == id && r.name.name == name) return &r;
   }
-  ADD_FAILURE() << "no resource of type " << type << " named " << (name.empty() ? std::to_string(id) : name);
+  ADD_FAILURE() << "no resource of type " << type << " named "
+                << (name.empty() ? std::to_string(id) : name);
   return nullptr;
 }
 

@@ -79,8 +79,8 @@ TEST_F(RcTest, WevoMainMenuTemplate) {
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->language, 0x0411);
   ByteVector expected;
-  PutU16(expected, 0);  // version
-  PutU16(expected, 0);  // offset
+  PutU16(expected, 0);            // version
+  PutU16(expected, 0);            // offset
   PutU16(expected, 0x10 | 0x80);  // POPUP, last item of the bar
   PutString(expected, u"&Go");
   PutU16(expected, 0);
@@ -148,7 +148,8 @@ struct VersionNodeRead {
   }
   std::u16string Text() const {
     std::u16string s;
-    for (std::size_t i = 0; i + 1 < value.size(); i += 2) s += static_cast<char16_t>(GetU16(value, i));
+    for (std::size_t i = 0; i + 1 < value.size(); i += 2)
+      s += static_cast<char16_t>(GetU16(value, i));
     if (!s.empty() && s.back() == 0) s.pop_back();
     return s;
   }
@@ -170,7 +171,8 @@ VersionNodeRead ReadNode(const ByteVector& b, std::size_t at, std::size_t limit)
   }
   p = Align4(p + 2);
   std::size_t value_bytes = node.type == 1 ? node.value_length * 2u : node.value_length;
-  node.value.assign(b.begin() + static_cast<long>(p), b.begin() + static_cast<long>(p + value_bytes));
+  node.value.assign(b.begin() + static_cast<long>(p),
+                    b.begin() + static_cast<long>(p + value_bytes));
   p += value_bytes;
   while (Align4(p) < at + length) {
     std::size_t child_at = Align4(p);

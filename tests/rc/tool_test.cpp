@@ -16,8 +16,8 @@ class RcToolTest : public RcTest {
   // Runs wevo-rc with the arguments; returns its exit status, its stderr in *err.
   int Run(const std::string& args, std::string* err) {
     std::filesystem::path err_path = dir_ / "stderr.txt";
-    std::string command = std::string("'") + WEVO_RC_PATH + "' " + args + " 2>'" +
-                          err_path.string() + "'";
+    std::string command =
+        std::string("'") + WEVO_RC_PATH + "' " + args + " 2>'" + err_path.string() + "'";
     int status = std::system(command.c_str());
     *err = Read(err_path);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -36,8 +36,11 @@ TEST_F(RcToolTest, WritesTableAndDepfile) {
       Write("app.rc", "#include \"ids.h\"\nIDB_PIC BITMAP \"pic ture.bmp\"\n");
   std::filesystem::path out = dir_ / "table.cpp";
   std::string err;
-  ASSERT_EQ(Run("--depfile " + Quoted(dir_ / "table.d") + " -o " + Quoted(out) + " " +
-                    Quoted(script), &err), 0) << err;
+  ASSERT_EQ(
+      Run("--depfile " + Quoted(dir_ / "table.d") + " -o " + Quoted(out) + " " + Quoted(script),
+          &err),
+      0)
+      << err;
   std::string table = Read(out);
   EXPECT_NE(table.find("ModuleResourceTable"), std::string::npos);
   EXPECT_NE(table.find("{2, nullptr, 129, nullptr, 0x0000, kData0, 1072}"), std::string::npos)

@@ -53,30 +53,41 @@ CFileException::CFileException(int cause, LONG lOsError, LPCTSTR lpszFileName)
 
 int CFileException::OsErrorToException(LONG lOsError) {
   switch (lOsError) {
-    case 0: return none;
-    case ENOENT: return fileNotFound;
+    case 0:
+      return none;
+    case ENOENT:
+      return fileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return badPath;
+    case ELOOP:
+      return badPath;
     case EMFILE:
-    case ENFILE: return tooManyOpenFiles;
+    case ENFILE:
+      return tooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
     case EBADF:
-    case ETXTBSY: return accessDenied;
+    case ETXTBSY:
+      return accessDenied;
     case EINVAL:
     case ESPIPE:
-    case EOVERFLOW: return badSeek;
-    case EIO: return hardIO;
-    case EWOULDBLOCK: return sharingViolation;
+    case EOVERFLOW:
+      return badSeek;
+    case EIO:
+      return hardIO;
+    case EWOULDBLOCK:
+      return sharingViolation;
     case ENOLCK:
-    case EDEADLK: return lockViolation;
+    case EDEADLK:
+      return lockViolation;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return diskFull;
-    default: return generic;
+    case EFBIG:
+      return diskFull;
+    default:
+      return generic;
   }
 }
 
@@ -85,12 +96,21 @@ void CFileException::ThrowOsError(LONG lOsError, LPCTSTR lpszFileName) {
 }
 
 CString CFileException::Describe() const {
-  static const char* const kCauses[] = {
-      "No error",           "File error",         "File not found",
-      "Bad path",           "Too many open files", "Access denied",
-      "Invalid file",       "Cannot remove the current directory", "Directory full",
-      "Bad seek",           "Hardware I/O error", "Sharing violation",
-      "Lock violation",     "Disk full",          "End of file"};
+  static const char* const kCauses[] = {"No error",
+                                        "File error",
+                                        "File not found",
+                                        "Bad path",
+                                        "Too many open files",
+                                        "Access denied",
+                                        "Invalid file",
+                                        "Cannot remove the current directory",
+                                        "Directory full",
+                                        "Bad seek",
+                                        "Hardware I/O error",
+                                        "Sharing violation",
+                                        "Lock violation",
+                                        "Disk full",
+                                        "End of file"};
   CString text = m_cause >= 0 && m_cause <= endOfFile ? kCauses[m_cause] : "File error";
   if (m_lOsError > 0) {
     text += " (";

@@ -16,9 +16,12 @@ namespace {
 int LockFor(UINT flags) {
   switch (flags & 0x70) {
     case CFile::shareExclusive:
-    case CFile::shareDenyRead: return LOCK_EX | LOCK_NB;
-    case CFile::shareDenyWrite: return LOCK_SH | LOCK_NB;
-    default: return 0;
+    case CFile::shareDenyRead:
+      return LOCK_EX | LOCK_NB;
+    case CFile::shareDenyWrite:
+      return LOCK_SH | LOCK_NB;
+    default:
+      return 0;
   }
 }
 
@@ -54,9 +57,15 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
   }
   int flags = O_CLOEXEC | O_NONBLOCK;  // O_NONBLOCK: a FIFO without writer must not hang Open
   switch (nOpenFlags & 0x3) {
-    case modeRead: flags |= O_RDONLY; break;
-    case modeWrite: flags |= O_WRONLY; break;
-    case modeReadWrite: flags |= O_RDWR; break;
+    case modeRead:
+      flags |= O_RDONLY;
+      break;
+    case modeWrite:
+      flags |= O_WRONLY;
+      break;
+    case modeReadWrite:
+      flags |= O_RDWR;
+      break;
     default:
       Report(pError, EINVAL, lpszFileName);
       if (pError != nullptr) pError->m_cause = CFileException::generic;
@@ -74,14 +83,14 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
     Report(pError, errno, lpszFileName);
     return FALSE;
   }
-  struct stat st{};
+  struct stat st {};
   int error = 0;
   if (::fstat(fd, &st) != 0) {
     error = errno;
   } else if (S_ISDIR(st.st_mode)) {
     error = EISDIR;
-  } else if (int lock = LockFor(nOpenFlags); lock != 0 && ::flock(fd, lock) != 0 &&
-                                             errno == EWOULDBLOCK) {
+  } else if (int lock = LockFor(nOpenFlags);
+             lock != 0 && ::flock(fd, lock) != 0 && errno == EWOULDBLOCK) {
     error = EWOULDBLOCK;
   } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     error = errno;
@@ -135,10 +144,17 @@ LONG CFile::Seek(LONG lOff, UINT nFrom) {
   if (m_hFile == hFileNull) AfxThrowFileException(CFileException::generic, EBADF, m_strFileName);
   int whence;
   switch (nFrom) {
-    case begin: whence = SEEK_SET; break;
-    case current: whence = SEEK_CUR; break;
-    case end: whence = SEEK_END; break;
-    default: AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName);
+    case begin:
+      whence = SEEK_SET;
+      break;
+    case current:
+      whence = SEEK_CUR;
+      break;
+    case end:
+      whence = SEEK_END;
+      break;
+    default:
+      AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName);
   }
   off_t at = ::lseek(m_hFile, static_cast<off_t>(lOff), whence);
   if (at < 0) AfxThrowFileException(CFileException::badSeek, errno, m_strFileName);
@@ -158,7 +174,7 @@ DWORD CFile::GetPosition() const {
 
 DWORD CFile::GetLength() const {
   if (m_hFile == hFileNull) AfxThrowFileException(CFileException::generic, EBADF, m_strFileName);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(m_hFile, &st) != 0) CFileException::ThrowOsError(errno, m_strFileName);
   if (st.st_size > static_cast<off_t>(UINT32_MAX)) {
     AfxThrowFileException(CFileException::generic, EOVERFLOW, m_strFileName);

@@ -56,7 +56,8 @@ CPtrList::Node* CPtrList::NodeAt(POSITION position) const {
     const Node* first = block.get();
     const Node* last = first + block_size_;
     if (le(first, node) && lt(node, last)) {
-      auto offset = reinterpret_cast<std::uintptr_t>(node) - reinterpret_cast<std::uintptr_t>(first);
+      auto offset =
+          reinterpret_cast<std::uintptr_t>(node) - reinterpret_cast<std::uintptr_t>(first);
       if (offset % sizeof(Node) == 0 && node->in_use) return node;
       break;
     }

@@ -156,8 +156,9 @@ LPTSTR CString::GetBuffer(int nMinBufLength) {
 }
 
 void CString::ReleaseBuffer(int nNewLength) {
-  std::size_t length = nNewLength < 0 ? strnlen(data_.c_str(), data_.size())
-                                      : std::min(static_cast<std::size_t>(nNewLength), data_.size());
+  std::size_t length = nNewLength < 0
+                           ? strnlen(data_.c_str(), data_.size())
+                           : std::min(static_cast<std::size_t>(nNewLength), data_.size());
   data_.resize(length);
 }
 

@@ -60,9 +60,10 @@ std::string EmitTable(const std::vector<Resource>& resources, const std::string&
     out += "\n};\n\n";
   }
   if (resources.empty()) {
-    out += "}  // namespace\n\nnamespace wevo::kernel {\n\n"
-           "std::span<const ResourceEntry> ModuleResourceTable() { return {}; }\n\n"
-           "}  // namespace wevo::kernel\n";
+    out +=
+        "}  // namespace\n\nnamespace wevo::kernel {\n\n"
+        "std::span<const ResourceEntry> ModuleResourceTable() { return {}; }\n\n"
+        "}  // namespace wevo::kernel\n";
     return out;
   }
   out += "const wevo::kernel::ResourceEntry kTable[] = {\n";
@@ -76,9 +77,10 @@ std::string EmitTable(const std::vector<Resource>& resources, const std::string&
            (r.data.empty() ? "nullptr" : "kData" + std::to_string(i)) + ", " +
            std::to_string(r.data.size()) + "},\n";
   }
-  out += "};\n\n}  // namespace\n\nnamespace wevo::kernel {\n\n"
-         "std::span<const ResourceEntry> ModuleResourceTable() { return kTable; }\n\n"
-         "}  // namespace wevo::kernel\n";
+  out +=
+      "};\n\n}  // namespace\n\nnamespace wevo::kernel {\n\n"
+      "std::span<const ResourceEntry> ModuleResourceTable() { return kTable; }\n\n"
+      "}  // namespace wevo::kernel\n";
   return out;
 }
 

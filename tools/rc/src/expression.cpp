@@ -33,9 +33,8 @@ class ExpressionParser {
     Value v = Multiplicative();
     while (IsPunct("+") || IsPunct("-")) {
       bool plus = tokens_[pos_++].text == "+";
-      v = Combine(v, Multiplicative(), [plus](std::uint32_t a, std::uint32_t b) {
-        return plus ? a + b : a - b;
-      });
+      v = Combine(v, Multiplicative(),
+                  [plus](std::uint32_t a, std::uint32_t b) { return plus ? a + b : a - b; });
     }
     return v;
   }
@@ -47,9 +46,8 @@ class ExpressionParser {
       Value rhs = Unary();
       if (op.text == "/" && rhs.number == 0) throw CompileError(op.where, "division by zero");
       bool times = op.text == "*";
-      v = Combine(v, rhs, [times](std::uint32_t a, std::uint32_t b) {
-        return times ? a * b : a / b;
-      });
+      v = Combine(v, rhs,
+                  [times](std::uint32_t a, std::uint32_t b) { return times ? a * b : a / b; });
     }
     return v;
   }

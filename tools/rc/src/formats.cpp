@@ -83,8 +83,8 @@ void WriteChild(Writer& w, const VersionNode& node) {
     WriteVersionNode(w, node.key, static_cast<std::uint16_t>(node.text.size() + 1), 1,
                      TextValue(node.text), {});
   } else {
-    WriteVersionNode(w, node.key, static_cast<std::uint16_t>(node.binary.size()), 0,
-                     node.binary, {});
+    WriteVersionNode(w, node.key, static_cast<std::uint16_t>(node.binary.size()), 0, node.binary,
+                     {});
   }
 }
 
@@ -175,8 +175,9 @@ IconFileResult ReadIconFile(const Bytes& file) {
   IconFileResult result;
   for (std::size_t i = 0; i < count; ++i) {
     std::size_t e = kDirSize + i * kEntrySize;
-    IconImage image{file[e], file[e + 1], file[e + 2], file[e + 3],
-                    ReadU16(file, e + 4), ReadU16(file, e + 6), {}};
+    IconImage image{file[e],     file[e + 1],          file[e + 2],
+                    file[e + 3], ReadU16(file, e + 4), ReadU16(file, e + 6),
+                    {}};
     std::uint32_t size = ReadU32(file, e + 8);
     std::uint32_t offset = ReadU32(file, e + 12);
     if (size == 0 || offset > file.size() || size > file.size() - offset) {
@@ -185,8 +186,7 @@ IconFileResult ReadIconFile(const Bytes& file) {
     image.data.assign(file.begin() + offset, file.begin() + offset + size);
     // Many icon files leave planes and depth 0 in the directory; the image's own
     // BITMAPINFOHEADER has them.
-    if ((image.planes == 0 || image.bit_count == 0) && size >= 16 &&
-        ReadU32(image.data, 0) == 40) {
+    if ((image.planes == 0 || image.bit_count == 0) && size >= 16 && ReadU32(image.data, 0) == 40) {
       if (image.planes == 0) image.planes = ReadU16(image.data, 12);
       if (image.bit_count == 0) image.bit_count = ReadU16(image.data, 14);
     }

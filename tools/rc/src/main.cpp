@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 int Usage(const char* message) {
-  std::fprintf(stderr, "wevo-rc: %s\nusage: wevo-rc [-I dir]... [--depfile file.d] -o out.cpp script.rc\n",
+  std::fprintf(stderr,
+               "wevo-rc: %s\nusage: wevo-rc [-I dir]... [--depfile file.d] -o out.cpp script.rc\n",
                message);
   return 2;
 }

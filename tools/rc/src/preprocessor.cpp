@@ -57,10 +57,10 @@ constexpr std::pair<const char*, const char*> kBuiltinMacros[] = {
     {"VFT2_UNKNOWN", "0x00000000L"},
 };
 
-bool IsIdentStart(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
+bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+bool IsIdentChar(char c) {
+  return IsIdentStart(c) || std::isdigit(static_cast<unsigned char>(c)) != 0;
 }
-bool IsIdentChar(char c) { return IsIdentStart(c) || std::isdigit(static_cast<unsigned char>(c)) != 0; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
 bool IsHeaderOnly(const fs::path& path) {
@@ -126,8 +126,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 bool SameTokens(const std::vector<Token>& a, const std::vector<Token>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Token& x, const Token& y) {
-    return x.kind == y.kind && x.text == y.text && x.number == y.number &&
-           x.is_long == y.is_long;
+    return x.kind == y.kind && x.text == y.text && x.number == y.number && x.is_long == y.is_long;
   });
 }
 
@@ -186,13 +185,27 @@ std::vector<Token> Tokenize(const std::string& line, const Location& where) {
         if (i >= line.size()) break;
         char e = line[i++];
         switch (e) {
-          case '"': t.text += '"'; break;
-          case '\\': t.text += '\\'; break;
-          case 'n': t.text += '\n'; break;
-          case 't': t.text += '\t'; break;
-          case 'r': t.text += '\r'; break;
-          case 'a': t.text += '\a'; break;
-          case '0': t.text += '\0'; break;
+          case '"':
+            t.text += '"';
+            break;
+          case '\\':
+            t.text += '\\';
+            break;
+          case 'n':
+            t.text += '\n';
+            break;
+          case 't':
+            t.text += '\t';
+            break;
+          case 'r':
+            t.text += '\r';
+            break;
+          case 'a':
+            t.text += '\a';
+            break;
+          case '0':
+            t.text += '\0';
+            break;
           default:
             throw CompileError(where, std::string("unknown escape sequence '\\") + e + "'");
         }
@@ -226,8 +239,8 @@ std::vector<Token> Tokenize(const std::string& line, const Location& where) {
           throw CompileError(where, "number does not fit in 32 bits");
         }
       }
-      while (i < line.size() && (line[i] == 'L' || line[i] == 'l' || line[i] == 'U' ||
-                                 line[i] == 'u')) {
+      while (i < line.size() &&
+             (line[i] == 'L' || line[i] == 'l' || line[i] == 'U' || line[i] == 'u')) {
         if (line[i] == 'L' || line[i] == 'l') t.is_long = true;
         ++i;
       }
@@ -389,8 +402,8 @@ void Preprocessor::Directive(const std::string& line, const Location& where,
   }
 }
 
-fs::path Preprocessor::ResolveInclude(const std::string& name, bool quoted,
-                                      const fs::path& current, const Location& where) const {
+fs::path Preprocessor::ResolveInclude(const std::string& name, bool quoted, const fs::path& current,
+                                      const Location& where) const {
   std::string portable = name;
   std::replace(portable.begin(), portable.end(), '\\', '/');
   fs::path wanted(portable);

@@ -17,13 +17,13 @@ namespace fs = std::filesystem;
 constexpr int kMaxNesting = 32;
 
 // Memory options of old scripts; they mean nothing here.
-constexpr const char* kMemoryOptions[] = {"PRELOAD", "LOADONCALL", "MOVEABLE", "FIXED",
-                                          "DISCARDABLE", "PURE", "IMPURE", "SHARED",
-                                          "NONSHARED"};
+constexpr const char* kMemoryOptions[] = {"PRELOAD", "LOADONCALL",  "MOVEABLE",
+                                          "FIXED",   "DISCARDABLE", "PURE",
+                                          "IMPURE",  "SHARED",      "NONSHARED"};
 
-constexpr const char* kUnsupportedTypes[] = {
-    "ACCELERATORS", "CURSOR",      "DIALOG", "DIALOGEX",    "DLGINIT", "FONT",
-    "HTML",         "MENUEX",      "MESSAGETABLE", "RCDATA", "TEXTINCLUDE", "TOOLBAR"};
+constexpr const char* kUnsupportedTypes[] = {"ACCELERATORS", "CURSOR", "DIALOG",      "DIALOGEX",
+                                             "DLGINIT",      "FONT",   "HTML",        "MENUEX",
+                                             "MESSAGETABLE", "RCDATA", "TEXTINCLUDE", "TOOLBAR"};
 
 bool SameWord(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
@@ -49,7 +49,8 @@ Bytes ReadBinary(const fs::path& path, const Location& where) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, Location end) : tokens_(std::move(tokens)), end_(std::move(end)) {}
+  Parser(std::vector<Token> tokens, Location end)
+      : tokens_(std::move(tokens)), end_(std::move(end)) {}
 
   void Run() {
     while (pos_ < tokens_.size()) Statement();
@@ -85,7 +86,8 @@ class Parser {
     return true;
   }
   [[noreturn]] void Unexpected(const char* wanted) const {
-    if (AtEnd()) throw CompileError(end_, std::string("expected ") + wanted + " before end of script");
+    if (AtEnd())
+      throw CompileError(end_, std::string("expected ") + wanted + " before end of script");
     const Token& t = tokens_[pos_];
     std::string found = t.kind == TokenKind::kString ? "\"" + t.text + "\"" : t.text;
     throw CompileError(t.where, std::string("expected ") + wanted + ", found '" + found + "'");
@@ -118,8 +120,8 @@ class Parser {
     Location where = Here();
     Value v = Expression();
     if (v.number > 0xFFFF) {
-      throw CompileError(where, std::string(what) + " " + std::to_string(v.number) +
-                                    " does not fit in 16 bits");
+      throw CompileError(
+          where, std::string(what) + " " + std::to_string(v.number) + " does not fit in 16 bits");
     }
     return static_cast<std::uint16_t>(v.number);
   }
@@ -171,15 +173,14 @@ class Parser {
     if (StartsExpression(tokens_, pos_)) {
       Value v = Expression();
       if (v.number == 0 || v.number > 0xFFFF) {
-        throw CompileError(t.where, "resource id " + std::to_string(v.number) +
-                                        " is outside 1 to 65535");
+        throw CompileError(t.where,
+                           "resource id " + std::to_string(v.number) + " is outside 1 to 65535");
       }
       return {static_cast<std::uint16_t>(v.number), {}};
     }
     if (t.kind == TokenKind::kIdentifier) {
-      if (SameWord(t.text, "BEGIN") || SameWord(t.text, "END") ||
-          SameWord(t.text, "MENUITEM") || SameWord(t.text, "POPUP") ||
-          SameWord(t.text, "BLOCK") || SameWord(t.text, "VALUE")) {
+      if (SameWord(t.text, "BEGIN") || SameWord(t.text, "END") || SameWord(t.text, "MENUITEM") ||
+          SameWord(t.text, "POPUP") || SameWord(t.text, "BLOCK") || SameWord(t.text, "VALUE")) {
         throw CompileError(t.where, "unexpected '" + t.text + "'");
       }
       ++pos_;
@@ -300,16 +301,17 @@ class Parser {
 
   std::uint16_t MenuOptions() {
     static constexpr std::pair<const char*, std::uint16_t> kOptions[] = {
-        {"GRAYED", kMfGrayed},         {"INACTIVE", kMfInactive},
-        {"CHECKED", kMfChecked},       {"MENUBARBREAK", kMfMenuBarBreak},
-        {"MENUBREAK", kMfMenuBreak},   {"HELP", kMfHelp}};
+        {"GRAYED", kMfGrayed},       {"INACTIVE", kMfInactive},
+        {"CHECKED", kMfChecked},     {"MENUBARBREAK", kMfMenuBarBreak},
+        {"MENUBREAK", kMfMenuBreak}, {"HELP", kMfHelp}};
     std::uint16_t flags = 0;
     for (;;) {
       bool comma = AcceptPunct(",");
       auto it = AtEnd() || tokens_[pos_].kind != TokenKind::kIdentifier
                     ? std::end(kOptions)
-                    : std::find_if(std::begin(kOptions), std::end(kOptions),
-                                   [&](const auto& o) { return SameWord(tokens_[pos_].text, o.first); });
+                    : std::find_if(std::begin(kOptions), std::end(kOptions), [&](const auto& o) {
+                        return SameWord(tokens_[pos_].text, o.first);
+                      });
       if (it == std::end(kOptions)) {
         if (comma) Unexpected("a menu option (GRAYED, INACTIVE, CHECKED, ...)");
         return flags;
