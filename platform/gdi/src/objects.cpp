@@ -29,8 +29,9 @@ struct HandleTable {
   std::vector<std::size_t> free_slots;
 };
 
+// Never destroyed: wrappers in static storage may still delete their objects at exit.
 HandleTable& Table() {
-  static HandleTable table;
+  static HandleTable& table = *new HandleTable;
   return table;
 }
 
