@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // The block holds height × stride bytes: its first and last byte are the block's.
       const auto& h = image.m_pInfo->bmiHeader;
       const std::size_t stride =
-          (static_cast<std::size_t>(h.biBitCount) * static_cast<std::size_t>(h.biWidth) + 31) / 32 * 4;
+          (static_cast<std::size_t>(h.biBitCount) * static_cast<std::size_t>(h.biWidth) + 31) / 32 *
+          4;
       volatile BYTE sink = image.m_pBits[0];
       sink = image.m_pBits[stride * static_cast<std::size_t>(h.biHeight) - 1];
       (void)sink;

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dump_dir, ec);
     if (ec) {
-      std::fprintf(stderr, "dibinfo: cannot create %s: %s\n", dump_dir.c_str(), ec.message().c_str());
+      std::fprintf(stderr, "dibinfo: cannot create %s: %s\n", dump_dir.c_str(),
+                   ec.message().c_str());
       return 2;
     }
   }
