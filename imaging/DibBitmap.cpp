@@ -23,8 +23,10 @@ int ColorCount(const BITMAPINFOHEADER& bih) {
 // Bytes in the pixel block: biHeight rows of ((biBitCount × biWidth + 31) / 32) × 4 bytes.
 // Only called for a header that a DIB section was made from, so the result is in range.
 size_t PixelBytes(const BITMAPINFOHEADER& bih) {
-  const unsigned long long stride =
-      (static_cast<unsigned long long>(bih.biBitCount) * static_cast<unsigned long long>(bih.biWidth) + 31) / 32 * 4;
+  const unsigned long long stride = (static_cast<unsigned long long>(bih.biBitCount) *
+                                         static_cast<unsigned long long>(bih.biWidth) +
+                                     31) /
+                                    32 * 4;
   return static_cast<size_t>(stride * static_cast<unsigned long long>(bih.biHeight));
 }
 
@@ -135,7 +137,8 @@ BOOL CDibBitmap::LoadFromFile(const CString& strPath) {
 
     CWindowDC dcScreen(nullptr);
     void* pBits = nullptr;
-    HBITMAP hBitmap = ::CreateDIBSection(dcScreen.m_hDC, m_pInfo, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HBITMAP hBitmap =
+        ::CreateDIBSection(dcScreen.m_hDC, m_pInfo, DIB_RGB_COLORS, &pBits, nullptr, 0);
     m_pBits = static_cast<BYTE*>(pBits);
     if (hBitmap == nullptr) {
       file.Close();

@@ -70,9 +70,9 @@ TEST_F(BlitTest, RopsCombine8BitValuesUnchangedWhateverTheTables) {
   };
   const BYTE src_value = 0xCA, dst_value = 0x5C;
   const Case cases[] = {
-      {SRCCOPY, 0xCA},         {SRCAND, 0xCA & 0x5C}, {SRCPAINT, 0xCA | 0x5C},
-      {SRCINVERT, 0xCA ^ 0x5C}, {NOTSRCCOPY, 0x35},   {DSTINVERT, 0xA3},
-      {BLACKNESS, 0x00},        {WHITENESS, 0xFF},    {SRCERASE, 0xCA & 0xA3},
+      {SRCCOPY, 0xCA},          {SRCAND, 0xCA & 0x5C}, {SRCPAINT, 0xCA | 0x5C},
+      {SRCINVERT, 0xCA ^ 0x5C}, {NOTSRCCOPY, 0x35},    {DSTINVERT, 0xA3},
+      {BLACKNESS, 0x00},        {WHITENESS, 0xFF},     {SRCERASE, 0xCA & 0xA3},
   };
   Info other = GreyInfo(1, 1);
   for (auto& c : other.colors) c = RGBQUAD{9, 99, 199, 0};  // a table unlike the source's

@@ -15,9 +15,9 @@ struct Layout {
 
 TEST_F(DibSectionTest, EveryDepthGetsTheStrideAndAZeroedBlock) {
   const Layout layouts[] = {
-      {1, 1, 1, 4},    {33, 2, 1, 8},   {7, 3, 4, 4},    {9, 3, 4, 8},   {320, 320, 8, 320},
-      {450, 50, 8, 452}, {1, 5, 8, 4},  {3, 2, 16, 8},   {3, 2, 24, 12}, {5, 2, 24, 16},
-      {3, 2, 32, 12},
+      {1, 1, 1, 4},       {33, 2, 1, 8},     {7, 3, 4, 4},   {9, 3, 4, 8},
+      {320, 320, 8, 320}, {450, 50, 8, 452}, {1, 5, 8, 4},   {3, 2, 16, 8},
+      {3, 2, 24, 12},     {5, 2, 24, 16},    {3, 2, 32, 12},
   };
   for (const Layout& l : layouts) {
     SCOPED_TRACE(::testing::Message() << l.width << "x" << l.height << "x" << l.bits);
@@ -27,7 +27,8 @@ TEST_F(DibSectionTest, EveryDepthGetsTheStrideAndAZeroedBlock) {
     BITMAP bm{};
     GetObject(dib.bitmap, sizeof bm, &bm);
     EXPECT_EQ(bm.bmWidthBytes, l.stride);
-    const std::size_t size = static_cast<std::size_t>(l.stride) * static_cast<std::size_t>(l.height);
+    const std::size_t size =
+        static_cast<std::size_t>(l.stride) * static_cast<std::size_t>(l.height);
     EXPECT_EQ(std::vector<BYTE>(dib.bits, dib.bits + size), std::vector<BYTE>(size, 0));
     EXPECT_TRUE(DeleteObject(dib.bitmap));
   }

@@ -26,7 +26,8 @@ struct LogPalette {
 HPALETTE Make(std::initializer_list<COLORREF> colors) {
   LogPalette lp(static_cast<int>(colors.size()));
   int i = 0;
-  for (COLORREF c : colors) lp.entries()[i++] = PALETTEENTRY{GetRValue(c), GetGValue(c), GetBValue(c), 0};
+  for (COLORREF c : colors)
+    lp.entries()[i++] = PALETTEENTRY{GetRValue(c), GetGValue(c), GetBValue(c), 0};
   return CreatePalette(lp.get());
 }
 
@@ -58,14 +59,15 @@ TEST_F(PaletteTest, NearestIndexPrefersExactThenClosestThenLowest) {
     UINT index;
   };
   const Case cases[] = {
-      {RGB(0, 255, 255), 2},          // exact, first of two
-      {RGB(0, 250, 250), 2},          // closest, tie between 2 and 4 → lowest
-      {RGB(15, 15, 15), 1},           // equidistant from 1 and 3 → lowest
+      {RGB(0, 255, 255), 2},  // exact, first of two
+      {RGB(0, 250, 250), 2},  // closest, tie between 2 and 4 → lowest
+      {RGB(15, 15, 15), 1},   // equidistant from 1 and 3 → lowest
       {RGB(16, 16, 16), 3},
       {RGB(255, 255, 254), 5},
       {0x02000000u | RGB(20, 20, 20), 3},  // the top byte is ignored
   };
-  for (const Case& c : cases) EXPECT_EQ(GetNearestPaletteIndex(p, c.color), c.index) << std::hex << c.color;
+  for (const Case& c : cases)
+    EXPECT_EQ(GetNearestPaletteIndex(p, c.color), c.index) << std::hex << c.color;
   EXPECT_TRUE(DeleteObject(p));
 }
 

@@ -117,19 +117,45 @@ TEST_F(DibFileTest, HostileFilesGiveAClearResult) {
   const std::vector<BYTE> zeros(8, 0);
   const std::vector<Case> cases = {
       {"well formed", base, Result::kTrue, 256, first_row},
-      {"31 bits", header([](auto& h) { h.biBitCount = 31; h.biClrUsed = 0; }), Result::kFalse},
-      {"32 bits", header([](auto& h) { h.biBitCount = 32; h.biClrUsed = 0; }), Result::kTrue, INT_MAX},
-      {"33 bits", header([](auto& h) { h.biBitCount = 33; h.biClrUsed = 0; }), Result::kFalse},
-      {"65535 bits", header([](auto& h) { h.biBitCount = 65535; h.biClrUsed = 0; }), Result::kFalse},
-      {"0 bits", header([](auto& h) { h.biBitCount = 0; h.biClrUsed = 0; }), Result::kFalse},
-      {"2^31 colours", header([](auto& h) { h.biClrUsed = 0x80000000u; }), Result::kTrue, INT_MAX, first_row},
-      {"2^32-1 colours", header([](auto& h) { h.biClrUsed = 0xFFFFFFFFu; }), Result::kTrue, INT_MAX, first_row},
+      {"31 bits", header([](auto& h) {
+         h.biBitCount = 31;
+         h.biClrUsed = 0;
+       }),
+       Result::kFalse},
+      {"32 bits", header([](auto& h) {
+         h.biBitCount = 32;
+         h.biClrUsed = 0;
+       }),
+       Result::kTrue, INT_MAX},
+      {"33 bits", header([](auto& h) {
+         h.biBitCount = 33;
+         h.biClrUsed = 0;
+       }),
+       Result::kFalse},
+      {"65535 bits", header([](auto& h) {
+         h.biBitCount = 65535;
+         h.biClrUsed = 0;
+       }),
+       Result::kFalse},
+      {"0 bits", header([](auto& h) {
+         h.biBitCount = 0;
+         h.biClrUsed = 0;
+       }),
+       Result::kFalse},
+      {"2^31 colours", header([](auto& h) { h.biClrUsed = 0x80000000u; }), Result::kTrue, INT_MAX,
+       first_row},
+      {"2^32-1 colours", header([](auto& h) { h.biClrUsed = 0xFFFFFFFFu; }), Result::kTrue, INT_MAX,
+       first_row},
       {"negative height", header([](auto& h) { h.biHeight = -2; }), Result::kFalse},
       {"most negative height", header([](auto& h) { h.biHeight = INT_MIN; }), Result::kFalse},
       {"most negative width", header([](auto& h) { h.biWidth = INT_MIN; }), Result::kFalse},
       {"huge width", header([](auto& h) { h.biWidth = INT_MAX; }), Result::kFalse},
       {"huge height", header([](auto& h) { h.biHeight = INT_MAX; }), Result::kFalse},
-      {"over 256 MiB", header([](auto& h) { h.biWidth = 65536; h.biHeight = 4097; }), Result::kFalse},
+      {"over 256 MiB", header([](auto& h) {
+         h.biWidth = 65536;
+         h.biHeight = 4097;
+       }),
+       Result::kFalse},
       {"RLE8", header([](auto& h) { h.biCompression = BI_RLE8; }), Result::kFalse},
       {"longer header", header([](auto& h) { h.biSize = 124; }), Result::kFalse},
       {"zero header", header([](auto& h) { h = BITMAPINFOHEADER{}; }), Result::kFalse},
@@ -137,9 +163,15 @@ TEST_F(DibFileTest, HostileFilesGiveAClearResult) {
        Result::kTrue, 256, zeros},
       {"bfSize far beyond the block", file_header([](auto& f) { f.bfSize = 0xFFFFFFFFu; }),
        Result::kTrue, 256, first_row},
-      {"rows past the end", file_header([](auto& f) { f.bfOffBits = 100000; f.bfSize = 0xFFFFFFFFu; }), Result::kTrue, 256,
-       zeros},
-      {"rows at 2^31", file_header([](auto& f) { f.bfOffBits = 0x80000000u; f.bfSize = 0xFFFFFFFFu; }),
+      {"rows past the end", file_header([](auto& f) {
+         f.bfOffBits = 100000;
+         f.bfSize = 0xFFFFFFFFu;
+       }),
+       Result::kTrue, 256, zeros},
+      {"rows at 2^31", file_header([](auto& f) {
+         f.bfOffBits = 0x80000000u;
+         f.bfSize = 0xFFFFFFFFu;
+       }),
        Result::kFileError},
       {"rows before the start", file_header([](auto& f) { f.bfOffBits = 0xFFFFFFF0u; }),
        Result::kFileError},
@@ -150,10 +182,26 @@ TEST_F(DibFileTest, HostileFilesGiveAClearResult) {
          return file;
        },
        Result::kTrue, 256, first_row},
-      {"file header only", [&] { auto f = base(); f.resize(14); return f; }, Result::kFalse},
-      {"header cut short", [&] { auto f = base(); f.resize(14 + 12); return f; }, Result::kFalse},
+      {"file header only",
+       [&] {
+         auto f = base();
+         f.resize(14);
+         return f;
+       },
+       Result::kFalse},
+      {"header cut short",
+       [&] {
+         auto f = base();
+         f.resize(14 + 12);
+         return f;
+       },
+       Result::kFalse},
       {"table cut short",
-       [&] { auto f = base(); f.resize(14 + 40 + 12); return f; },
+       [&] {
+         auto f = base();
+         f.resize(14 + 40 + 12);
+         return f;
+       },
        Result::kTrue, 256, zeros},
   };
   TempDir dir;

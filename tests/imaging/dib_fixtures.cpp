@@ -51,7 +51,8 @@ std::vector<BYTE> PackedDib(const DibSpec& spec) {
     out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, q.rgbReserved});
   }
   const std::size_t stride = StrideOf(spec.bits, spec.width);
-  const std::size_t bytes_per_row = static_cast<std::size_t>(spec.bits) * static_cast<std::size_t>(spec.width) / 8;
+  const std::size_t bytes_per_row =
+      static_cast<std::size_t>(spec.bits) * static_cast<std::size_t>(spec.width) / 8;
   for (int row = 0; row < spec.height; ++row) {
     const int y = spec.height - 1 - row;  // bottom-up
     for (std::size_t i = 0; i < stride; ++i) {
@@ -79,7 +80,8 @@ std::vector<BYTE> BmpFile(const std::vector<BYTE>& packed, DWORD off_bits, DWORD
 std::vector<BYTE> BmpFile(const std::vector<BYTE>& packed) {
   BITMAPINFOHEADER h;
   std::memcpy(&h, packed.data(), sizeof h);
-  const DWORD colors = h.biClrUsed != 0 ? h.biClrUsed : (h.biBitCount <= 8 ? 1u << h.biBitCount : 0u);
+  const DWORD colors =
+      h.biClrUsed != 0 ? h.biClrUsed : (h.biBitCount <= 8 ? 1u << h.biBitCount : 0u);
   const DWORD off = 14 + 40 + 4 * (colors <= 256 ? colors : 0);
   return BmpFile(packed, off, static_cast<DWORD>(14 + packed.size()));
 }
@@ -98,7 +100,8 @@ TempDir::~TempDir() {
 std::string TempDir::Write(const std::string& name, const std::vector<BYTE>& bytes) const {
   const auto file = path_ / name;
   std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return file.string();
 }
 

@@ -15,14 +15,14 @@ namespace wevo::imaging::test {
 
 // Resource identifiers of the test program's table.
 enum : UINT {
-  kBackground = 129,  // 320 × 320, 8 bits, biClrUsed 256
-  kStrip = 131,       // 450 × 50, 8 bits, stride 452, biClrUsed 256
-  kLattice = 132,     // 164 × 164, 8 bits, biClrUsed 0
-  kTrueColour = 200,  // 3 × 2, 24 bits
-  kSixteen = 201,     // 5 × 3, 8 bits, biClrUsed 16
-  kTruncated = 202,   // 8 × 8, 8 bits, pixel rows cut short
-  kManyColours = 203, // 32 × 40, 8 bits, biClrUsed 300: rows right after the header
-  kShortTable = 204,  // 4 × 1, 8 bits, biClrUsed 0, but only 16 table entries present
+  kBackground = 129,   // 320 × 320, 8 bits, biClrUsed 256
+  kStrip = 131,        // 450 × 50, 8 bits, stride 452, biClrUsed 256
+  kLattice = 132,      // 164 × 164, 8 bits, biClrUsed 0
+  kTrueColour = 200,   // 3 × 2, 24 bits
+  kSixteen = 201,      // 5 × 3, 8 bits, biClrUsed 16
+  kTruncated = 202,    // 8 × 8, 8 bits, pixel rows cut short
+  kManyColours = 203,  // 32 × 40, 8 bits, biClrUsed 300: rows right after the header
+  kShortTable = 204,   // 4 × 1, 8 bits, biClrUsed 0, but only 16 table entries present
 };
 
 struct DibSpec {

@@ -167,7 +167,8 @@ TEST_F(DibResourceTest, DrawCopiesTheWholeImageAndRestoresThePalette) {
       // Indices past the 16 entries of the table show black.
       const int index = PixelValue(x, y);
       const RGBQUAD q = index < 16 ? TableEntry(index) : RGBQUAD{};
-      const std::uint32_t expected = (std::uint32_t{q.rgbRed} << 16) | (q.rgbGreen << 8) | q.rgbBlue;
+      const std::uint32_t expected =
+          (std::uint32_t{q.rgbRed} << 16) | (q.rgbGreen << 8) | q.rgbBlue;
       EXPECT_EQ(v.pixels[(y + 1) * 8 + (x + 1)], expected) << x << "," << y;
     }
   }

@@ -148,7 +148,8 @@ void BlitRaw(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
         for (int i = 0; i < k.w; ++i) d[i] = static_cast<T>(d[i] | s[i]);
         break;
       default:
-        for (int i = 0; i < k.w; ++i) d[i] = static_cast<T>(Rop3(rop.index, pattern, s[i], d[i]) & mask);
+        for (int i = 0; i < k.w; ++i)
+          d[i] = static_cast<T>(Rop3(rop.index, pattern, s[i], d[i]) & mask);
         break;
     }
   }
@@ -200,11 +201,14 @@ void BlitConvert(const PixelRef& dst, const PixelRef& src, const Block& k, Rop r
 void FillBlock(const PixelRef& dst, const Block& k, Rop rop, std::uint32_t pattern) {
   const std::uint32_t mask = ValueMask(dst.bpp);
   if (dst.bpp == 8 && rop.index == 0xF0) {
-    for (int j = 0; j < k.h; ++j) std::memset(RowAt<BYTE>(dst, k.dx, k.dy + j), static_cast<int>(pattern), static_cast<std::size_t>(k.w));
+    for (int j = 0; j < k.h; ++j)
+      std::memset(RowAt<BYTE>(dst, k.dx, k.dy + j), static_cast<int>(pattern),
+                  static_cast<std::size_t>(k.w));
     return;
   }
   if (dst.bpp == 32 && rop.index == 0xF0) {
-    for (int j = 0; j < k.h; ++j) std::fill_n(RowAt<std::uint32_t>(dst, k.dx, k.dy + j), k.w, pattern);
+    for (int j = 0; j < k.h; ++j)
+      std::fill_n(RowAt<std::uint32_t>(dst, k.dx, k.dy + j), k.w, pattern);
     return;
   }
   for (int j = 0; j < k.h; ++j) {
@@ -223,8 +227,8 @@ struct BlockCopy {
 
 BlockCopy CopyBlock(const PixelRef& src, const Block& k) {
   BlockCopy copy;
-  const std::size_t stride = static_cast<std::size_t>(DibStride(static_cast<std::uint64_t>(src.bpp),
-                                                                static_cast<std::uint64_t>(k.w)));
+  const std::size_t stride = static_cast<std::size_t>(
+      DibStride(static_cast<std::uint64_t>(src.bpp), static_cast<std::uint64_t>(k.w)));
   copy.bytes.assign(stride * static_cast<std::size_t>(k.h), 0);
   copy.ref = PixelRef{copy.bytes.data(), static_cast<std::ptrdiff_t>(stride), k.w, k.h, src.bpp,
                       src.colors};
@@ -255,10 +259,10 @@ BOOL FillWithColor(HDC hdc, const RECT& rect, COLORREF color) {
   if (dc == nullptr) return FALSE;
   auto target = ResolveTarget(*dc);
   if (!target) return FALSE;
-  const auto k = ClipBlock(std::int64_t{rect.left} + target->origin.x,
-                           std::int64_t{rect.top} + target->origin.y,
-                           std::int64_t{rect.right} - rect.left,
-                           std::int64_t{rect.bottom} - rect.top, target->clip, nullptr, 0, 0);
+  const auto k =
+      ClipBlock(std::int64_t{rect.left} + target->origin.x,
+                std::int64_t{rect.top} + target->origin.y, std::int64_t{rect.right} - rect.left,
+                std::int64_t{rect.bottom} - rect.top, target->clip, nullptr, 0, 0);
   if (!k) return TRUE;
   FillBlock(target->pixels, *k, Decode(PATCOPY), ColorToPixel(*target, color));
   Damage(*target, *k);
@@ -306,14 +310,16 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
   const RECT src_bounds = src_dc->dc_kind() == DcKind::kWindow
                               ? source->clip
                               : RECT{0, 0, source->pixels.width, source->pixels.height};
-  const auto k = ClipBlock(dx, dy, cx, cy, target->clip, &src_bounds,
-                           std::int64_t{x1} + source->origin.x, std::int64_t{y1} + source->origin.y);
+  const auto k =
+      ClipBlock(dx, dy, cx, cy, target->clip, &src_bounds, std::int64_t{x1} + source->origin.x,
+                std::int64_t{y1} + source->origin.y);
   if (!k) return TRUE;
   const PixelRef& dst = target->pixels;
   PixelRef src = source->pixels;
   Block block = *k;
   BlockCopy copy;
-  if (Overlap(dst, src, block) && !(r.index == 0xCC && block.sy == block.dy && (dst.bpp == 8 || dst.bpp == 32))) {
+  if (Overlap(dst, src, block) &&
+      !(r.index == 0xCC && block.sy == block.dy && (dst.bpp == 8 || dst.bpp == 32))) {
     copy = CopyBlock(src, block);
     src = copy.ref;
     block.sx = 0;
@@ -388,7 +394,8 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   if (!target) return CLR_INVALID;
   const POINT p{static_cast<LONG>(std::int64_t{x} + target->origin.x),
                 static_cast<LONG>(std::int64_t{y} + target->origin.y)};
-  const std::int64_t px = std::int64_t{x} + target->origin.x, py = std::int64_t{y} + target->origin.y;
+  const std::int64_t px = std::int64_t{x} + target->origin.x,
+                     py = std::int64_t{y} + target->origin.y;
   if (px != p.x || py != p.y || !PtInRect(&target->clip, p)) return CLR_INVALID;
   const std::uint32_t value = ColorToPixel(*target, color);
   WritePixel(target->pixels, p.x, p.y, value);
@@ -401,7 +408,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   if (dc == nullptr) return CLR_INVALID;
   auto target = ResolveTarget(*dc);
   if (!target) return CLR_INVALID;
-  const std::int64_t px = std::int64_t{x} + target->origin.x, py = std::int64_t{y} + target->origin.y;
+  const std::int64_t px = std::int64_t{x} + target->origin.x,
+                     py = std::int64_t{y} + target->origin.y;
   const POINT p{static_cast<LONG>(px), static_cast<LONG>(py)};
   if (px != p.x || py != p.y || !PtInRect(&target->clip, p)) return CLR_INVALID;
   return PixelToColor(target->pixels, ReadPixel(target->pixels, p.x, p.y));

@@ -34,9 +34,7 @@ constexpr std::array<COLORREF, 25> kSysColors = {
     RGB(255, 255, 225),  // COLOR_INFOBK
 };
 
-bool KnownSysColor(int index) {
-  return index >= 0 && index < static_cast<int>(kSysColors.size());
-}
+bool KnownSysColor(int index) { return index >= 0 && index < static_cast<int>(kSysColors.size()); }
 
 }  // namespace
 

@@ -14,9 +14,9 @@ using wevo::gdi::Palette;
 namespace {
 
 HDC NewDc(DcKind kind) {
-  auto dc = std::make_shared<Dc>(kind, kind == DcKind::kMemory ? wevo::gdi::StockDefaultBitmap() : nullptr,
-                                 wevo::gdi::StockDefaultPalette(),
-                                 wevo::gdi::StockBrush(WHITE_BRUSH));
+  auto dc = std::make_shared<Dc>(
+      kind, kind == DcKind::kMemory ? wevo::gdi::StockDefaultBitmap() : nullptr,
+      wevo::gdi::StockDefaultPalette(), wevo::gdi::StockBrush(WHITE_BRUSH));
   if (kind == DcKind::kMemory && dc->bitmap == nullptr) return nullptr;
   return wevo::gdi::ToHandle<HDC>(wevo::gdi::Register(std::move(dc)));
 }
@@ -215,7 +215,8 @@ bool SetDcClip(HDC hdc, const RECT& clip) {
 namespace {
 bool SurfaceSizeOk(int width, int height) {
   return width > 0 && height > 0 &&
-         std::uint64_t{4} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <=
+         std::uint64_t{4} * static_cast<std::uint64_t>(width) *
+                 static_cast<std::uint64_t>(height) <=
              kMaxPixelBytes;
 }
 }  // namespace
@@ -235,7 +236,8 @@ WindowSurface::~WindowSurface() = default;
 
 bool WindowSurface::Resize(int width, int height) {
   if (!SurfaceSizeOk(width, height)) return false;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  std::vector<std::uint32_t> pixels(
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   const int keep_w = std::min(width, data_->width);
   const int keep_h = std::min(height, data_->height);
   for (int y = 0; y < keep_h; ++y) {

@@ -16,8 +16,7 @@ int& LiveCount(ObjectKind kind) { return g_live_counts[static_cast<std::size_t>(
 // handles never name the slot's next object.
 constexpr int kSlotBits = 20;
 constexpr std::uintptr_t kSlotMask = (std::uintptr_t{1} << kSlotBits) - 1;
-constexpr std::uintptr_t kMaxGeneration =
-    std::numeric_limits<std::uintptr_t>::max() >> kSlotBits;
+constexpr std::uintptr_t kMaxGeneration = std::numeric_limits<std::uintptr_t>::max() >> kSlotBits;
 
 struct Slot {
   std::uintptr_t generation = 1;
@@ -29,8 +28,9 @@ struct HandleTable {
   std::vector<std::size_t> free_slots;
 };
 
+// Never destroyed: wrappers in static storage may still delete their objects at exit.
 HandleTable& Table() {
-  static HandleTable table;
+  static HandleTable& table = *new HandleTable;
   return table;
 }
 
@@ -94,8 +94,8 @@ std::shared_ptr<Bitmap> Bitmap::Create(int width, int height, int bpp,
                                        bool stock) {
   if (width <= 0 || height <= 0) return nullptr;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
-  const std::uint64_t stride = DibStride(static_cast<std::uint64_t>(bpp),
-                                         static_cast<std::uint64_t>(width));
+  const std::uint64_t stride =
+      DibStride(static_cast<std::uint64_t>(bpp), static_cast<std::uint64_t>(width));
   // Both factors are below 2^32, so the product fits in 64 bits.
   const std::uint64_t size = stride * static_cast<std::uint64_t>(height);
   if (stride == 0 || size > kMaxPixelBytes) return nullptr;

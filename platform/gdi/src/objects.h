@@ -69,8 +69,9 @@ class Bitmap : public GdiObject {
                                         std::span<const RGBQUAD> colors, bool dib_section,
                                         bool stock = false);
 
-  Bitmap(int width, int height, int bpp, std::size_t stride, std::unique_ptr<BYTE, FreeDeleter> bits,
-         std::vector<RGBQUAD> colors, bool dib_section, bool stock);
+  Bitmap(int width, int height, int bpp, std::size_t stride,
+         std::unique_ptr<BYTE, FreeDeleter> bits, std::vector<RGBQUAD> colors, bool dib_section,
+         bool stock);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -161,7 +162,7 @@ class Dc : public GdiObject {
 struct Target {
   PixelRef pixels;
   POINT origin{};
-  RECT clip{};                          // inside the pixels; may be empty
+  RECT clip{};                           // inside the pixels; may be empty
   std::shared_ptr<SurfaceData> surface;  // kept alive for the operation; null for bitmaps
   const Palette* palette = nullptr;
 };

@@ -47,10 +47,9 @@ BOOL UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2) {
   } else if (empty2) {
     *lprcDst = *lprcSrc1;
   } else {
-    *lprcDst = RECT{std::min(lprcSrc1->left, lprcSrc2->left),
-                    std::min(lprcSrc1->top, lprcSrc2->top),
-                    std::max(lprcSrc1->right, lprcSrc2->right),
-                    std::max(lprcSrc1->bottom, lprcSrc2->bottom)};
+    *lprcDst = RECT{
+        std::min(lprcSrc1->left, lprcSrc2->left), std::min(lprcSrc1->top, lprcSrc2->top),
+        std::max(lprcSrc1->right, lprcSrc2->right), std::max(lprcSrc1->bottom, lprcSrc2->bottom)};
   }
   return TRUE;
 }
@@ -94,8 +93,8 @@ BOOL PtInRect(const RECT* lprc, POINT pt) {
 
 BOOL EqualRect(const RECT* lprc1, const RECT* lprc2) {
   if (lprc1 == nullptr || lprc2 == nullptr) return FALSE;
-  return lprc1->left == lprc2->left && lprc1->top == lprc2->top &&
-                 lprc1->right == lprc2->right && lprc1->bottom == lprc2->bottom
+  return lprc1->left == lprc2->left && lprc1->top == lprc2->top && lprc1->right == lprc2->right &&
+                 lprc1->bottom == lprc2->bottom
              ? TRUE
              : FALSE;
 }

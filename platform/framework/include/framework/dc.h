@@ -49,8 +49,7 @@ class CDC : public CObject {
   CPalette* GetCurrentPalette() const;
   CBrush* GetCurrentBrush() const;
 
-  BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc,
-              DWORD dwRop);
+  BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
   BOOL PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop);
   void FillRect(LPCRECT lpRect, CBrush* pBrush);
   void FillSolidRect(LPCRECT lpRect, COLORREF clr);
