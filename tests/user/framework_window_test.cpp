@@ -201,7 +201,7 @@ TEST_F(FrameworkWindowTest, IdleCountZeroUpdatesAndCountOneFreesTemporaries) {
   ASSERT_NE(temp, nullptr);
   EXPECT_NE(temp, CWnd::FromHandlePermanent(loose));
   EXPECT_EQ(CWnd::FromHandle(loose), temp) << "one temporary per handle";
-  CDC* dc = CDC::FromHandle(::GetDC(loose));
+  CDC* dc = CWnd::FromHandle(loose)->GetDC();
   ASSERT_NE(dc, nullptr);
   EXPECT_TRUE(app_.OnIdle(0));
   EXPECT_EQ(wevo::framework::TemporaryDcCount(), 1);
@@ -209,7 +209,8 @@ TEST_F(FrameworkWindowTest, IdleCountZeroUpdatesAndCountOneFreesTemporaries) {
   EXPECT_FALSE(app_.OnIdle(1));
   EXPECT_EQ(wevo::framework::TemporaryDcCount(), 0);
   EXPECT_TRUE(::IsWindow(loose)) << "freeing a wrapper leaves its window";
-  ::ReleaseDC(loose, hdc);
+  EXPECT_EQ(CWnd::FromHandlePermanent(loose), nullptr);
+  EXPECT_EQ(::ReleaseDC(loose, hdc), 1) << "freeing the DC's wrapper left the DC to release";
   ::DestroyWindow(loose);
   frame->DestroyWindow();
 }
