@@ -28,3 +28,30 @@ function(wevo_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
+
+# wevo_add_resources(<target> <script.rc> [INCLUDE_DIRS dir...]): compiles the script with
+# wevo-rc at build time into a library <target> that defines the module's resource table.
+# Editing the script or anything it reads (headers, bitmaps, icons) rebuilds the table.
+# <target> is an object library: link it straight into the executable, exactly one per
+# program. (In a static archive the table would be dropped, because only the kernel, which
+# comes later on the link line, refers to it.)
+function(wevo_add_resources target script)
+  cmake_parse_arguments(R "" "" "INCLUDE_DIRS" ${ARGN})
+  get_filename_component(script_path ${script} ABSOLUTE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_table.cpp)
+  set(include_args)
+  foreach(dir ${R_INCLUDE_DIRS})
+    get_filename_component(dir_path ${dir} ABSOLUTE)
+    list(APPEND include_args -I ${dir_path})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND wevo-rc ${include_args} --depfile ${out}.d -o ${out} ${script_path}
+    DEPENDS wevo-rc ${script_path}
+    DEPFILE ${out}.d
+    COMMENT "Compiling resources ${script}"
+    VERBATIM)
+  add_library(${target} OBJECT ${out})
+  target_link_libraries(${target} PUBLIC wevo_kernel)
+  wevo_target_defaults(${target})
+endfunction()

@@ -2,7 +2,6 @@
 #include <strings.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "kernel/kernel.h"
 
@@ -15,11 +14,14 @@ bool Matches(LPCTSTR wanted, WORD id, const char* name) {
   if (IS_INTRESOURCE(wanted)) {
     return name == nullptr && id == static_cast<WORD>(reinterpret_cast<std::uintptr_t>(wanted));
   }
-  // A "#123" string names the integer identifier 123.
+  // A "#123" string names the integer identifier 123: decimal digits only.
   if (wanted[0] == '#') {
-    char* end = nullptr;
-    unsigned long n = std::strtoul(wanted + 1, &end, 10);
-    return name == nullptr && end != wanted + 1 && *end == '\0' && n <= 0xFFFF && id == n;
+    unsigned long n = 0;
+    const char* p = wanted + 1;
+    for (; *p >= '0' && *p <= '9' && n <= 0xFFFF; ++p) {
+      n = n * 10 + static_cast<unsigned long>(*p - '0');
+    }
+    return name == nullptr && p != wanted + 1 && *p == '\0' && n <= 0xFFFF && id == n;
   }
   return name != nullptr && strcasecmp(wanted, name) == 0;
 }

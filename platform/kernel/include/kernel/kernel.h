@@ -11,7 +11,8 @@
 
 // ---- Module resources ------------------------------------------------------------------
 // Every program links exactly one resource table, made by the resource compiler (tools/rc)
-// from its resource script. Resource data stays valid and unchanged for the whole run.
+// from its resource script with wevo_add_resources (cmake/Wevo.cmake); wevo_res_none is the
+// empty one. Resource data stays valid and unchanged for the whole run, 16-byte aligned.
 
 #define RT_CURSOR MAKEINTRESOURCE(1)
 #define RT_BITMAP MAKEINTRESOURCE(2)

@@ -1,0 +1,52 @@
+// Checks and clipping shared by the backends.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "display/display.h"
+
+namespace wevo::display {
+
+inline Rect Intersect(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  if (r.Empty()) return {};
+  return r;
+}
+
+// A surface we may read width × height pixels of.
+inline bool ValidView(const PixelView& v) {
+  if (v.width < 0 || v.height < 0) return false;
+  if (v.width == 0 || v.height == 0) return true;
+  if (v.pixels == nullptr) return false;
+  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(v.width) * 4;
+  if (v.stride_bytes % 4 != 0) return false;
+  return std::abs(v.stride_bytes) >= row;
+}
+
+inline const std::uint32_t* RowOf(const PixelView& v, int y) {
+  return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(v.pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * v.stride_bytes);
+}
+
+inline constexpr int kMaxIconSize = 256;
+
+inline bool ValidIconImages(std::span<const IconImage> images) {
+  if (images.empty()) return false;
+  for (const IconImage& image : images) {
+    if (image.width < 1 || image.height < 1 || image.width > kMaxIconSize ||
+        image.height > kMaxIconSize) {
+      return false;
+    }
+    if (image.pixels.size() !=
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace wevo::display

@@ -1,0 +1,440 @@
+#include "sdl/sdl_display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pixels.h"
+#include "sdl/x11_window.h"
+
+namespace wevo::display::sdl {
+namespace {
+
+bool g_open = false;  // SDL's event queue is global: one display owns it at a time
+
+const char* Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The video drivers to try, as SDL's comma-separated driver hint: those of a window system
+// that is there. Without one SDL would fall back to its offscreen driver and the program would
+// run with no window at all; that must be an error instead. Empty when there is nothing to try.
+std::string WindowSystemDrivers() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev" || name == "KMSDRM") continue;
+    if (name == "x11" && !Env("DISPLAY")) continue;
+    if (name == "wayland" && !Env("WAYLAND_DISPLAY")) continue;
+    if (!list.empty()) list += ',';
+    list += name;
+  }
+  return list;
+}
+
+std::string Reason(const char* fallback) {
+  const char* error = SDL_GetError();
+  std::string reason = std::string("cannot open a window: ") + (error && *error ? error : fallback);
+  if (const char* display = Env("DISPLAY")) reason += std::string(" (DISPLAY=") + display + ")";
+  return reason;
+}
+
+bool ValidSize(int width, int height) {
+  return width >= 1 && height >= 1 && width <= kMaxWindowSize && height <= kMaxWindowSize;
+}
+
+std::uint32_t Modifiers(Uint16 mod) {
+  std::uint32_t m = 0;
+  if (mod & KMOD_SHIFT) m |= kModShift;
+  if (mod & KMOD_CTRL) m |= kModCtrl;
+  if (mod & KMOD_ALT) m |= kModAlt;
+  return m;
+}
+
+std::uint32_t Buttons(Uint32 state) {
+  std::uint32_t b = 0;
+  if (state & SDL_BUTTON_LMASK) b |= kButtonLeft;
+  if (state & SDL_BUTTON_MMASK) b |= kButtonMiddle;
+  if (state & SDL_BUTTON_RMASK) b |= kButtonRight;
+  return b;
+}
+
+MouseButton Button(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return MouseButton::kLeft;
+    case SDL_BUTTON_MIDDLE: return MouseButton::kMiddle;
+    case SDL_BUTTON_RIGHT: return MouseButton::kRight;
+    default: return MouseButton::kNone;
+  }
+}
+
+Key Offset(Key first, int n) { return static_cast<Key>(static_cast<int>(first) + n); }
+
+// Letters and digits follow the keyboard layout (the key's symbol) where it has Latin ones,
+// else the key's position; everything else goes by position.
+Key TranslateKey(const SDL_Keysym& keysym) {
+  const SDL_Keycode sym = keysym.sym;
+  if (sym >= SDLK_a && sym <= SDLK_z) return Offset(Key::kA, sym - SDLK_a);
+  if (sym >= SDLK_0 && sym <= SDLK_9) return Offset(Key::k0, sym - SDLK_0);
+  const SDL_Scancode code = keysym.scancode;
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
+    return Offset(Key::kA, code - SDL_SCANCODE_A);
+  }
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
+    return Offset(Key::k1, code - SDL_SCANCODE_1);
+  }
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) {
+    return Offset(Key::kF1, code - SDL_SCANCODE_F1);
+  }
+  switch (code) {
+    case SDL_SCANCODE_0: return Key::k0;
+    case SDL_SCANCODE_ESCAPE: return Key::kEscape;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return Key::kReturn;
+    case SDL_SCANCODE_TAB: return Key::kTab;
+    case SDL_SCANCODE_SPACE: return Key::kSpace;
+    case SDL_SCANCODE_BACKSPACE: return Key::kBackspace;
+    case SDL_SCANCODE_DELETE: return Key::kDelete;
+    case SDL_SCANCODE_INSERT: return Key::kInsert;
+    case SDL_SCANCODE_LEFT: return Key::kLeft;
+    case SDL_SCANCODE_RIGHT: return Key::kRight;
+    case SDL_SCANCODE_UP: return Key::kUp;
+    case SDL_SCANCODE_DOWN: return Key::kDown;
+    case SDL_SCANCODE_HOME: return Key::kHome;
+    case SDL_SCANCODE_END: return Key::kEnd;
+    case SDL_SCANCODE_PAGEUP: return Key::kPageUp;
+    case SDL_SCANCODE_PAGEDOWN: return Key::kPageDown;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return Key::kShift;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return Key::kCtrl;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return Key::kAlt;
+    default: return Key::kUnknown;
+  }
+}
+
+class SdlDisplay final : public Display {
+ public:
+  SdlDisplay() = default;
+  ~SdlDisplay() override {
+    for (auto& [id, w] : windows_) SDL_DestroyWindow(w.sdl);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    g_open = false;
+  }
+  SdlDisplay(const SdlDisplay&) = delete;
+  SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+  std::string_view Name() const override { return "sdl"; }
+
+  WindowId NewWindow(std::string_view title, int width, int height) override {
+    if (!ValidSize(width, height)) return kNoWindow;
+    const std::string text(title);
+    SDL_Window* sdl = SDL_CreateWindow(text.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                       SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_HIDDEN);
+    if (sdl == nullptr) return kNoWindow;
+    SDL_SetWindowMinimumSize(sdl, width, height);
+    SDL_SetWindowMaximumSize(sdl, width, height);
+    SetFixedFrameHints(sdl);
+    const WindowId id = next_id_++;
+    windows_[id] = {sdl, SDL_GetWindowID(sdl), false};
+    return id;
+  }
+
+  bool DestroyWindow(WindowId window) override {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return false;
+    SDL_DestroyWindow(it->second.sdl);
+    windows_.erase(it);
+    std::erase_if(pending_, [window](const Event& e) { return e.window == window; });
+    return true;
+  }
+
+  bool Show(WindowId window) override {
+    Native* w = Find(window);
+    if (w == nullptr) return false;
+    SDL_ShowWindow(w->sdl);
+    w->visible = true;
+    return true;
+  }
+
+  bool Hide(WindowId window) override {
+    Native* w = Find(window);
+    if (w == nullptr) return false;
+    SDL_HideWindow(w->sdl);
+    w->visible = false;
+    return true;
+  }
+
+  bool Resize(WindowId window, int width, int height) override {
+    Native* w = Find(window);
+    if (w == nullptr || !ValidSize(width, height)) return false;
+    int old_w = 0;
+    int old_h = 0;
+    SDL_GetWindowSize(w->sdl, &old_w, &old_h);
+    // SDL refuses a minimum above the maximum: widen the maximum first.
+    SDL_SetWindowMaximumSize(w->sdl, std::max(width, old_w), std::max(height, old_h));
+    SDL_SetWindowMinimumSize(w->sdl, width, height);
+    SDL_SetWindowMaximumSize(w->sdl, width, height);
+    SDL_SetWindowSize(w->sdl, width, height);
+    // The window surface is remade at the new size with nothing in it: ask for a repaint even
+    // where the window system sends no exposure.
+    if (w->visible) pending_.push_back(WholeExpose(window, width, height));
+    return true;
+  }
+
+  bool SetTitle(WindowId window, std::string_view title) override {
+    Native* w = Find(window);
+    if (w == nullptr) return false;
+    const std::string text(title);
+    SDL_SetWindowTitle(w->sdl, text.c_str());
+    return true;
+  }
+
+  bool SetIcon(WindowId window, std::span<const IconImage> images) override {
+    Native* w = Find(window);
+    if (w == nullptr || !ValidIconImages(images)) return false;
+    const IconImage& largest = *std::max_element(
+        images.begin(), images.end(),
+        [](const IconImage& a, const IconImage& b) {
+          return a.width * a.height < b.width * b.height;
+        });
+    std::vector<std::uint32_t> copy(largest.pixels.begin(), largest.pixels.end());
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        copy.data(), largest.width, largest.height, 32, largest.width * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return false;
+    SDL_SetWindowIcon(w->sdl, surface);
+    SDL_FreeSurface(surface);
+    SetAllIconSizes(w->sdl, images);
+    return true;
+  }
+
+  bool Present(WindowId window, const PixelView& view, const Rect& area) override {
+    Native* w = Find(window);
+    if (w == nullptr || !ValidView(view)) return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(w->sdl);
+    if (surface == nullptr) return false;
+    const Rect r = Intersect(Intersect(area, {0, 0, view.width, view.height}),
+                             {0, 0, surface->w, surface->h});
+    if (r.Empty()) return true;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const int count = r.right - r.left;
+    const Uint32 format = surface->format->format;
+    for (int y = r.top; y < r.bottom; ++y) {
+      const std::uint32_t* src = RowOf(view, y) + r.left;
+      auto* dst = static_cast<std::uint8_t*>(surface->pixels) +
+                  static_cast<std::ptrdiff_t>(y) * surface->pitch +
+                  static_cast<std::ptrdiff_t>(r.left) * surface->format->BytesPerPixel;
+      if (format == SDL_PIXELFORMAT_XRGB8888) {
+        std::memcpy(dst, src, static_cast<std::size_t>(count) * 4);
+      } else {
+        SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_XRGB8888, src, count * 4, format, dst,
+                          surface->pitch);
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    return SDL_UpdateWindowSurfaceRects(w->sdl, &rect, 1) == 0;
+  }
+
+  std::optional<Event> PollEvent() override {
+    for (;;) {
+      if (!pending_.empty()) return Take();
+      SDL_Event e;
+      if (SDL_PollEvent(&e) == 0) return std::nullopt;
+      Translate(e);
+    }
+  }
+
+  std::optional<Event> WaitEvent(std::uint32_t timeout_ms) override {
+    const std::uint32_t start = Ticks();
+    for (;;) {
+      if (!pending_.empty()) return Take();
+      SDL_Event e;
+      int got = 0;
+      if (timeout_ms == kWaitForever) {
+        got = SDL_WaitEvent(&e);
+        if (got == 0) return std::nullopt;  // SDL failed; do not spin on it
+      } else {
+        const std::uint32_t elapsed = Ticks() - start;
+        const std::uint32_t left = elapsed >= timeout_ms ? 0 : timeout_ms - elapsed;
+        got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::uint32_t>(left, INT_MAX)));
+        if (got == 0) return std::nullopt;  // the time ran out (or SDL failed)
+      }
+      Translate(e);
+    }
+  }
+
+  std::uint32_t Ticks() override {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
+  }
+
+ private:
+  struct Native {
+    SDL_Window* sdl = nullptr;
+    Uint32 sdl_id = 0;
+    bool visible = false;
+  };
+
+  Native* Find(WindowId id) {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : &it->second;
+  }
+
+  WindowId FromSdl(Uint32 sdl_id) const {
+    for (const auto& [id, w] : windows_) {
+      if (w.sdl_id == sdl_id) return id;
+    }
+    return kNoWindow;
+  }
+
+  Event WholeExpose(WindowId id, int width, int height) {
+    Event e;
+    e.type = EventType::kExpose;
+    e.window = id;
+    e.time = Ticks();
+    e.area = {0, 0, width, height};
+    return e;
+  }
+
+  Event Take() {
+    Event e = std::move(pending_.front());
+    pending_.pop_front();
+    return e;
+  }
+
+  void Push(EventType type, WindowId window, Event e = {}) {
+    if (window == kNoWindow) return;
+    e.type = type;
+    e.window = window;
+    e.time = Ticks();
+    pending_.push_back(std::move(e));
+  }
+
+  void Translate(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_WINDOWEVENT: {
+        const WindowId id = FromSdl(e.window.windowID);
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: Push(EventType::kClose, id); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: Push(EventType::kFocusGained, id); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: Push(EventType::kFocusLost, id); break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            if (Native* w = Find(id)) {
+              int width = 0;
+              int height = 0;
+              SDL_GetWindowSize(w->sdl, &width, &height);
+              pending_.push_back(WholeExpose(id, width, height));
+            }
+            break;
+          default: break;
+        }
+        break;
+      }
+      case SDL_MOUSEMOTION: {
+        Event ev;
+        ev.x = e.motion.x;
+        ev.y = e.motion.y;
+        ev.buttons = buttons_ = Buttons(e.motion.state);
+        ev.modifiers = Modifiers(static_cast<Uint16>(SDL_GetModState()));
+        Push(EventType::kMouseMove, FromSdl(e.motion.windowID), std::move(ev));
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        const MouseButton button = Button(e.button.button);
+        if (button == MouseButton::kNone) break;
+        const std::uint32_t bit = button == MouseButton::kLeft     ? kButtonLeft
+                                  : button == MouseButton::kMiddle ? kButtonMiddle
+                                                                   : kButtonRight;
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        buttons_ = down ? (buttons_ | bit) : (buttons_ & ~bit);
+        Event ev;
+        ev.x = e.button.x;
+        ev.y = e.button.y;
+        ev.button = button;
+        ev.buttons = buttons_;
+        ev.modifiers = Modifiers(static_cast<Uint16>(SDL_GetModState()));
+        Push(down ? EventType::kMouseDown : EventType::kMouseUp, FromSdl(e.button.windowID),
+             std::move(ev));
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        Event ev;
+        ev.key = TranslateKey(e.key.keysym);
+        if (ev.key == Key::kUnknown) break;
+        ev.modifiers = Modifiers(e.key.keysym.mod);
+        ev.repeat = e.key.repeat != 0;
+        Push(e.type == SDL_KEYDOWN ? EventType::kKeyDown : EventType::kKeyUp,
+             FromSdl(e.key.windowID), std::move(ev));
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        // Chords type nothing, whatever the keyboard mapping made of them.
+        if (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) break;
+        Event ev;
+        ev.text = e.text.text;
+        Push(EventType::kText, FromSdl(e.text.windowID), std::move(ev));
+        break;
+      }
+      case SDL_QUIT:
+        // Only the system asks this (a session ending): every window is asked to close.
+        for (const auto& [id, w] : windows_) Push(EventType::kClose, id);
+        break;
+      default: break;
+    }
+  }
+
+  std::map<WindowId, Native> windows_;
+  WindowId next_id_ = 1;
+  std::deque<Event> pending_;
+  std::uint32_t buttons_ = 0;
+};
+
+}  // namespace
+
+OpenResult OpenSdlDisplay() {
+  if (g_open) return {nullptr, "cannot open a window: the display is already open"};
+  // Close requests come to us as window events; Ctrl+C in a terminal stays the shell's.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "0");
+  // A software window surface: on X11 each presentation is one shared-memory copy.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A desktop window, not a game: the screen saver may run and the compositor keeps working.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A driver named by the user (SDL_VIDEODRIVER) is theirs to choose.
+  if (!Env("SDL_VIDEODRIVER")) {
+    const std::string drivers = WindowSystemDrivers();
+    if (drivers.empty()) {
+      return {nullptr, "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY "
+                       "is set)"};
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    OpenResult result{nullptr, Reason("no video device")};
+    SDL_Quit();
+    return result;
+  }
+  SDL_StartTextInput();
+  g_open = true;
+  return {std::make_unique<SdlDisplay>(), {}};
+}
+
+}  // namespace wevo::display::sdl

@@ -1,0 +1,86 @@
+#include "sdl/x11_window.h"
+
+#include <SDL.h>
+
+#include <vector>
+
+#if defined(WEVO_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#define WEVO_X11_HINTS 1
+#endif
+
+namespace wevo::display::sdl {
+
+#if defined(WEVO_X11_HINTS)
+namespace {
+
+struct X11Target {
+  ::Display* display = nullptr;
+  ::Window window = 0;
+};
+
+bool GetX11Target(SDL_Window* window, X11Target* target) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  target->display = info.info.x11.display;
+  target->window = info.info.x11.window;
+  return target->display != nullptr && target->window != 0;
+}
+
+// Motif window-manager hint bits, as window managers read them.
+constexpr unsigned long kMwmHintsFunctions = 1ul << 0;
+constexpr unsigned long kMwmHintsDecorations = 1ul << 1;
+constexpr unsigned long kMwmFuncMove = 1ul << 2;
+constexpr unsigned long kMwmFuncClose = 1ul << 5;
+constexpr unsigned long kMwmDecorBorder = 1ul << 1;
+constexpr unsigned long kMwmDecorTitle = 1ul << 3;
+constexpr unsigned long kMwmDecorMenu = 1ul << 4;
+
+}  // namespace
+
+bool SetFixedFrameHints(SDL_Window* window) {
+  X11Target x;
+  if (!GetX11Target(window, &x)) return false;
+  // flags, functions, decorations, input mode, status: format-32 items travel as longs.
+  const long hints[5] = {
+      static_cast<long>(kMwmHintsFunctions | kMwmHintsDecorations),
+      static_cast<long>(kMwmFuncMove | kMwmFuncClose),
+      static_cast<long>(kMwmDecorBorder | kMwmDecorTitle | kMwmDecorMenu), 0, 0};
+  const Atom atom = XInternAtom(x.display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(x.display, x.window, atom, atom, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(hints), 5);
+  XFlush(x.display);
+  return true;
+}
+
+bool SetAllIconSizes(SDL_Window* window, std::span<const IconImage> images) {
+  X11Target x;
+  if (images.empty() || !GetX11Target(window, &x)) return false;
+  std::vector<unsigned long> data;
+  for (const IconImage& image : images) {
+    data.push_back(static_cast<unsigned long>(image.width));
+    data.push_back(static_cast<unsigned long>(image.height));
+    for (std::uint32_t argb : image.pixels) data.push_back(argb);
+  }
+  const Atom atom = XInternAtom(x.display, "_NET_WM_ICON", False);
+  XChangeProperty(x.display, x.window, atom, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()),
+                  static_cast<int>(data.size()));
+  XFlush(x.display);
+  return true;
+}
+
+#else
+
+bool SetFixedFrameHints(SDL_Window*) { return false; }
+bool SetAllIconSizes(SDL_Window*, std::span<const IconImage>) { return false; }
+
+#endif
+
+}  // namespace wevo::display::sdl

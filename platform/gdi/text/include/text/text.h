@@ -1,0 +1,119 @@
+// Text for the user interface: fonts found through Fontconfig, glyphs rendered by FreeType,
+// drawn antialiased into our own 32-bit pixel buffers. The same text gives the same pixels
+// whichever display shows them.
+//
+// All calls happen on the one user-interface thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace wevo::text {
+
+// The user interface's font: a sans-serif at a menu-like size.
+inline constexpr char kUiFamily[] = "DejaVu Sans";
+inline constexpr int kUiPixelSize = 12;
+
+// Pixel sizes a font may be opened at.
+inline constexpr int kMinPixelSize = 1;
+inline constexpr int kMaxPixelSize = 512;
+
+// Left and top inclusive, right and bottom exclusive, y growing downwards.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+
+  bool Empty() const { return right <= left || bottom <= top; }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// A 32-bit pixel buffer that the caller owns: pixels 0x00RRGGBB, `pixels` points at row 0 (the
+// top row), row y starts at byte y * stride_bytes from it; stride_bytes may be negative (rows
+// stored bottom-up) and |stride_bytes| >= width * 4.
+struct PixelBuffer {
+  std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  std::ptrdiff_t stride_bytes = 0;
+};
+
+// Vertical metrics in whole pixels: a line is ascent + descent tall, baseline ascent below
+// its top; line_height is the distance between baselines of successive lines.
+struct Metrics {
+  int ascent = 0;
+  int descent = 0;
+  int line_height = 0;
+  int underline_offset = 0;     // below the baseline, to the underline's top row
+  int underline_thickness = 1;  // rows
+};
+
+// A label with mnemonic markers: "&Go" is "Go" with the G underlined, "&&" a literal '&'.
+// The first single '&' marks the mnemonic; later single '&'s are dropped, as is a trailing one.
+struct Mnemonic {
+  std::string text;             // the label without markers
+  std::size_t index = npos;     // byte offset of the underlined character in `text`, or npos
+  std::size_t length = 0;       // its length in bytes (UTF-8)
+  char32_t character = 0;       // the underlined character, 0 when there is none
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+};
+Mnemonic StripMnemonic(std::string_view label);
+
+// Horizontal extent [left, right) of a run of text, relative to where the text starts.
+struct Span {
+  int left = 0;
+  int right = 0;
+};
+
+class Font {
+ public:
+  // Finds the best font for `family` at `pixel_size` through Fontconfig (which may substitute
+  // a similar family). Null with a message in *error when no font can be found or loaded, or
+  // the size is outside kMinPixelSize..kMaxPixelSize.
+  static std::unique_ptr<Font> Open(std::string_view family, int pixel_size,
+                                    std::string* error = nullptr);
+  // Loads the font file at `path` (face 0). Null with a message in *error on failure.
+  static std::unique_ptr<Font> OpenFile(const std::string& path, int pixel_size,
+                                        std::string* error = nullptr);
+  // Open(kUiFamily, kUiPixelSize).
+  static std::unique_ptr<Font> OpenUi(std::string* error = nullptr);
+
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  const Metrics& metrics() const;
+  int pixel_size() const;
+  const std::string& file() const;    // the font file in use
+  const std::string& family() const;  // its family name
+
+  // Advance width in pixels of a UTF-8 string. Invalid UTF-8 measures as U+FFFD per bad byte.
+  int Measure(std::string_view utf8) const;
+  // Extent of the bytes [begin, begin + length) of `utf8` as laid out from its start.
+  Span Extent(std::string_view utf8, std::size_t begin, std::size_t length) const;
+
+  // Draws a UTF-8 string with the top of its line at (x, y) (baseline y + ascent), blending
+  // `color` (0x00RRGGBB) over the buffer by glyph coverage. Only pixels inside both `clip` and
+  // the buffer are touched. Returns the advance width; draws nothing (and returns 0) into a
+  // malformed buffer.
+  int Draw(const PixelBuffer& buffer, int x, int y, std::string_view utf8, std::uint32_t color,
+           const Rect& clip) const;
+  // Draws a mnemonic label: the text without markers, with the mnemonic character underlined
+  // (underline_thickness rows, underline_offset below the baseline, across its extent).
+  // Returns the advance width.
+  int DrawLabel(const PixelBuffer& buffer, int x, int y, std::string_view label,
+                std::uint32_t color, const Rect& clip) const;
+  // Where DrawLabel draws the underline, relative to (x, y); empty when the label has none.
+  Rect UnderlineRect(std::string_view label) const;
+
+ private:
+  struct Impl;
+  explicit Font(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace wevo::text

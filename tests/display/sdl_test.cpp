@@ -1,0 +1,133 @@
+// The SDL backend against a real X server. Without DISPLAY the tests skip, unless
+// WEVO_REQUIRE_DISPLAY=1 (set when CTest runs them on a private Xvfb) makes that a failure.
+// With a window manager (WEVO_E2E_WM=1) they also check what it was told and its Alt+F4.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+
+namespace wevo::display {
+namespace {
+
+bool Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' && std::string(v) != "0";
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+class SdlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Env("DISPLAY")) {
+      if (Env("WEVO_REQUIRE_DISPLAY")) FAIL() << "no DISPLAY";
+      GTEST_SKIP() << "no DISPLAY: run through tests/e2e/xvfb-run.sh";
+    }
+    auto opened = Open(Backend::kSdl);
+    ASSERT_TRUE(opened.display) << opened.error;
+    d_ = std::move(opened.display);
+    w_ = d_->NewWindow("Wevo SDL test", 320, 240);
+    ASSERT_NE(w_, kNoWindow);
+  }
+
+  // Waits up to 5 s for an event of `type`, keeping the others.
+  std::optional<Event> Await(EventType type) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      if (auto e = d_->WaitEvent(100); e && e->type == type) return e;
+    }
+    return std::nullopt;
+  }
+
+  std::unique_ptr<Display> d_;
+  WindowId w_ = kNoWindow;
+};
+
+TEST_F(SdlTest, OpensShowsAndPresents) {
+  EXPECT_EQ(d_->Name(), "sdl");
+  EXPECT_FALSE(Open(Backend::kSdl).display);  // SDL's one event queue has one owner
+
+  std::vector<std::uint32_t> big(32 * 32, 0xFF3060A0u), small(16 * 16, 0xFF3060A0u);
+  const IconImage icons[] = {{32, 32, big}, {16, 16, small}};
+  EXPECT_TRUE(d_->SetIcon(w_, icons));
+  ASSERT_TRUE(d_->Show(w_));
+  auto expose = Await(EventType::kExpose);
+  ASSERT_TRUE(expose);
+  EXPECT_EQ(expose->window, w_);
+  EXPECT_EQ(expose->area, (Rect{0, 0, 320, 240}));
+
+  std::vector<std::uint32_t> sky(320 * 240, 0x6080C0);
+  EXPECT_TRUE(d_->Present(w_, {sky.data(), 320, 240, 320 * 4}, {0, 0, 320, 240}));
+  EXPECT_TRUE(d_->Present(w_, {sky.data(), 320, 240, 320 * 4}, {300, 200, 400, 400}));
+  EXPECT_FALSE(d_->Present(w_, {nullptr, 320, 240, 320 * 4}, {0, 0, 320, 240}));
+  EXPECT_FALSE(d_->Present(w_ + 1, {sky.data(), 320, 240, 320 * 4}, {0, 0, 320, 240}));
+
+  ASSERT_TRUE(d_->Resize(w_, 324, 343));
+  auto after = Await(EventType::kExpose);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->area, (Rect{0, 0, 324, 343}));
+  EXPECT_TRUE(d_->SetTitle(w_, "Wevo"));
+  EXPECT_TRUE(d_->DestroyWindow(w_));
+  EXPECT_FALSE(d_->Show(w_));
+}
+
+TEST_F(SdlTest, WaitingSleepsInsteadOfSpinning) {
+  while (d_->PollEvent()) {
+  }
+  const std::uint32_t start = d_->Ticks();
+  const double cpu = CpuSeconds();
+  auto e = d_->WaitEvent(300);
+  const std::uint32_t waited = d_->Ticks() - start;
+  if (e) GTEST_SKIP() << "an event arrived during the quiet wait";
+  EXPECT_GE(waited, 295u);
+  EXPECT_LT(CpuSeconds() - cpu, 0.1);
+}
+
+TEST_F(SdlTest, WindowManagerSeesAFixedFrameAndClosesThroughUs) {
+  if (!Env("WEVO_E2E_WM")) GTEST_SKIP() << "no window manager";
+  if (std::system("command -v xdotool >/dev/null && command -v xprop >/dev/null") != 0) {
+    GTEST_SKIP() << "xdotool or xprop is not installed";
+  }
+  d_->SetTitle(w_, "WevoSdlTest");
+  d_->Show(w_);
+  ASSERT_TRUE(Await(EventType::kExpose));
+  const std::string id = Shell("xdotool search --sync --name '^WevoSdlTest$' | head -n1");
+  ASSERT_FALSE(id.empty());
+  const std::string win = id.substr(0, id.find('\n'));
+
+  // flags functions|decorations; functions move|close; decorations border|title|menu.
+  const std::string motif = Shell("xprop -id " + win + " _MOTIF_WM_HINTS");
+  EXPECT_NE(motif.find("= 0x3, 0x24, 0x1a"), std::string::npos) << motif;
+  const std::string normal = Shell("xprop -id " + win + " WM_NORMAL_HINTS");
+  EXPECT_NE(normal.find("minimum size: 320 by 240"), std::string::npos) << normal;
+  EXPECT_NE(normal.find("maximum size: 320 by 240"), std::string::npos) << normal;
+
+  // openbox takes Alt+F4 and asks the window to close: that must reach us as a close event.
+  Shell("xdotool windowactivate --sync " + win + " key --clearmodifiers alt+F4");
+  auto close = Await(EventType::kClose);
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->window, w_);
+}
+
+}  // namespace
+}  // namespace wevo::display

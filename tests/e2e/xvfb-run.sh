@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs a command on a private X server: starts Xvfb on a free display number (and openbox on
+# it unless --no-wm), runs the command with DISPLAY set, stops both, and exits with the
+# command's status. With a window manager running, WEVO_E2E_WM=1 is set for the command.
+#   xvfb-run.sh [--no-wm] [--screen WxHxD] COMMAND [ARG...]
+# Exits 77 (a skipped test) when Xvfb, or openbox where wanted, is not installed.
+set -uo pipefail
+
+wm=1
+screen=1024x768x24
+while [ $# -gt 0 ]; do
+  case $1 in
+    --no-wm) wm=0; shift ;;
+    --screen) screen=$2; shift 2 ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "usage: $0 [--no-wm] [--screen WxHxD] COMMAND [ARG...]" >&2; exit 2; }
+
+command -v Xvfb >/dev/null 2>&1 || { echo "SKIP: Xvfb is not installed" >&2; exit 77; }
+if [ "$wm" = 1 ]; then
+  command -v openbox >/dev/null 2>&1 || { echo "SKIP: openbox is not installed" >&2; exit 77; }
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null
+    wait "${pids[i]}" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Xvfb picks a free display number itself and writes it to the descriptor we give it, so two
+# runs at the same time never race for a number.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+number=$(timeout 20 head -n1 "$work/displayfd")
+if [ -z "$number" ]; then
+  echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2
+  exit 1
+fi
+export DISPLAY=":$number"
+
+if [ "$wm" = 1 ]; then
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  # openbox is ready once it has published its check window.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+  export WEVO_E2E_WM=1
+fi
+
+"$@"
+exit $?

@@ -1,0 +1,89 @@
+// wevo-rc: compiles a resource script into a C++ resource table.
+//
+//   wevo-rc [-I dir]... [--depfile file.d] -o table.cpp script.rc
+//
+// Exit status 0 on success, 1 on an error in the script (reported as file:line: message),
+// 2 on a usage error.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "emit.h"
+#include "script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Usage(const char* message) {
+  std::fprintf(stderr,
+               "wevo-rc: %s\nusage: wevo-rc [-I dir]... [--depfile file.d] -o out.cpp script.rc\n",
+               message);
+  return 2;
+}
+
+// Writes through a temporary file so that a failed run leaves no half-written output.
+bool WriteFile(const fs::path& path, const std::string& text) {
+  fs::path temp = path;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << text;
+    out.close();
+    if (!out) return false;
+  }
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  if (ec) fs::remove(temp, ec);
+  return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<fs::path> include_dirs;
+  fs::path output, depfile, script;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-I" || arg == "-o" || arg == "--depfile") {
+      if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
+      const char* v = argv[++i];
+      if (arg == "-I") include_dirs.emplace_back(v);
+      if (arg == "-o") output = v;
+      if (arg == "--depfile") depfile = v;
+    } else if (arg.rfind("-I", 0) == 0 && arg.size() > 2) {
+      include_dirs.emplace_back(arg.substr(2));
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage(("unknown option " + arg).c_str());
+    } else if (script.empty()) {
+      script = arg;
+    } else {
+      return Usage("more than one script given");
+    }
+  }
+  if (script.empty()) return Usage("no script given");
+  if (output.empty()) return Usage("no output file given (-o)");
+
+  try {
+    wevo::rc::CompiledScript compiled = wevo::rc::CompileScript(script, include_dirs);
+    if (!WriteFile(output, wevo::rc::EmitTable(compiled.resources, script.filename().string()))) {
+      std::fprintf(stderr, "wevo-rc: cannot write %s\n", output.string().c_str());
+      return 1;
+    }
+    if (!depfile.empty() && !WriteFile(depfile, wevo::rc::EmitDepfile(output, compiled.inputs))) {
+      std::fprintf(stderr, "wevo-rc: cannot write %s\n", depfile.string().c_str());
+      return 1;
+    }
+  } catch (const wevo::rc::CompileError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "wevo-rc: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
