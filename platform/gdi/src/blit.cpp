@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "convert.h"
+#include "gdi/convert.h"
 #include "objects.h"
 
 namespace wevo::gdi {
@@ -162,14 +163,15 @@ void Blit8To32(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop
     const RGBQUAD& q = src.colors[i];
     lut[i] = (std::uint32_t{q.rgbRed} << 16) | (std::uint32_t{q.rgbGreen} << 8) | q.rgbBlue;
   }
+  if (rop.index == 0xCC) {  // the whole block at once, on the fastest path the processor has
+    Convert8To32(lut, RowAt<std::uint8_t>(src, k.sx, k.sy), src.row_step,
+                 RowAt<std::uint32_t>(dst, k.dx, k.dy), dst.row_step, k.w, k.h);
+    return;
+  }
   for (int j = 0; j < k.h; ++j) {
     std::uint32_t* d = RowAt<std::uint32_t>(dst, k.dx, k.dy + j);
     const std::uint8_t* s = RowAt<std::uint8_t>(src, k.sx, k.sy + j);
-    if (rop.index == 0xCC) {
-      ConvertRow8To32Plain(s, d, k.w, lut);
-    } else {
-      for (int i = 0; i < k.w; ++i) d[i] = Rop3(rop.index, pattern, lut[s[i]], d[i]) & 0x00FFFFFFu;
-    }
+    for (int i = 0; i < k.w; ++i) d[i] = Rop3(rop.index, pattern, lut[s[i]], d[i]) & 0x00FFFFFFu;
   }
 }
 
