@@ -1,0 +1,34 @@
+// Conversion of 8-bit palette pixels to 32-bit pixels through a 256-entry table: the inner
+// loop of every BitBlt from an 8-bit surface to a 32-bit one (the window), with one code
+// path per instruction set, chosen once at run time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace wevo::gdi {
+
+enum class SimdPath { kPortable, kAvx2, kAvx512 };
+
+// Converts a block of `width` × `height` pixels: destination pixel i of row r becomes
+// table[source byte i of row r]. `src_step` and `dst_step` are the byte distances from one
+// row start to the next (negative for a bottom-up surface read top-down). No clipping: the
+// caller keeps both blocks inside their surfaces. Nothing happens unless both sizes are
+// positive. The blocks must not overlap.
+void Convert8To32(std::span<const std::uint32_t, 256> table, const std::uint8_t* src,
+                  std::ptrdiff_t src_step, std::uint32_t* dst, std::ptrdiff_t dst_step,
+                  int width, int height);
+
+// The path in use. The first call picks the fastest that the processor supports, or the
+// one that the environment variable WEVO_SIMD names ("portable", "avx2", "avx512") when the
+// processor supports it.
+SimdPath ConvertPath();
+// Whether this processor (and this build) can run `path`.
+bool ConvertPathSupported(SimdPath path);
+// Forces a path (benchmarks, tests); false, changing nothing, when it is not supported.
+bool SetConvertPath(SimdPath path);
+// "portable", "avx2" or "avx512".
+const char* SimdPathName(SimdPath path);
+
+}  // namespace wevo::gdi

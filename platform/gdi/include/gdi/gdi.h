@@ -1,0 +1,311 @@
+// The drawing layer's C interface: device contexts, bitmaps and DIB sections, palettes,
+// brushes, raster operations and rectangle helpers, under the names the program expects.
+//
+// Everything runs on the one user-interface thread; nothing here is locked.
+// Handles are table slots with a generation, never addresses: a stale, foreign or null
+// handle gives a null/FALSE/0 result and changes nothing.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "kernel/types.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "the DIB and BMP structures are read from little-endian bytes as they stand");
+
+// ---- Structures -------------------------------------------------------------------------
+
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+using LPBITMAPINFOHEADER = BITMAPINFOHEADER*;
+
+// The header followed by its colour table. Callers allocate room for as many entries as
+// the header declares; bmiColors is the first of them.
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+using LPBITMAPINFO = BITMAPINFO*;
+
+#pragma pack(push, 2)
+struct BITMAPFILEHEADER {
+  WORD bfType;
+  DWORD bfSize;
+  WORD bfReserved1;
+  WORD bfReserved2;
+  DWORD bfOffBits;
+};
+#pragma pack(pop)
+static_assert(sizeof(BITMAPFILEHEADER) == 14);
+
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+};
+using LPBITMAP = BITMAP*;
+
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
+using LPPALETTEENTRY = PALETTEENTRY*;
+
+// palNumEntries entries follow palVersion; callers allocate room for all of them.
+struct LOGPALETTE {
+  WORD palVersion;
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+};
+using LPLOGPALETTE = LOGPALETTE*;
+
+struct LOGBRUSH {
+  UINT lbStyle;
+  COLORREF lbColor;
+  std::uintptr_t lbHatch;
+};
+
+// ---- Constants --------------------------------------------------------------------------
+
+#define BI_RGB 0L
+#define BI_RLE8 1L
+#define BI_RLE4 2L
+#define BI_BITFIELDS 3L
+
+#define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
+
+// Ternary raster operations: the byte at bits 16..23 is the truth table over
+// (pattern, source, destination), as the classic codes carry it.
+#define SRCCOPY 0x00CC0020u
+#define SRCPAINT 0x00EE0086u
+#define SRCAND 0x008800C6u
+#define SRCINVERT 0x00660046u
+#define SRCERASE 0x00440328u
+#define NOTSRCCOPY 0x00330008u
+#define NOTSRCERASE 0x001100A6u
+#define MERGECOPY 0x00C000CAu
+#define MERGEPAINT 0x00BB0226u
+#define PATCOPY 0x00F00021u
+#define PATPAINT 0x00FB0A09u
+#define PATINVERT 0x005A0049u
+#define DSTINVERT 0x00550009u
+#define BLACKNESS 0x00000042u
+#define WHITENESS 0x00FF0062u
+
+#define OBJ_PEN 1
+#define OBJ_BRUSH 2
+#define OBJ_DC 3
+#define OBJ_PAL 5
+#define OBJ_FONT 6
+#define OBJ_BITMAP 7
+#define OBJ_MEMDC 10
+
+// Stock objects (GetStockObject).
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+#define DEFAULT_PALETTE 15
+
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+
+#define PC_RESERVED 0x01
+#define PC_EXPLICIT 0x02
+#define PC_NOCOLLAPSE 0x04
+
+#define CLR_INVALID 0xFFFFFFFFu
+#define GDI_ERROR 0xFFFFFFFFu
+
+// A COLORREF that names a palette index instead of a colour.
+constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
+
+// System colours (GetSysColor, GetSysColorBrush, and FillRect's COLOR_xxx + 1 brushes).
+#define COLOR_SCROLLBAR 0
+#define COLOR_BACKGROUND 1
+#define COLOR_DESKTOP COLOR_BACKGROUND
+#define COLOR_ACTIVECAPTION 2
+#define COLOR_INACTIVECAPTION 3
+#define COLOR_MENU 4
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWFRAME 6
+#define COLOR_MENUTEXT 7
+#define COLOR_WINDOWTEXT 8
+#define COLOR_CAPTIONTEXT 9
+#define COLOR_ACTIVEBORDER 10
+#define COLOR_INACTIVEBORDER 11
+#define COLOR_APPWORKSPACE 12
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_BTNFACE 15
+#define COLOR_3DFACE COLOR_BTNFACE
+#define COLOR_BTNSHADOW 16
+#define COLOR_3DSHADOW COLOR_BTNSHADOW
+#define COLOR_GRAYTEXT 17
+#define COLOR_BTNTEXT 18
+#define COLOR_INACTIVECAPTIONTEXT 19
+#define COLOR_BTNHIGHLIGHT 20
+#define COLOR_3DHILIGHT COLOR_BTNHIGHLIGHT
+#define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
+#define COLOR_3DDKSHADOW 21
+#define COLOR_3DLIGHT 22
+#define COLOR_INFOTEXT 23
+#define COLOR_INFOBK 24
+
+// GetDeviceCaps indices.
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
+#define NUMCOLORS 24
+#define RASTERCAPS 38
+#define SIZEPALETTE 104
+#define RC_BITBLT 0x0001
+#define RC_PALETTE 0x0100
+#define RC_DI_BITMAP 0x0080
+
+// Clip results (GetClipBox, IntersectClipRect).
+#define ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+
+// ---- Device contexts --------------------------------------------------------------------
+
+// A memory DC holding the stock 1 × 1 default bitmap, the default palette and the white
+// brush. Its pixel format follows the bitmap selected into it. hdc may be null (the
+// screen) or any live DC; a stale one gives null.
+HDC CreateCompatibleDC(HDC hdc);
+// Deletes a memory DC, or releases a DC made by the internal API (screen, window surface).
+// What it held is let go; objects deleted while it held them are freed now.
+BOOL DeleteDC(HDC hdc);
+
+// Bitmaps (memory DCs only) and brushes. A bitmap is held by one DC at a time: selecting
+// one that another DC holds fails. Returns the object replaced, or null on failure; also
+// null when the object replaced was deleted while selected (it has no handle; it is freed
+// now, and the new selection stands). Palettes are selected with SelectPalette.
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
+// The bitmap, palette or brush selected into hdc (OBJ_BITMAP, OBJ_PAL, OBJ_BRUSH). An
+// object that was deleted while selected has no handle any more: the result is then null.
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
+// OBJ_BITMAP, OBJ_PAL, OBJ_BRUSH, OBJ_DC or OBJ_MEMDC; 0 for anything else.
+DWORD GetObjectType(HGDIOBJ h);
+// Bitmap: a BITMAP. Palette: a WORD, the number of entries. Brush: a LOGBRUSH.
+// pv null: the number of bytes the object's description needs. cb too small: 0.
+int GetObject(HGDIOBJ h, int cb, LPVOID pv);
+// Deletes a bitmap, palette or brush. Stock objects are never deleted (TRUE, no effect).
+// An object still selected into a DC loses its handle at once but lives until the DC
+// lets go of it.
+BOOL DeleteObject(HGDIOBJ h);
+int GetDeviceCaps(HDC hdc, int index);
+
+// The clip rectangle in logical coordinates; returns SIMPLEREGION, NULLREGION or ERROR.
+int GetClipBox(HDC hdc, LPRECT lprc);
+// Narrows the DC's clip to the rectangle (logical coordinates).
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+
+// ---- Bitmaps ----------------------------------------------------------------------------
+
+// A DIB section with the header's width, height (positive: bottom-up; zero or negative is
+// refused), depth (1, 4, 8, 16, 24 or 32, BI_RGB only) and colour table, for DIB_RGB_COLORS.
+// The pixel block is zero-filled, owned by the section, height × stride bytes with
+// stride = ((bits × width + 31) / 32) × 4, and limited to 256 MiB. *ppvBits receives it (null
+// on failure). hdc may be null or any DC. hSection must be null (no file mappings).
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits,
+                         void* hSection, DWORD offset);
+// A zero-filled bitmap in the format of hdc's device: 32 bits for the screen and window
+// surfaces, the selected bitmap's depth and colour table for a memory DC.
+HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+
+// ---- Block transfers --------------------------------------------------------------------
+
+// Combines the cx × cy block at (x1, y1) of hdcSrc into hdc at (x, y) by the raster
+// operation. Clipped to both surfaces and to hdc's clip; never reads or writes outside.
+// Pixel values between 8-bit surfaces pass unchanged; an 8-bit source converts to other
+// depths through its own colour table; rops combine the destination format's pixel values.
+// Source-less rops (BLACKNESS, WHITENESS, PATCOPY, DSTINVERT...) accept a null hdcSrc.
+BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
+// The source-less rops with the DC's selected brush as pattern.
+BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
+// hbr is a brush handle or a system colour index + 1, (HBRUSH)(COLOR_WINDOW + 1).
+int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
+// Returns the colour actually set (the nearest table colour on palette surfaces) or
+// CLR_INVALID outside the clip or surface.
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
+COLORREF GetPixel(HDC hdc, int x, int y);
+
+// ---- Palettes ---------------------------------------------------------------------------
+
+// A logical palette of 1 to 256 entries (palVersion 0x300); null otherwise.
+HPALETTE CreatePalette(const LOGPALETTE* plpal);
+// A general-purpose 256-entry palette: the 20 static colours, a 6 × 6 × 6 colour cube
+// and 20 greys. hdc may be null.
+HPALETTE CreateHalftonePalette(HDC hdc);
+// Selects the palette as foreground (FALSE) or background (TRUE) palette; returns the
+// previous one (null as for SelectObject when that one was deleted while selected). Every
+// DC starts with the stock DEFAULT_PALETTE.
+HPALETTE SelectPalette(HDC hdc, HPALETTE hpal, BOOL bForceBkgd);
+// The number of entries mapped onto the device; GDI_ERROR for a bad DC. Our devices are
+// true colour or hold their own colour tables, so realizing changes no pixels.
+UINT RealizePalette(HDC hdc);
+// The exact match with the lowest index, else the smallest squared RGB distance, lowest
+// index on ties; CLR_INVALID for a bad palette. The top byte of crColor is ignored.
+UINT GetNearestPaletteIndex(HPALETTE hpal, COLORREF crColor);
+// Copies entries [iStart, iStart + cEntries) that exist; returns how many. pe null: the
+// palette's entry count.
+UINT GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, LPPALETTEENTRY pe);
+
+// ---- Stock objects, brushes and system colours ------------------------------------------
+
+HGDIOBJ GetStockObject(int i);
+HBRUSH CreateSolidBrush(COLORREF color);
+// A fixed classic colour scheme; 0 for an unknown index.
+DWORD GetSysColor(int nIndex);
+// A stock brush of the system colour (never to be deleted); null for an unknown index.
+HBRUSH GetSysColorBrush(int nIndex);
+
+// ---- Rectangles -------------------------------------------------------------------------
+// Left and top inclusive, right and bottom exclusive. Null pointers give FALSE.
+
+BOOL IsRectEmpty(const RECT* lprc);
+// Non-zero when the two share a non-empty area; *lprcDst is the intersection, or empty.
+BOOL IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
+// The smallest rectangle holding both; an empty operand is ignored. FALSE when both are.
+BOOL UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
+BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
+BOOL SetRectEmpty(LPRECT lprc);
+BOOL OffsetRect(LPRECT lprc, int dx, int dy);
+BOOL InflateRect(LPRECT lprc, int dx, int dy);
+BOOL PtInRect(const RECT* lprc, POINT pt);
+BOOL EqualRect(const RECT* lprc1, const RECT* lprc2);
+BOOL CopyRect(LPRECT lprcDst, const RECT* lprcSrc);

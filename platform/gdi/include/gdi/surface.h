@@ -1,0 +1,100 @@
+// The drawing layer's internal interface for the window layer and for tests: window
+// surfaces with their DCs and damage, the screen reference DC, direct 32-bit drawing for
+// text, and live object counts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "gdi/gdi.h"
+
+namespace wevo::gdi {
+
+// ---- Live objects -----------------------------------------------------------------------
+
+enum class ObjectKind { kDc, kBitmap, kPalette, kBrush };
+
+// Objects of the kind that exist now, including deleted ones still held by a DC and
+// excluding stock objects. Tests use it to prove that nothing leaks.
+int LiveObjectCount(ObjectKind kind);
+
+// ---- Pixels -----------------------------------------------------------------------------
+
+// A 32-bit pixel buffer: one uint32 per pixel, 0x00RRGGBB, rows top-down, stride in bytes.
+struct PixelView {
+  std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+// ---- Window surfaces --------------------------------------------------------------------
+
+struct SurfaceData;  // shared with the DCs that draw on it
+
+// The pixels of a native window's content, owned by the window layer. Whatever a DC draws
+// on it is recorded as damage (and reported to the callback) so that it can be presented.
+class WindowSurface {
+ public:
+  // A black surface; null when the size is not positive or the block would exceed 256 MiB.
+  static std::unique_ptr<WindowSurface> Create(int width, int height);
+  // DCs on the surface stay valid handles but draw nothing from now on.
+  ~WindowSurface();
+  WindowSurface(const WindowSurface&) = delete;
+  WindowSurface& operator=(const WindowSurface&) = delete;
+
+  // Keeps the pixels of the overlap, fills the rest with black, damages everything.
+  // FALSE (and no change) for a size that Create would refuse.
+  bool Resize(int width, int height);
+  int width() const;
+  int height() const;
+  // Valid until the next Resize or the surface's destruction.
+  PixelView Pixels() const;
+
+  // A DC whose logical (0, 0) is the surface point `origin` and whose drawing is clipped to
+  // `clip` (surface coordinates) and to the surface. Release it with DeleteDC (also after
+  // the surface is gone).
+  HDC CreateDC(POINT origin, const RECT& clip);
+
+  // Damage, in surface coordinates: the union of everything drawn since the last Take.
+  RECT TakeDamage();
+  bool HasDamage() const;
+  // Adds to the damage, for pixels the window layer writes itself; calls the callback.
+  void AddDamage(const RECT& rect);
+  // Called after every drawing operation on the surface with the rectangle it touched
+  // (already added to the damage). An empty function removes it.
+  void SetDamageCallback(std::function<void(const RECT&)> callback);
+
+ private:
+  explicit WindowSurface(std::shared_ptr<SurfaceData> data);
+  std::shared_ptr<SurfaceData> data_;
+};
+
+// Moves a window-surface DC: its origin and its clip, both in surface coordinates. A clip
+// narrowed with IntersectClipRect is kept. FALSE for anything but a window-surface DC.
+bool SetDcOrigin(HDC hdc, POINT origin);
+bool SetDcClip(HDC hdc, const RECT& clip);
+
+// A reference DC of the screen, a 32-bit device without pixels of its own: for creating
+// compatible DCs, DIB sections and halftone palettes. Drawing on it fails. Release with
+// DeleteDC.
+HDC CreateScreenDC();
+
+// ---- Direct drawing ---------------------------------------------------------------------
+
+// What a caller that draws pixels itself (text) needs to draw through a DC.
+struct DrawTarget {
+  PixelView view;
+  POINT origin;  // surface point of logical (0, 0)
+  RECT clip;     // surface coordinates, inside the view; may be empty
+};
+
+// For a DC on a window surface (rows top-down); nullopt otherwise (memory DCs, the screen,
+// a window surface that is gone).
+std::optional<DrawTarget> BeginDirectDraw(HDC hdc);
+// Reports the rectangle (surface coordinates) that the caller wrote as damage.
+void EndDirectDraw(HDC hdc, const RECT& touched);
+
+}  // namespace wevo::gdi

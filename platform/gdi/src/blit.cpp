@@ -1,0 +1,416 @@
+// Block transfers, fills and single pixels.
+//
+// Every operation clips once at the top (to the destination surface and its DC's clip, and
+// for a source to the source surface), then runs plain loops over rows.
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "convert.h"
+#include "gdi/convert.h"
+#include "objects.h"
+
+namespace wevo::gdi {
+namespace {
+
+struct Rop {
+  BYTE index;
+  bool uses_src;
+  bool uses_pat;
+};
+
+Rop Decode(DWORD rop) {
+  const BYTE i = static_cast<BYTE>((rop >> 16) & 0xFF);
+  // An operand matters when flipping it changes some result bit.
+  return Rop{i, (((i >> 2) ^ i) & 0x33) != 0, (((i >> 4) ^ i) & 0x0F) != 0};
+}
+
+// The ternary operation on whole words: bit m of the index is the result for the pattern,
+// source and destination bits (m >> 2, (m >> 1) & 1, m & 1).
+std::uint32_t Rop3(BYTE index, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+  std::uint32_t r = 0;
+  for (int m = 0; m < 8; ++m) {
+    if ((index >> m) & 1) r |= ((m & 4) ? p : ~p) & ((m & 2) ? s : ~s) & ((m & 1) ? d : ~d);
+  }
+  return r;
+}
+
+std::uint32_t ValueMask(int bpp) { return bpp >= 24 ? 0x00FFFFFFu : (1u << bpp) - 1; }
+
+std::uint32_t ReadPixel(const PixelRef& px, int x, int y) {
+  const BYTE* row = px.Row(y);
+  switch (px.bpp) {
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    case 4:
+      return (x & 1) ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4;
+    case 8:
+      return row[x];
+    case 16: {
+      std::uint16_t v;
+      std::memcpy(&v, row + 2 * x, 2);
+      return v & 0x7FFFu;
+    }
+    case 24: {
+      const BYTE* p = row + 3 * x;
+      return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+    }
+    default: {
+      std::uint32_t v;
+      std::memcpy(&v, row + 4 * x, 4);
+      return v & 0x00FFFFFFu;
+    }
+  }
+}
+
+void WritePixel(const PixelRef& px, int x, int y, std::uint32_t v) {
+  BYTE* row = px.Row(y);
+  switch (px.bpp) {
+    case 1: {
+      const BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
+      row[x >> 3] = static_cast<BYTE>((v & 1) ? row[x >> 3] | bit : row[x >> 3] & ~bit);
+      break;
+    }
+    case 4:
+      row[x >> 1] = (x & 1) ? static_cast<BYTE>((row[x >> 1] & 0xF0) | (v & 0x0F))
+                            : static_cast<BYTE>((row[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
+      break;
+    case 8:
+      row[x] = static_cast<BYTE>(v);
+      break;
+    case 16: {
+      const auto w = static_cast<std::uint16_t>(v & 0x7FFF);
+      std::memcpy(row + 2 * x, &w, 2);
+      break;
+    }
+    case 24: {
+      BYTE* p = row + 3 * x;
+      p[0] = static_cast<BYTE>(v);
+      p[1] = static_cast<BYTE>(v >> 8);
+      p[2] = static_cast<BYTE>(v >> 16);
+      break;
+    }
+    default: {
+      const std::uint32_t w = v & 0x00FFFFFFu;
+      std::memcpy(row + 4 * x, &w, 4);
+      break;
+    }
+  }
+}
+
+// A block in device coordinates of the destination, and where it comes from in the source.
+struct Block {
+  int dx, dy, sx, sy, w, h;
+};
+
+// Clips the w × h block at (dx, dy) to `clip`, and, with a source at (sx, sy), to the
+// source's bounds. All arithmetic in 64 bits; the result lies inside both rectangles.
+std::optional<Block> ClipBlock(std::int64_t dx, std::int64_t dy, std::int64_t w, std::int64_t h,
+                               const RECT& clip, const RECT* src_bounds, std::int64_t sx,
+                               std::int64_t sy) {
+  std::int64_t l = std::max<std::int64_t>(dx, clip.left);
+  std::int64_t t = std::max<std::int64_t>(dy, clip.top);
+  std::int64_t r = std::min<std::int64_t>(dx + w, clip.right);
+  std::int64_t b = std::min<std::int64_t>(dy + h, clip.bottom);
+  const std::int64_t shift_x = sx - dx, shift_y = sy - dy;
+  if (src_bounds != nullptr) {
+    l = std::max<std::int64_t>(l, src_bounds->left - shift_x);
+    t = std::max<std::int64_t>(t, src_bounds->top - shift_y);
+    r = std::min<std::int64_t>(r, src_bounds->right - shift_x);
+    b = std::min<std::int64_t>(b, src_bounds->bottom - shift_y);
+  }
+  if (r <= l || b <= t) return std::nullopt;
+  return Block{static_cast<int>(l),           static_cast<int>(t),
+               static_cast<int>(l + shift_x), static_cast<int>(t + shift_y),
+               static_cast<int>(r - l),       static_cast<int>(b - t)};
+}
+
+template <typename T>
+T* RowAt(const PixelRef& px, int x, int y) {
+  return reinterpret_cast<T*>(px.Row(y)) + x;
+}
+
+// Same pixel format on both sides: values are combined as they are.
+template <typename T>
+void BlitRaw(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
+             std::uint32_t pattern, std::uint32_t mask) {
+  for (int j = 0; j < k.h; ++j) {
+    T* d = RowAt<T>(dst, k.dx, k.dy + j);
+    const T* s = RowAt<T>(src, k.sx, k.sy + j);
+    switch (rop.index) {
+      case 0xCC:  // SRCCOPY
+        std::memmove(d, s, static_cast<std::size_t>(k.w) * sizeof(T));
+        break;
+      case 0x88:  // SRCAND
+        for (int i = 0; i < k.w; ++i) d[i] = static_cast<T>(d[i] & s[i]);
+        break;
+      case 0xEE:  // SRCPAINT
+        for (int i = 0; i < k.w; ++i) d[i] = static_cast<T>(d[i] | s[i]);
+        break;
+      default:
+        for (int i = 0; i < k.w; ++i)
+          d[i] = static_cast<T>(Rop3(rop.index, pattern, s[i], d[i]) & mask);
+        break;
+    }
+  }
+}
+
+// 8-bit palette indices onto 32-bit pixels, through the source's colour table.
+void Blit8To32(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
+               std::uint32_t pattern) {
+  std::uint32_t lut[256] = {};
+  for (std::size_t i = 0; i < src.colors.size() && i < 256; ++i) {
+    const RGBQUAD& q = src.colors[i];
+    lut[i] = (std::uint32_t{q.rgbRed} << 16) | (std::uint32_t{q.rgbGreen} << 8) | q.rgbBlue;
+  }
+  if (rop.index == 0xCC) {  // the whole block at once, on the fastest path the processor has
+    Convert8To32(lut, RowAt<std::uint8_t>(src, k.sx, k.sy), src.row_step,
+                 RowAt<std::uint32_t>(dst, k.dx, k.dy), dst.row_step, k.w, k.h);
+    return;
+  }
+  for (int j = 0; j < k.h; ++j) {
+    std::uint32_t* d = RowAt<std::uint32_t>(dst, k.dx, k.dy + j);
+    const std::uint8_t* s = RowAt<std::uint8_t>(src, k.sx, k.sy + j);
+    for (int i = 0; i < k.w; ++i) d[i] = Rop3(rop.index, pattern, lut[s[i]], d[i]) & 0x00FFFFFFu;
+  }
+}
+
+// Any other pair: each source pixel becomes a colour and then a destination value.
+void BlitConvert(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
+                 std::uint32_t pattern, const Target& dst_target) {
+  const std::uint32_t mask = ValueMask(dst.bpp);
+  std::unordered_map<COLORREF, std::uint32_t> nearest;  // for palette destinations
+  for (int j = 0; j < k.h; ++j) {
+    for (int i = 0; i < k.w; ++i) {
+      const COLORREF color = PixelToColor(src, ReadPixel(src, k.sx + i, k.sy + j));
+      std::uint32_t value;
+      if (dst.bpp <= 8) {
+        auto [it, inserted] = nearest.try_emplace(color, 0);
+        if (inserted) it->second = ColorToPixel(dst_target, color);
+        value = it->second;
+      } else {
+        value = ColorToPixel(dst_target, color);
+      }
+      const std::uint32_t d = ReadPixel(dst, k.dx + i, k.dy + j);
+      WritePixel(dst, k.dx + i, k.dy + j, Rop3(rop.index, pattern, value, d) & mask);
+    }
+  }
+}
+
+// Source-less operations: pattern and destination only.
+void FillBlock(const PixelRef& dst, const Block& k, Rop rop, std::uint32_t pattern) {
+  const std::uint32_t mask = ValueMask(dst.bpp);
+  if (dst.bpp == 8 && rop.index == 0xF0) {
+    for (int j = 0; j < k.h; ++j)
+      std::memset(RowAt<BYTE>(dst, k.dx, k.dy + j), static_cast<int>(pattern),
+                  static_cast<std::size_t>(k.w));
+    return;
+  }
+  if (dst.bpp == 32 && rop.index == 0xF0) {
+    for (int j = 0; j < k.h; ++j)
+      std::fill_n(RowAt<std::uint32_t>(dst, k.dx, k.dy + j), k.w, pattern);
+    return;
+  }
+  for (int j = 0; j < k.h; ++j) {
+    for (int i = 0; i < k.w; ++i) {
+      const std::uint32_t d = ReadPixel(dst, k.dx + i, k.dy + j);
+      WritePixel(dst, k.dx + i, k.dy + j, Rop3(rop.index, pattern, 0, d) & mask);
+    }
+  }
+}
+
+// A copy of a block of pixels, for blits whose source and destination overlap.
+struct BlockCopy {
+  std::vector<BYTE> bytes;
+  PixelRef ref;
+};
+
+BlockCopy CopyBlock(const PixelRef& src, const Block& k) {
+  BlockCopy copy;
+  const std::size_t stride = static_cast<std::size_t>(
+      DibStride(static_cast<std::uint64_t>(src.bpp), static_cast<std::uint64_t>(k.w)));
+  copy.bytes.assign(stride * static_cast<std::size_t>(k.h), 0);
+  copy.ref = PixelRef{copy.bytes.data(), static_cast<std::ptrdiff_t>(stride), k.w, k.h, src.bpp,
+                      src.colors};
+  for (int j = 0; j < k.h; ++j) {
+    for (int i = 0; i < k.w; ++i) WritePixel(copy.ref, i, j, ReadPixel(src, k.sx + i, k.sy + j));
+  }
+  return copy;
+}
+
+bool Overlap(const PixelRef& a, const PixelRef& b, const Block& k) {
+  if (a.top_row != b.top_row) return false;
+  return k.sx < k.dx + k.w && k.dx < k.sx + k.w && k.sy < k.dy + k.h && k.dy < k.sy + k.h;
+}
+
+// The pattern as a destination value: the DC's brush. nullopt for the null brush.
+std::optional<std::uint32_t> PatternOf(const Dc& dc, const Target& target) {
+  if (dc.brush == nullptr || dc.brush->style() == BS_NULL) return std::nullopt;
+  return ColorToPixel(target, dc.brush->color());
+}
+
+void Damage(const Target& target, const Block& k) {
+  if (target.surface != nullptr) target.surface->Damage(RECT{k.dx, k.dy, k.dx + k.w, k.dy + k.h});
+}
+
+// Fills a rectangle (logical coordinates) with a colour, whatever brush the DC holds.
+BOOL FillWithColor(HDC hdc, const RECT& rect, COLORREF color) {
+  auto dc = LookupDc(hdc);
+  if (dc == nullptr) return FALSE;
+  auto target = ResolveTarget(*dc);
+  if (!target) return FALSE;
+  const auto k =
+      ClipBlock(std::int64_t{rect.left} + target->origin.x,
+                std::int64_t{rect.top} + target->origin.y, std::int64_t{rect.right} - rect.left,
+                std::int64_t{rect.bottom} - rect.top, target->clip, nullptr, 0, 0);
+  if (!k) return TRUE;
+  FillBlock(target->pixels, *k, Decode(PATCOPY), ColorToPixel(*target, color));
+  Damage(*target, *k);
+  return TRUE;
+}
+
+}  // namespace
+}  // namespace wevo::gdi
+
+using namespace wevo::gdi;  // NOLINT: the C interface below is defined in the global scope
+
+BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+  auto dc = LookupDc(hdc);
+  if (dc == nullptr) return FALSE;
+  const Rop r = Decode(rop);
+  std::shared_ptr<Dc> src_dc;
+  if (r.uses_src) {
+    src_dc = LookupDc(hdcSrc);
+    if (src_dc == nullptr) return FALSE;
+  }
+  auto target = ResolveTarget(*dc);
+  if (!target) return FALSE;
+  std::optional<Target> source;
+  if (r.uses_src) {
+    source = ResolveTarget(*src_dc);
+    if (!source) return FALSE;
+  }
+  if (cx <= 0 || cy <= 0) return TRUE;
+  std::uint32_t pattern = 0;
+  if (r.uses_pat) {
+    auto p = PatternOf(*dc, *target);
+    if (!p) return TRUE;  // the null brush paints nothing
+    pattern = *p;
+  }
+  const std::int64_t dx = std::int64_t{x} + target->origin.x;
+  const std::int64_t dy = std::int64_t{y} + target->origin.y;
+  if (!r.uses_src) {
+    const auto k = ClipBlock(dx, dy, cx, cy, target->clip, nullptr, 0, 0);
+    if (!k) return TRUE;
+    FillBlock(target->pixels, *k, r, pattern);
+    Damage(*target, *k);
+    return TRUE;
+  }
+  // The source is limited to its surface and, for a window DC, to the DC's own area.
+  const RECT src_bounds = src_dc->dc_kind() == DcKind::kWindow
+                              ? source->clip
+                              : RECT{0, 0, source->pixels.width, source->pixels.height};
+  const auto k =
+      ClipBlock(dx, dy, cx, cy, target->clip, &src_bounds, std::int64_t{x1} + source->origin.x,
+                std::int64_t{y1} + source->origin.y);
+  if (!k) return TRUE;
+  const PixelRef& dst = target->pixels;
+  PixelRef src = source->pixels;
+  Block block = *k;
+  BlockCopy copy;
+  if (Overlap(dst, src, block) &&
+      !(r.index == 0xCC && block.sy == block.dy && (dst.bpp == 8 || dst.bpp == 32))) {
+    copy = CopyBlock(src, block);
+    src = copy.ref;
+    block.sx = 0;
+    block.sy = 0;
+  }
+  if (src.bpp == dst.bpp && src.bpp == 8) {
+    BlitRaw<std::uint8_t>(dst, src, block, r, pattern, 0xFF);
+  } else if (src.bpp == dst.bpp && src.bpp == 32) {
+    BlitRaw<std::uint32_t>(dst, src, block, r, pattern, 0x00FFFFFFu);
+  } else if (src.bpp == 8 && dst.bpp == 32) {
+    Blit8To32(dst, src, block, r, pattern);
+  } else if (src.bpp == dst.bpp && src.bpp < 8) {
+    const std::uint32_t mask = ValueMask(dst.bpp);
+    for (int j = 0; j < block.h; ++j) {
+      for (int i = 0; i < block.w; ++i) {
+        const std::uint32_t s = ReadPixel(src, block.sx + i, block.sy + j);
+        const std::uint32_t d = ReadPixel(dst, block.dx + i, block.dy + j);
+        WritePixel(dst, block.dx + i, block.dy + j, Rop3(r.index, pattern, s, d) & mask);
+      }
+    }
+  } else {
+    BlitConvert(dst, src, block, r, pattern, *target);
+  }
+  Damage(*target, *k);
+  return TRUE;
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+  if (Decode(rop).uses_src) return FALSE;
+  // A negative extent runs from the other edge, as the classic call allows.
+  std::int64_t left = x, top = y, width = w, height = h;
+  if (width < 0) left += width, width = -width;
+  if (height < 0) top += height, height = -height;
+  auto dc = LookupDc(hdc);
+  if (dc == nullptr) return FALSE;
+  auto target = ResolveTarget(*dc);
+  if (!target) return FALSE;
+  const Rop r = Decode(rop);
+  std::uint32_t pattern = 0;
+  if (r.uses_pat) {
+    auto p = PatternOf(*dc, *target);
+    if (!p) return TRUE;
+    pattern = *p;
+  }
+  const auto k = ClipBlock(left + target->origin.x, top + target->origin.y, width, height,
+                           target->clip, nullptr, 0, 0);
+  if (!k) return TRUE;
+  FillBlock(target->pixels, *k, r, pattern);
+  Damage(*target, *k);
+  return TRUE;
+}
+
+int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
+  if (lprc == nullptr) return 0;
+  const auto value = reinterpret_cast<std::uintptr_t>(hbr);
+  COLORREF color;
+  if (value >= 1 && value <= COLOR_INFOBK + 1) {
+    color = GetSysColor(static_cast<int>(value - 1));
+  } else {
+    auto brush = LookupBrush(hbr);
+    if (brush == nullptr) return 0;
+    if (brush->style() == BS_NULL) return LookupDc(hdc) != nullptr ? 1 : 0;
+    color = brush->color();
+  }
+  return FillWithColor(hdc, *lprc, color);
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  auto dc = LookupDc(hdc);
+  if (dc == nullptr) return CLR_INVALID;
+  auto target = ResolveTarget(*dc);
+  if (!target) return CLR_INVALID;
+  const POINT p{static_cast<LONG>(std::int64_t{x} + target->origin.x),
+                static_cast<LONG>(std::int64_t{y} + target->origin.y)};
+  const std::int64_t px = std::int64_t{x} + target->origin.x,
+                     py = std::int64_t{y} + target->origin.y;
+  if (px != p.x || py != p.y || !PtInRect(&target->clip, p)) return CLR_INVALID;
+  const std::uint32_t value = ColorToPixel(*target, color);
+  WritePixel(target->pixels, p.x, p.y, value);
+  Damage(*target, Block{p.x, p.y, 0, 0, 1, 1});
+  return PixelToColor(target->pixels, value);
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+  auto dc = LookupDc(hdc);
+  if (dc == nullptr) return CLR_INVALID;
+  auto target = ResolveTarget(*dc);
+  if (!target) return CLR_INVALID;
+  const std::int64_t px = std::int64_t{x} + target->origin.x,
+                     py = std::int64_t{y} + target->origin.y;
+  const POINT p{static_cast<LONG>(px), static_cast<LONG>(py)};
+  if (px != p.x || py != p.y || !PtInRect(&target->clip, p)) return CLR_INVALID;
+  return PixelToColor(target->pixels, ReadPixel(target->pixels, p.x, p.y));
+}

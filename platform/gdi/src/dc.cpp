@@ -1,0 +1,310 @@
+// Device contexts, selection, object queries and deletion.
+#include <algorithm>
+#include <cstring>
+
+#include "objects.h"
+
+using wevo::gdi::Bitmap;
+using wevo::gdi::Brush;
+using wevo::gdi::Dc;
+using wevo::gdi::DcKind;
+using wevo::gdi::ObjectKind;
+using wevo::gdi::Palette;
+
+namespace {
+
+HDC NewDc(DcKind kind) {
+  auto dc = std::make_shared<Dc>(
+      kind, kind == DcKind::kMemory ? wevo::gdi::StockDefaultBitmap() : nullptr,
+      wevo::gdi::StockDefaultPalette(), wevo::gdi::StockBrush(WHITE_BRUSH));
+  if (kind == DcKind::kMemory && dc->bitmap == nullptr) return nullptr;
+  return wevo::gdi::ToHandle<HDC>(wevo::gdi::Register(std::move(dc)));
+}
+
+HGDIOBJ HandleOf(const std::shared_ptr<wevo::gdi::GdiObject>& object) {
+  return object == nullptr ? nullptr : reinterpret_cast<HGDIOBJ>(object->handle());
+}
+
+}  // namespace
+
+HDC CreateCompatibleDC(HDC hdc) {
+  if (hdc != nullptr && wevo::gdi::LookupDc(hdc) == nullptr) return nullptr;
+  return NewDc(DcKind::kMemory);
+}
+
+BOOL DeleteDC(HDC hdc) {
+  if (wevo::gdi::LookupDc(hdc) == nullptr) return FALSE;
+  return wevo::gdi::Unregister(hdc) ? TRUE : FALSE;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
+  auto dc = wevo::gdi::LookupDc(hdc);
+  auto object = wevo::gdi::Lookup(h);
+  if (dc == nullptr || object == nullptr) return nullptr;
+  switch (object->kind()) {
+    case ObjectKind::kBitmap: {
+      if (dc->dc_kind() != DcKind::kMemory) return nullptr;
+      auto bitmap = std::static_pointer_cast<Bitmap>(object);
+      if (bitmap == dc->bitmap) return h;
+      if (bitmap->holder() != nullptr) return nullptr;  // another DC holds it
+      std::shared_ptr<Bitmap> previous = std::move(dc->bitmap);
+      if (previous != nullptr && previous->holder() == dc.get()) previous->set_holder(nullptr);
+      if (!bitmap->stock()) bitmap->set_holder(dc.get());
+      dc->bitmap = std::move(bitmap);
+      return HandleOf(previous);  // a previous bitmap deleted while selected is freed here
+    }
+    case ObjectKind::kBrush: {
+      std::shared_ptr<Brush> previous = std::move(dc->brush);
+      dc->brush = std::static_pointer_cast<Brush>(object);
+      return HandleOf(previous);
+    }
+    default:
+      return nullptr;
+  }
+}
+
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
+  auto dc = wevo::gdi::LookupDc(hdc);
+  if (dc == nullptr) return nullptr;
+  switch (type) {
+    case OBJ_BITMAP:
+      return HandleOf(dc->bitmap);
+    case OBJ_PAL:
+      return HandleOf(dc->palette);
+    case OBJ_BRUSH:
+      return HandleOf(dc->brush);
+    default:
+      return nullptr;
+  }
+}
+
+DWORD GetObjectType(HGDIOBJ h) {
+  auto object = wevo::gdi::Lookup(h);
+  if (object == nullptr) return 0;
+  switch (object->kind()) {
+    case ObjectKind::kBitmap:
+      return OBJ_BITMAP;
+    case ObjectKind::kPalette:
+      return OBJ_PAL;
+    case ObjectKind::kBrush:
+      return OBJ_BRUSH;
+    case ObjectKind::kDc:
+      return std::static_pointer_cast<Dc>(object)->dc_kind() == DcKind::kMemory ? OBJ_MEMDC
+                                                                                : OBJ_DC;
+  }
+  return 0;
+}
+
+int GetObject(HGDIOBJ h, int cb, LPVOID pv) {
+  auto object = wevo::gdi::Lookup(h);
+  if (object == nullptr) return 0;
+  const auto give = [&](const void* data, std::size_t size) -> int {
+    if (pv == nullptr) return static_cast<int>(size);
+    if (cb < 0 || static_cast<std::size_t>(cb) < size) return 0;
+    std::memcpy(pv, data, size);
+    return static_cast<int>(size);
+  };
+  switch (object->kind()) {
+    case ObjectKind::kBitmap: {
+      const auto& bitmap = static_cast<const Bitmap&>(*object);
+      BITMAP bm{};
+      bm.bmWidth = bitmap.width();
+      bm.bmHeight = bitmap.height();
+      bm.bmWidthBytes = static_cast<LONG>(bitmap.stride());
+      bm.bmPlanes = 1;
+      bm.bmBitsPixel = static_cast<WORD>(bitmap.bpp());
+      bm.bmBits = bitmap.dib_section() ? bitmap.bits() : nullptr;
+      return give(&bm, sizeof bm);
+    }
+    case ObjectKind::kPalette: {
+      const WORD count = static_cast<WORD>(static_cast<const Palette&>(*object).entries().size());
+      return give(&count, sizeof count);
+    }
+    case ObjectKind::kBrush: {
+      const auto& brush = static_cast<const Brush&>(*object);
+      LOGBRUSH lb{brush.style(), brush.color(), 0};
+      return give(&lb, sizeof lb);
+    }
+    case ObjectKind::kDc:
+      return 0;
+  }
+  return 0;
+}
+
+BOOL DeleteObject(HGDIOBJ h) {
+  auto object = wevo::gdi::Lookup(h);
+  if (object == nullptr || object->kind() == ObjectKind::kDc) return FALSE;
+  if (object->stock()) return TRUE;
+  return wevo::gdi::Unregister(h) ? TRUE : FALSE;
+}
+
+int GetDeviceCaps(HDC hdc, int index) {
+  auto dc = wevo::gdi::LookupDc(hdc);
+  if (dc == nullptr) return 0;
+  const int bpp = dc->dc_kind() == DcKind::kMemory && dc->bitmap ? dc->bitmap->bpp() : 32;
+  switch (index) {
+    case BITSPIXEL:
+      return bpp;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return bpp <= 8 ? 1 << bpp : -1;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_DI_BITMAP;
+    case SIZEPALETTE:
+      return 0;  // no device of ours has a hardware palette
+    case HORZRES:
+    case VERTRES: {
+      auto target = wevo::gdi::ResolveTarget(*dc);
+      if (!target) return 0;
+      return index == HORZRES ? target->pixels.width : target->pixels.height;
+    }
+    default:
+      return 0;
+  }
+}
+
+int GetClipBox(HDC hdc, LPRECT lprc) {
+  auto dc = wevo::gdi::LookupDc(hdc);
+  if (dc == nullptr || lprc == nullptr) return ERROR;
+  auto target = wevo::gdi::ResolveTarget(*dc);
+  if (!target || IsRectEmpty(&target->clip)) {
+    *lprc = RECT{};
+    return NULLREGION;
+  }
+  *lprc = target->clip;
+  OffsetRect(lprc, -target->origin.x, -target->origin.y);
+  return SIMPLEREGION;
+}
+
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+  auto dc = wevo::gdi::LookupDc(hdc);
+  if (dc == nullptr) return ERROR;
+  RECT rect{left, top, right, bottom};
+  if (dc->app_clip) {
+    RECT narrowed;
+    IntersectRect(&narrowed, &*dc->app_clip, &rect);
+    rect = narrowed;
+  }
+  if (IsRectEmpty(&rect)) rect = RECT{};
+  dc->app_clip = rect;
+  RECT box;
+  return GetClipBox(hdc, &box);
+}
+
+namespace wevo::gdi {
+
+HDC CreateScreenDC() { return NewDc(DcKind::kScreen); }
+
+bool SetDcOrigin(HDC hdc, POINT origin) {
+  auto dc = LookupDc(hdc);
+  if (dc == nullptr || dc->dc_kind() != DcKind::kWindow) return false;
+  dc->origin = origin;
+  return true;
+}
+
+bool SetDcClip(HDC hdc, const RECT& clip) {
+  auto dc = LookupDc(hdc);
+  if (dc == nullptr || dc->dc_kind() != DcKind::kWindow) return false;
+  dc->system_clip = clip;
+  return true;
+}
+
+// ---- Window surfaces ----------------------------------------------------------------------
+
+namespace {
+bool SurfaceSizeOk(int width, int height) {
+  return width > 0 && height > 0 &&
+         std::uint64_t{4} * static_cast<std::uint64_t>(width) *
+                 static_cast<std::uint64_t>(height) <=
+             kMaxPixelBytes;
+}
+}  // namespace
+
+std::unique_ptr<WindowSurface> WindowSurface::Create(int width, int height) {
+  if (!SurfaceSizeOk(width, height)) return nullptr;
+  auto data = std::make_shared<SurfaceData>();
+  data->width = width;
+  data->height = height;
+  data->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  return std::unique_ptr<WindowSurface>(new WindowSurface(std::move(data)));
+}
+
+WindowSurface::WindowSurface(std::shared_ptr<SurfaceData> data) : data_(std::move(data)) {}
+
+WindowSurface::~WindowSurface() = default;
+
+bool WindowSurface::Resize(int width, int height) {
+  if (!SurfaceSizeOk(width, height)) return false;
+  std::vector<std::uint32_t> pixels(
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  const int keep_w = std::min(width, data_->width);
+  const int keep_h = std::min(height, data_->height);
+  for (int y = 0; y < keep_h; ++y) {
+    std::copy_n(data_->pixels.begin() + static_cast<std::ptrdiff_t>(y) * data_->width, keep_w,
+                pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+  }
+  data_->pixels = std::move(pixels);
+  data_->width = width;
+  data_->height = height;
+  data_->damage = RECT{};
+  data_->Damage(RECT{0, 0, width, height});
+  return true;
+}
+
+int WindowSurface::width() const { return data_->width; }
+int WindowSurface::height() const { return data_->height; }
+
+PixelView WindowSurface::Pixels() const {
+  return PixelView{data_->pixels.data(), data_->width, data_->height, data_->width * 4};
+}
+
+HDC WindowSurface::CreateDC(POINT origin, const RECT& clip) {
+  HDC hdc = NewDc(DcKind::kWindow);
+  auto dc = LookupDc(hdc);
+  if (dc == nullptr) return nullptr;
+  dc->surface = data_;
+  dc->origin = origin;
+  dc->system_clip = clip;
+  return hdc;
+}
+
+RECT WindowSurface::TakeDamage() {
+  RECT damage = data_->damage;
+  data_->damage = RECT{};
+  return damage;
+}
+
+bool WindowSurface::HasDamage() const { return !IsRectEmpty(&data_->damage); }
+
+void WindowSurface::AddDamage(const RECT& rect) { data_->Damage(rect); }
+
+void WindowSurface::SetDamageCallback(std::function<void(const RECT&)> callback) {
+  data_->on_damage = std::move(callback);
+}
+
+// ---- Direct drawing ---------------------------------------------------------------------
+
+std::optional<DrawTarget> BeginDirectDraw(HDC hdc) {
+  auto dc = LookupDc(hdc);
+  if (dc == nullptr) return std::nullopt;
+  auto target = ResolveTarget(*dc);
+  if (!target || target->pixels.bpp != 32) return std::nullopt;
+  DrawTarget out;
+  const PixelRef& px = target->pixels;
+  // Direct drawing is offered on top-down rows only, which window surfaces have.
+  if (px.row_step < 0) return std::nullopt;
+  out.view = PixelView{reinterpret_cast<std::uint32_t*>(px.top_row), px.width, px.height,
+                       static_cast<int>(px.row_step)};
+  out.origin = target->origin;
+  out.clip = target->clip;
+  return out;
+}
+
+void EndDirectDraw(HDC hdc, const RECT& touched) {
+  auto dc = LookupDc(hdc);
+  if (dc == nullptr || dc->dc_kind() != DcKind::kWindow) return;
+  if (auto surface = dc->surface.lock()) surface->Damage(touched);
+}
+
+}  // namespace wevo::gdi

@@ -1,0 +1,106 @@
+// Rectangle helpers. Sums are taken in 64 bits and saturated, so no input overflows.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "gdi/gdi.h"
+
+namespace {
+
+LONG Saturate(std::int64_t v) {
+  return static_cast<LONG>(std::clamp<std::int64_t>(v, std::numeric_limits<LONG>::min(),
+                                                    std::numeric_limits<LONG>::max()));
+}
+
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+BOOL IsRectEmpty(const RECT* lprc) { return lprc == nullptr || Empty(*lprc) ? TRUE : FALSE; }
+
+BOOL IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2) {
+  if (lprcDst == nullptr) return FALSE;
+  if (lprcSrc1 == nullptr || lprcSrc2 == nullptr) {
+    *lprcDst = RECT{};
+    return FALSE;
+  }
+  RECT r{std::max(lprcSrc1->left, lprcSrc2->left), std::max(lprcSrc1->top, lprcSrc2->top),
+         std::min(lprcSrc1->right, lprcSrc2->right), std::min(lprcSrc1->bottom, lprcSrc2->bottom)};
+  if (Empty(r)) {
+    *lprcDst = RECT{};
+    return FALSE;
+  }
+  *lprcDst = r;
+  return TRUE;
+}
+
+BOOL UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2) {
+  if (lprcDst == nullptr) return FALSE;
+  const bool empty1 = lprcSrc1 == nullptr || Empty(*lprcSrc1);
+  const bool empty2 = lprcSrc2 == nullptr || Empty(*lprcSrc2);
+  if (empty1 && empty2) {
+    *lprcDst = RECT{};
+    return FALSE;
+  }
+  if (empty1) {
+    *lprcDst = *lprcSrc2;
+  } else if (empty2) {
+    *lprcDst = *lprcSrc1;
+  } else {
+    *lprcDst = RECT{
+        std::min(lprcSrc1->left, lprcSrc2->left), std::min(lprcSrc1->top, lprcSrc2->top),
+        std::max(lprcSrc1->right, lprcSrc2->right), std::max(lprcSrc1->bottom, lprcSrc2->bottom)};
+  }
+  return TRUE;
+}
+
+BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom) {
+  if (lprc == nullptr) return FALSE;
+  *lprc = RECT{xLeft, yTop, xRight, yBottom};
+  return TRUE;
+}
+
+BOOL SetRectEmpty(LPRECT lprc) {
+  if (lprc == nullptr) return FALSE;
+  *lprc = RECT{};
+  return TRUE;
+}
+
+BOOL OffsetRect(LPRECT lprc, int dx, int dy) {
+  if (lprc == nullptr) return FALSE;
+  lprc->left = Saturate(std::int64_t{lprc->left} + dx);
+  lprc->right = Saturate(std::int64_t{lprc->right} + dx);
+  lprc->top = Saturate(std::int64_t{lprc->top} + dy);
+  lprc->bottom = Saturate(std::int64_t{lprc->bottom} + dy);
+  return TRUE;
+}
+
+BOOL InflateRect(LPRECT lprc, int dx, int dy) {
+  if (lprc == nullptr) return FALSE;
+  lprc->left = Saturate(std::int64_t{lprc->left} - dx);
+  lprc->right = Saturate(std::int64_t{lprc->right} + dx);
+  lprc->top = Saturate(std::int64_t{lprc->top} - dy);
+  lprc->bottom = Saturate(std::int64_t{lprc->bottom} + dy);
+  return TRUE;
+}
+
+BOOL PtInRect(const RECT* lprc, POINT pt) {
+  if (lprc == nullptr) return FALSE;
+  return pt.x >= lprc->left && pt.x < lprc->right && pt.y >= lprc->top && pt.y < lprc->bottom
+             ? TRUE
+             : FALSE;
+}
+
+BOOL EqualRect(const RECT* lprc1, const RECT* lprc2) {
+  if (lprc1 == nullptr || lprc2 == nullptr) return FALSE;
+  return lprc1->left == lprc2->left && lprc1->top == lprc2->top && lprc1->right == lprc2->right &&
+                 lprc1->bottom == lprc2->bottom
+             ? TRUE
+             : FALSE;
+}
+
+BOOL CopyRect(LPRECT lprcDst, const RECT* lprcSrc) {
+  if (lprcDst == nullptr || lprcSrc == nullptr) return FALSE;
+  *lprcDst = *lprcSrc;
+  return TRUE;
+}

@@ -1,0 +1,198 @@
+// Window surfaces: DCs with an origin and a clip, damage, and the surface going away.
+#include "gdi_fixture.h"
+
+namespace wevo::gdi::test {
+namespace {
+
+using SurfaceTest = GdiTest;
+
+std::uint32_t At(const WindowSurface& s, int x, int y) {
+  const PixelView v = s.Pixels();
+  return v.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(v.stride / 4) +
+                  static_cast<std::size_t>(x)];
+}
+
+TEST_F(SurfaceTest, CreateRefusesBadSizes) {
+  EXPECT_EQ(WindowSurface::Create(0, 10), nullptr);
+  EXPECT_EQ(WindowSurface::Create(10, -1), nullptr);
+  EXPECT_EQ(WindowSurface::Create(1 << 16, 1 << 16), nullptr);
+  auto s = WindowSurface::Create(3, 2);
+  ASSERT_NE(s, nullptr);
+  const PixelView v = s->Pixels();
+  EXPECT_EQ(v.width, 3);
+  EXPECT_EQ(v.height, 2);
+  EXPECT_EQ(v.stride, 12);
+  EXPECT_FALSE(s->Resize(0, 0));
+  EXPECT_EQ(s->width(), 3);
+}
+
+TEST_F(SurfaceTest, ADcDrawsAtItsOriginInsideItsClip) {
+  auto s = WindowSurface::Create(10, 10);
+  // A client area at (2, 3), 5 × 4, clipped to a paint rectangle of its lower half.
+  HDC dc = s->CreateDC(POINT{2, 3}, RECT{2, 5, 7, 7});
+  RECT box;
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  const RECT expected_box{0, 2, 5, 4};
+  EXPECT_TRUE(EqualRect(&box, &expected_box));
+  const RECT all{-100, -100, 100, 100};
+  FillRect(dc, &all, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+  EXPECT_EQ(At(*s, 2, 5), 0x00FFFFFFu);
+  EXPECT_EQ(At(*s, 6, 6), 0x00FFFFFFu);
+  EXPECT_EQ(At(*s, 2, 4), 0u);
+  EXPECT_EQ(At(*s, 7, 6), 0u);
+  EXPECT_EQ(SetPixel(dc, 0, 0, RGB(1, 2, 3)), CLR_INVALID);  // outside the clip
+  EXPECT_EQ(GetPixel(dc, 0, 2), RGB(255, 255, 255));
+
+  // The window moves its client edge: origin and clip follow.
+  EXPECT_TRUE(SetDcOrigin(dc, POINT{0, 0}));
+  EXPECT_TRUE(SetDcClip(dc, RECT{0, 0, 10, 10}));
+  EXPECT_NE(SetPixel(dc, 0, 0, RGB(1, 2, 3)), CLR_INVALID);
+  EXPECT_EQ(At(*s, 0, 0), 0x00010203u);
+  HDC mem = CreateCompatibleDC(dc);
+  EXPECT_FALSE(SetDcOrigin(mem, POINT{1, 1}));
+  EXPECT_FALSE(SetDcClip(mem, RECT{}));
+  DeleteDC(mem);
+  EXPECT_TRUE(DeleteDC(dc));
+}
+
+TEST_F(SurfaceTest, DrawingIsRecordedAsDamageAndReported) {
+  auto s = WindowSurface::Create(8, 8);
+  std::vector<RECT> reported;
+  s->SetDamageCallback([&](const RECT& r) { reported.push_back(r); });
+  HDC dc = s->CreateDC(POINT{1, 1}, RECT{0, 0, 8, 8});
+  EXPECT_FALSE(s->HasDamage());
+  PatBlt(dc, 0, 0, 2, 2, WHITENESS);
+  PatBlt(dc, 4, 5, 10, 10, BLACKNESS);  // clipped to the surface
+  PatBlt(dc, 20, 20, 2, 2, BLACKNESS);  // nothing drawn, nothing reported
+  ASSERT_EQ(reported.size(), 2u);
+  const RECT first{1, 1, 3, 3}, second{5, 6, 8, 8}, both{1, 1, 8, 8};
+  EXPECT_TRUE(EqualRect(&reported[0], &first));
+  EXPECT_TRUE(EqualRect(&reported[1], &second));
+  RECT damage = s->TakeDamage();
+  EXPECT_TRUE(EqualRect(&damage, &both));
+  EXPECT_FALSE(s->HasDamage());
+  damage = s->TakeDamage();
+  EXPECT_TRUE(IsRectEmpty(&damage));
+
+  s->AddDamage(RECT{-5, -5, 2, 2});
+  damage = s->TakeDamage();
+  const RECT clipped{0, 0, 2, 2};
+  EXPECT_TRUE(EqualRect(&damage, &clipped));
+  // A callback may remove itself.
+  s->SetDamageCallback([&](const RECT&) { s->SetDamageCallback({}); });
+  PatBlt(dc, 0, 0, 1, 1, WHITENESS);
+  PatBlt(dc, 0, 0, 1, 1, WHITENESS);
+  DeleteDC(dc);
+}
+
+TEST_F(SurfaceTest, EightBitCanvasReachesTheWindowThroughItsTable) {
+  Info info = GreyInfo(4, 4);
+  info.colors[5] = RGBQUAD{0x33, 0x22, 0x11, 0};
+  Dib canvas = MakeDib(info);
+  std::fill_n(canvas.bits, 16, BYTE{5});
+  HDC mem = CreateCompatibleDC(nullptr);
+  SelectObject(mem, canvas.bitmap);
+  auto s = WindowSurface::Create(6, 6);
+  HDC client = s->CreateDC(POINT{2, 2}, RECT{2, 2, 6, 6});
+  EXPECT_TRUE(BitBlt(client, 0, 0, 4, 4, mem, 0, 0, SRCCOPY));
+  EXPECT_EQ(At(*s, 2, 2), 0x00112233u);
+  EXPECT_EQ(At(*s, 5, 5), 0x00112233u);
+  EXPECT_EQ(At(*s, 1, 1), 0u);
+  // And back: reading from a window DC.
+  Dib copy = MakeDib(MakeInfo(2, 2, 32));
+  HDC mem32 = CreateCompatibleDC(nullptr);
+  SelectObject(mem32, copy.bitmap);
+  EXPECT_TRUE(BitBlt(mem32, 0, 0, 2, 2, client, -1, -1, SRCCOPY));  // only (1,1) is inside
+  EXPECT_EQ(GetPixel(mem32, 1, 1), RGB(0x11, 0x22, 0x33));
+  EXPECT_EQ(GetPixel(mem32, 0, 0), RGB(0, 0, 0));
+  DeleteDC(mem32);
+  DeleteObject(copy.bitmap);
+  DeleteDC(client);
+  DeleteDC(mem);
+  DeleteObject(canvas.bitmap);
+}
+
+TEST_F(SurfaceTest, ADcOutlivingItsSurfaceIsHarmless) {
+  auto s = WindowSurface::Create(4, 4);
+  HDC dc = s->CreateDC(POINT{0, 0}, RECT{0, 0, 4, 4});
+  Dib dib = MakeDib(GreyInfo(4, 4));
+  HDC mem = CreateCompatibleDC(dc);
+  SelectObject(mem, dib.bitmap);
+  s.reset();
+  EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, mem, 0, 0, SRCCOPY));
+  EXPECT_FALSE(BitBlt(mem, 0, 0, 4, 4, dc, 0, 0, SRCCOPY));
+  EXPECT_FALSE(PatBlt(dc, 0, 0, 4, 4, WHITENESS));
+  const RECT r{0, 0, 4, 4};
+  EXPECT_EQ(FillRect(dc, &r, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)), 0);
+  EXPECT_EQ(SetPixel(dc, 0, 0, 0), CLR_INVALID);
+  EXPECT_FALSE(BeginDirectDraw(dc).has_value());
+  EXPECT_EQ(RealizePalette(dc), 20u);
+  EXPECT_TRUE(DeleteDC(dc));
+  DeleteDC(mem);
+  DeleteObject(dib.bitmap);
+}
+
+TEST_F(SurfaceTest, ADamageCallbackMayDestroyTheSurface) {
+  auto s = WindowSurface::Create(4, 4);
+  HDC dc = s->CreateDC(POINT{0, 0}, RECT{0, 0, 4, 4});
+  s->SetDamageCallback([&](const RECT&) { s.reset(); });
+  EXPECT_TRUE(PatBlt(dc, 0, 0, 4, 4, WHITENESS));
+  EXPECT_EQ(s, nullptr);
+  EXPECT_FALSE(PatBlt(dc, 0, 0, 4, 4, WHITENESS));
+  EXPECT_TRUE(DeleteDC(dc));
+}
+
+TEST_F(SurfaceTest, ResizeKeepsTheOverlap) {
+  auto s = WindowSurface::Create(2, 2);
+  HDC dc = s->CreateDC(POINT{0, 0}, RECT{0, 0, 100, 100});
+  PatBlt(dc, 0, 0, 2, 2, WHITENESS);
+  s->TakeDamage();
+  ASSERT_TRUE(s->Resize(3, 1));
+  EXPECT_EQ(At(*s, 0, 0), 0x00FFFFFFu);
+  EXPECT_EQ(At(*s, 1, 0), 0x00FFFFFFu);
+  EXPECT_EQ(At(*s, 2, 0), 0u);
+  RECT damage = s->TakeDamage();
+  const RECT all{0, 0, 3, 1};
+  EXPECT_TRUE(EqualRect(&damage, &all));
+  PatBlt(dc, 0, 0, 100, 100, BLACKNESS);  // clipped to the new size
+  EXPECT_EQ(At(*s, 2, 0), 0u);
+  DeleteDC(dc);
+}
+
+TEST_F(SurfaceTest, DirectDrawingSeesTheDcsOriginAndClip) {
+  auto s = WindowSurface::Create(5, 5);
+  HDC dc = s->CreateDC(POINT{1, 2}, RECT{0, 0, 4, 4});
+  IntersectClipRect(dc, 0, 0, 2, 1);
+  auto target = BeginDirectDraw(dc);
+  ASSERT_TRUE(target.has_value());
+  EXPECT_EQ(target->view.pixels, s->Pixels().pixels);
+  EXPECT_EQ(target->origin.x, 1);
+  EXPECT_EQ(target->origin.y, 2);
+  const RECT clip{1, 2, 3, 3};
+  EXPECT_TRUE(EqualRect(&target->clip, &clip));
+  EndDirectDraw(dc, RECT{1, 2, 2, 3});
+  RECT damage = s->TakeDamage();
+  const RECT touched{1, 2, 2, 3};
+  EXPECT_TRUE(EqualRect(&damage, &touched));
+  HDC mem = CreateCompatibleDC(dc);
+  EXPECT_FALSE(BeginDirectDraw(mem).has_value());
+  HDC screen = CreateScreenDC();
+  EXPECT_FALSE(BeginDirectDraw(screen).has_value());
+  DeleteDC(screen);
+  DeleteDC(mem);
+  DeleteDC(dc);
+}
+
+TEST_F(SurfaceTest, TheScreenIsAReferenceDevice) {
+  HDC screen = CreateScreenDC();
+  EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
+  EXPECT_EQ(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE, 0);
+  EXPECT_FALSE(PatBlt(screen, 0, 0, 1, 1, WHITENESS));
+  HDC mem = CreateCompatibleDC(screen);
+  EXPECT_NE(mem, nullptr);
+  DeleteDC(mem);
+  DeleteDC(screen);
+}
+
+}  // namespace
+}  // namespace wevo::gdi::test
