@@ -15,3 +15,8 @@
 #include "framework/brush.h"
 #include "framework/dc.h"
 #include "framework/window_dc.h"
+#include "framework/afxres.h"
+#include "framework/cmdtarget.h"
+#include "framework/wnd.h"
+#include "framework/winapp.h"
+#include "framework/dcwnd.h"

@@ -1,0 +1,78 @@
+#include "framework/winapp.h"
+#include "framework/wnd.h"
+#include "window_maps.h"
+
+namespace {
+
+wevo::framework::WrapperMap<HMENU, CMenu>& menu_map() {
+  thread_local wevo::framework::WrapperMap<HMENU, CMenu> map;
+  return map;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CMenu, CObject)
+
+CMenu::~CMenu() { DestroyMenu(); }
+
+BOOL CMenu::Attach(HMENU hMenu) {
+  if (hMenu == nullptr || m_hMenu != nullptr) return FALSE;
+  m_hMenu = hMenu;
+  menu_map().SetPermanent(hMenu, this);
+  return TRUE;
+}
+
+HMENU CMenu::Detach() {
+  HMENU h = m_hMenu;
+  if (h != nullptr && menu_map().LookupPermanent(h) == this) menu_map().RemovePermanent(h);
+  m_hMenu = nullptr;
+  return h;
+}
+
+CMenu* CMenu::FromHandle(HMENU hMenu) {
+  return menu_map().FromHandle(hMenu, [hMenu] {
+    auto menu = std::make_unique<CMenu>();
+    menu->m_hMenu = hMenu;
+    return menu;
+  });
+}
+
+void CMenu::DeleteTempMap() {
+  menu_map().DeleteTemp([](CMenu& m) { m.m_hMenu = nullptr; });
+}
+
+BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
+BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
+
+BOOL CMenu::LoadMenu(LPCTSTR lpszResourceName) {
+  return Attach(::LoadMenu(AfxGetResourceHandle(), lpszResourceName));
+}
+
+BOOL CMenu::LoadMenu(UINT nIDResource) { return LoadMenu(MAKEINTRESOURCE(nIDResource)); }
+
+BOOL CMenu::DestroyMenu() {
+  if (m_hMenu == nullptr) return FALSE;
+  return ::DestroyMenu(Detach());
+}
+
+BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
+  return ::AppendMenu(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
+}
+
+UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
+  return static_cast<UINT>(::EnableMenuItem(m_hMenu, nIDEnableItem, nEnable));
+}
+
+UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
+  return ::CheckMenuItem(m_hMenu, nIDCheckItem, nCheck);
+}
+
+UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const {
+  return ::GetMenuState(m_hMenu, nID, nFlags);
+}
+
+UINT CMenu::GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
+
+UINT CMenu::GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }
+
+CMenu* CMenu::GetSubMenu(int nPos) const { return FromHandle(::GetSubMenu(m_hMenu, nPos)); }

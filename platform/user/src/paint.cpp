@@ -1,0 +1,245 @@
+// Painting: DCs on a window's surface, the update region, WM_PAINT's BeginPaint/EndPaint, and
+// the frame parts that we draw ourselves (menu bar and client edge).
+#include <algorithm>
+
+#include "state.h"
+
+namespace wevo::user {
+namespace {
+
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT Union(const RECT& a, const RECT& b) {
+  if (Empty(a)) return b;
+  if (Empty(b)) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  return Empty(r) ? RECT{0, 0, 0, 0} : r;
+}
+
+RECT ClientBounds(const Window& w) {
+  RECT c = ComputeLayout(w).client;
+  return {0, 0, c.right - c.left, c.bottom - c.top};
+}
+
+HDC HandOut(HDC dc) {
+  if (dc != nullptr) session().dcs.push_back(dc);
+  return dc;
+}
+
+bool TakeBack(HDC dc) {
+  auto& dcs = session().dcs;
+  auto it = std::find(dcs.begin(), dcs.end(), dc);
+  if (it == dcs.end()) return false;
+  dcs.erase(it);
+  ::DeleteDC(dc);
+  return true;
+}
+
+void FillSolid(HDC dc, const RECT& r, int sys_color) {
+  HBRUSH brush = GetSysColorBrush(sys_color);
+  FillRect(dc, &r, brush);
+}
+
+// A sunken edge two pixels wide just inside `r`.
+void DrawSunkenEdge(HDC dc, const RECT& r) {
+  if (r.right - r.left < 4 || r.bottom - r.top < 4) return;
+  FillSolid(dc, {r.left, r.top, r.right - 1, r.top + 1}, COLOR_BTNSHADOW);
+  FillSolid(dc, {r.left, r.top, r.left + 1, r.bottom - 1}, COLOR_BTNSHADOW);
+  FillSolid(dc, {r.left, r.bottom - 1, r.right, r.bottom}, COLOR_BTNHIGHLIGHT);
+  FillSolid(dc, {r.right - 1, r.top, r.right, r.bottom}, COLOR_BTNHIGHLIGHT);
+  FillSolid(dc, {r.left + 1, r.top + 1, r.right - 2, r.top + 2}, COLOR_3DDKSHADOW);
+  FillSolid(dc, {r.left + 1, r.top + 1, r.left + 2, r.bottom - 2}, COLOR_3DDKSHADOW);
+  FillSolid(dc, {r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, COLOR_3DLIGHT);
+  FillSolid(dc, {r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, COLOR_3DLIGHT);
+}
+
+}  // namespace
+
+void InvalidateAll(Window& w, bool erase) {
+  w.update = ClientBounds(w);
+  if (erase) w.erase = true;
+  w.frame_dirty = true;
+}
+
+bool NeedsPaint(const Window& w) {
+  return w.visible && !w.destroying && (!Empty(w.update) || w.frame_dirty);
+}
+
+void SetMenuBarPainter(MenuBarPainter painter) { session().menu_bar_painter = std::move(painter); }
+
+HDC GetContentDC(HWND hWnd) {
+  Window* w = WindowOf(hWnd);
+  if (w == nullptr) return nullptr;
+  ContentLayout l = ComputeLayout(*w);
+  return HandOut(w->surface->CreateDC({0, 0}, {0, 0, l.content.cx, l.content.cy}));
+}
+
+// The menu bar and the client edge, drawn into the surface directly.
+void PaintFrame(Window& w) {
+  w.frame_dirty = false;
+  ContentLayout l = ComputeLayout(w);
+  FrameGeometry g = ComputeFrameGeometry(w.style, w.ex_style, w.menu != nullptr);
+  if (!Empty(l.menu_bar)) {
+    HDC bar = w.surface->CreateDC({l.menu_bar.left, l.menu_bar.top}, l.menu_bar);
+    RECT local{0, 0, l.menu_bar.right - l.menu_bar.left, l.menu_bar.bottom - l.menu_bar.top};
+    if (session().menu_bar_painter) {
+      session().menu_bar_painter(w.hwnd, bar, local);
+    } else {
+      FillSolid(bar, local, COLOR_MENU);
+    }
+    ::DeleteDC(bar);
+  }
+  if (g.edge > 0) {
+    HDC dc = w.surface->CreateDC({0, 0}, {0, 0, l.content.cx, l.content.cy});
+    if (g.edge >= 2) {
+      DrawSunkenEdge(dc, l.client_edge);
+    } else {
+      RECT e = l.client_edge;
+      FillSolid(dc, {e.left, e.top, e.right, e.top + 1}, COLOR_BTNSHADOW);
+      FillSolid(dc, {e.left, e.top, e.left + 1, e.bottom}, COLOR_BTNSHADOW);
+      FillSolid(dc, {e.left, e.bottom - 1, e.right, e.bottom}, COLOR_BTNHIGHLIGHT);
+      FillSolid(dc, {e.right - 1, e.top, e.right, e.bottom}, COLOR_BTNHIGHLIGHT);
+    }
+    ::DeleteDC(dc);
+  }
+}
+
+void ForgetDCsOf(HWND) {
+  // DCs of a destroyed window stay handed out until released: their surface is gone, so they
+  // draw nothing, and ReleaseDC takes them back.
+}
+
+void PresentDamage() {
+  Session& s = session();
+  for (HWND h : s.windows.Handles()) {
+    Window* w = WindowOf(h);
+    if (!w->surface->HasDamage()) continue;
+    RECT damage = w->surface->TakeDamage();
+    // A hidden window's pixels are presented whole when it is shown.
+    if (!w->visible || Empty(damage)) continue;
+    gdi::PixelView p = w->surface->Pixels();
+    backend::PresentNative(w->native, p.pixels, p.width, p.height, p.stride, damage);
+  }
+}
+
+void ReleaseAllDCs() {
+  auto dcs = std::move(session().dcs);
+  session().dcs.clear();
+  for (HDC dc : dcs) ::DeleteDC(dc);
+}
+
+std::size_t HandedOutDCCount() { return session().dcs.size(); }
+
+}  // namespace wevo::user
+
+using wevo::user::Window;
+using wevo::user::WindowOf;
+
+HDC GetDC(HWND hWnd) {
+  Window* w = WindowOf(hWnd);
+  if (w == nullptr) return nullptr;
+  RECT c = wevo::user::ComputeLayout(*w).client;
+  return wevo::user::HandOut(w->surface->CreateDC({c.left, c.top}, c));
+}
+
+HDC GetWindowDC(HWND hWnd) {
+  Window* w = WindowOf(hWnd);
+  if (w == nullptr) return nullptr;
+  wevo::user::ContentLayout l = wevo::user::ComputeLayout(*w);
+  POINT o = wevo::user::ContentOrigin(*w);
+  POINT origin{w->rect.left - o.x, w->rect.top - o.y};
+  return wevo::user::HandOut(w->surface->CreateDC(origin, {0, 0, l.content.cx, l.content.cy}));
+}
+
+int ReleaseDC(HWND, HDC hDC) { return wevo::user::TakeBack(hDC) ? 1 : 0; }
+
+HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+  Window* w = WindowOf(hWnd);
+  if (w == nullptr || lpPaint == nullptr) return nullptr;
+  if (w->frame_dirty) {
+    SendMessage(hWnd, WM_NCPAINT, 1, 0);
+    w = WindowOf(hWnd);
+    if (w == nullptr) return nullptr;
+  }
+  RECT c = wevo::user::ComputeLayout(*w).client;
+  RECT update = wevo::user::Intersect(w->update, wevo::user::ClientBounds(*w));
+  bool erase = w->erase;
+  w->update = {0, 0, 0, 0};
+  w->erase = false;
+  RECT clip{c.left + update.left, c.top + update.top, c.left + update.right, c.top + update.bottom};
+  HDC dc = wevo::user::HandOut(w->surface->CreateDC({c.left, c.top}, clip));
+  *lpPaint = PAINTSTRUCT{};
+  lpPaint->hdc = dc;
+  lpPaint->rcPaint = update;
+  lpPaint->fErase = TRUE;
+  if (erase && dc != nullptr) {
+    lpPaint->fErase =
+        SendMessage(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  }
+  return dc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* lpPaint) {
+  if (lpPaint == nullptr) return FALSE;
+  wevo::user::TakeBack(lpPaint->hdc);
+  return TRUE;
+}
+
+BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
+  Window* w = WindowOf(hWnd);
+  if (w == nullptr) return FALSE;
+  RECT bounds = wevo::user::ClientBounds(*w);
+  RECT r = lpRect != nullptr ? wevo::user::Intersect(*lpRect, bounds) : bounds;
+  if (wevo::user::Empty(r)) return TRUE;
+  w->update = wevo::user::Union(w->update, r);
+  if (bErase) w->erase = true;
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hWnd, const RECT* lpRect) {
+  Window* w = WindowOf(hWnd);
+  if (w == nullptr) return FALSE;
+  if (lpRect == nullptr) {
+    w->update = {0, 0, 0, 0};
+    w->erase = false;
+    return TRUE;
+  }
+  // The update region is kept as one rectangle: validating a part that covers it whole, or
+  // a full band across it, shrinks it; anything else leaves it as it is.
+  RECT u = w->update;
+  RECT v = *lpRect;
+  if (v.left <= u.left && v.right >= u.right) {
+    if (v.top <= u.top && v.bottom > u.top) u.top = std::min(v.bottom, u.bottom);
+    if (v.bottom >= u.bottom && v.top < u.bottom) u.bottom = std::max(v.top, u.top);
+  }
+  if (v.top <= u.top && v.bottom >= u.bottom) {
+    if (v.left <= u.left && v.right > u.left) u.left = std::min(v.right, u.right);
+    if (v.right >= u.right && v.left < u.right) u.right = std::max(v.left, u.left);
+  }
+  if (wevo::user::Empty(u)) {
+    u = {0, 0, 0, 0};
+    w->erase = false;
+  }
+  w->update = u;
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL) {
+  Window* w = WindowOf(hWnd);
+  if (w == nullptr) return FALSE;
+  if (lpRect != nullptr) *lpRect = w->update;
+  return !wevo::user::Empty(w->update);
+}
+
+BOOL UpdateWindow(HWND hWnd) {
+  Window* w = WindowOf(hWnd);
+  if (w == nullptr) return FALSE;
+  if (wevo::user::NeedsPaint(*w)) SendMessage(hWnd, WM_PAINT, 0, 0);
+  return TRUE;
+}

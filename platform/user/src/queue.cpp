@@ -1,0 +1,319 @@
+// The message queue of the one thread: posted messages, input from the display, paint and quit,
+// retrieved in the order the program expects.
+#include <algorithm>
+
+#include "state.h"
+
+namespace wevo::user {
+namespace {
+
+bool InFilter(const MSG& m, HWND hWnd, UINT first, UINT last) {
+  if (hWnd != nullptr && m.hwnd != hWnd) return false;
+  if (first == 0 && last == 0) return true;
+  return m.message >= first && m.message <= last;
+}
+
+LPARAM PackPoint(int x, int y) {
+  return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)),
+                    static_cast<WORD>(static_cast<SHORT>(y)));
+}
+
+HWND WindowOfNative(backend::NativeId id) {
+  for (HWND h : session().windows.Handles()) {
+    if (WindowOf(h)->native == id) return h;
+  }
+  return nullptr;
+}
+
+WPARAM MouseKeys() {
+  const BYTE* k = session().keys;
+  WPARAM w = 0;
+  if (k[VK_LBUTTON] & 0x80) w |= MK_LBUTTON;
+  if (k[VK_RBUTTON] & 0x80) w |= MK_RBUTTON;
+  if (k[VK_MBUTTON] & 0x80) w |= MK_MBUTTON;
+  if (k[VK_SHIFT] & 0x80) w |= MK_SHIFT;
+  if (k[VK_CONTROL] & 0x80) w |= MK_CONTROL;
+  return w;
+}
+
+void QueueInput(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Session& s = session();
+  s.input.push_back(MSG{hWnd, message, wParam, lParam, backend::Now(), s.cursor});
+}
+
+void TranslateMouse(const backend::InputEvent& e, HWND hWnd) {
+  Session& s = session();
+  Window* w = WindowOf(hWnd);
+  if (w == nullptr) return;
+  POINT origin = ContentOrigin(*w);
+  POINT screen{origin.x + e.x, origin.y + e.y};
+  s.cursor = screen;
+  UINT button_vk = e.button == 1 ? VK_LBUTTON : (e.button == 3 ? VK_RBUTTON : VK_MBUTTON);
+  if (e.kind == backend::InputEvent::Kind::kMouseDown) s.keys[button_vk] |= 0x80;
+  if (e.kind == backend::InputEvent::Kind::kMouseUp) s.keys[button_vk] &= 0x7F;
+
+  HWND target = s.capture != nullptr ? s.capture : hWnd;
+  LRESULT hit = s.capture != nullptr
+                    ? HTCLIENT
+                    : SendMessage(target, WM_NCHITTEST, 0, PackPoint(screen.x, screen.y));
+  if (WindowOf(target) == nullptr) return;
+  UINT client_message, nc_message;
+  switch (e.kind) {
+    case backend::InputEvent::Kind::kMouseMove:
+      client_message = WM_MOUSEMOVE;
+      nc_message = WM_NCMOUSEMOVE;
+      break;
+    case backend::InputEvent::Kind::kMouseDown:
+      client_message =
+          e.button == 1 ? WM_LBUTTONDOWN : (e.button == 3 ? WM_RBUTTONDOWN : WM_MBUTTONDOWN);
+      nc_message =
+          e.button == 1 ? WM_NCLBUTTONDOWN : (e.button == 3 ? WM_NCRBUTTONDOWN : WM_NCMBUTTONDOWN);
+      break;
+    default:
+      client_message = e.button == 1 ? WM_LBUTTONUP : (e.button == 3 ? WM_RBUTTONUP : WM_MBUTTONUP);
+      nc_message =
+          e.button == 1 ? WM_NCLBUTTONUP : (e.button == 3 ? WM_NCRBUTTONUP : WM_NCMBUTTONUP);
+      break;
+  }
+  if (hit == HTCLIENT) {
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    QueueInput(target, client_message, MouseKeys(), PackPoint(client.x, client.y));
+  } else if (hit != HTNOWHERE && hit != HTERROR && hit != HTTRANSPARENT) {
+    QueueInput(target, nc_message, static_cast<WPARAM>(hit), PackPoint(screen.x, screen.y));
+  }
+}
+
+void TranslateKey(const backend::InputEvent& e, HWND hWnd) {
+  Session& s = session();
+  bool down = e.kind == backend::InputEvent::Kind::kKeyDown;
+  UINT vk = e.vk & 0xFF;
+  bool was_down = (s.keys[vk] & 0x80) != 0;
+  if (down) {
+    s.keys[vk] |= 0x80;
+    if (!was_down) s.keys[vk] ^= 0x01;  // the toggle state
+  } else {
+    s.keys[vk] &= 0x7F;
+  }
+  auto set = [&](UINT key, bool on) {
+    s.keys[key] = on ? (s.keys[key] | 0x80) : (s.keys[key] & 0x7F);
+  };
+  set(VK_MENU, e.alt || (vk == VK_MENU && down));
+  set(VK_SHIFT, e.shift || (vk == VK_SHIFT && down));
+  set(VK_CONTROL, e.ctrl || (vk == VK_CONTROL && down));
+  bool alt = (s.keys[VK_MENU] & 0x80) != 0 || (vk == VK_MENU && !down);
+  if (down) s.alt_alone = vk == VK_MENU && (!was_down || s.alt_alone);
+  // Keys pressed with Alt (and F10, and Alt itself) are system keys, unless Ctrl is held.
+  bool system = (alt && !e.ctrl) || vk == VK_F10;
+  LPARAM lParam = 1;
+  if (alt) lParam |= static_cast<LPARAM>(KF_ALTDOWN) << 16;
+  if (was_down || !down) lParam |= LPARAM{1} << 30;
+  if (!down) lParam |= static_cast<LPARAM>(static_cast<std::uint32_t>(KF_UP) << 16);
+  UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+  if (hWnd != nullptr) QueueInput(hWnd, message, vk, lParam);
+}
+
+// Takes one event from the display into the queue.
+void Accept(const backend::InputEvent& e) {
+  Session& s = session();
+  HWND hWnd = WindowOfNative(e.window);
+  using Kind = backend::InputEvent::Kind;
+  switch (e.kind) {
+    case Kind::kMouseMove:
+    case Kind::kMouseDown:
+    case Kind::kMouseUp:
+      if (e.kind != backend::InputEvent::Kind::kMouseMove) s.alt_alone = false;
+      if (hWnd != nullptr && WindowOf(hWnd)->visible) TranslateMouse(e, hWnd);
+      break;
+    case Kind::kKeyDown:
+    case Kind::kKeyUp: {
+      HWND target = s.active != nullptr ? s.active : hWnd;
+      if (WindowOf(target) != nullptr) TranslateKey(e, target);
+      break;
+    }
+    case Kind::kClose:
+      // The window system's close button: the system command, as our own close box would send.
+      if (hWnd != nullptr) QueueInput(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case Kind::kExpose:
+      if (Window* w = WindowOf(hWnd)) {
+        if (e.whole) {
+          InvalidateAll(*w, true);
+        } else {
+          // Content coordinates: the frame parts are repainted whole, the client part by area.
+          ContentLayout l = ComputeLayout(*w);
+          RECT r = e.rect;
+          if (r.top < l.client.top || r.left < l.client.left || r.right > l.client.right ||
+              r.bottom > l.client.bottom) {
+            w->frame_dirty = true;
+          }
+          RECT client{r.left - l.client.left, r.top - l.client.top, r.right - l.client.left,
+                      r.bottom - l.client.top};
+          InvalidateRect(hWnd, &client, TRUE);
+        }
+      }
+      break;
+    case Kind::kFocusGained:
+      if (hWnd != nullptr) s.active = hWnd;
+      break;
+    case Kind::kFocusLost:
+      if (hWnd != nullptr && s.active == hWnd) s.active = nullptr;
+      // Keys released elsewhere must not stay down here.
+      for (BYTE& k : s.keys) k &= 0x7F;
+      break;
+    case Kind::kOther:
+      break;
+  }
+}
+
+void PumpDisplay() {
+  while (auto e = backend::PollInput()) Accept(*e);
+}
+
+enum class Found { kNone, kMessage, kQuit };
+
+// Looks for the next message in retrieval order.
+Found Find(MSG* out, HWND hWnd, UINT first, UINT last, bool remove) {
+  Session& s = session();
+  for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
+    if (InFilter(*it, hWnd, first, last)) {
+      *out = *it;
+      if (remove) s.posted.erase(it);
+      return Found::kMessage;
+    }
+  }
+  if (s.quit && s.posted.empty()) {
+    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(s.quit_code), 0, backend::Now(), s.cursor};
+    if (remove) s.quit = false;
+    return Found::kQuit;
+  }
+  for (auto it = s.input.begin(); it != s.input.end(); ++it) {
+    if (InFilter(*it, hWnd, first, last)) {
+      *out = *it;
+      if (remove) s.input.erase(it);
+      return Found::kMessage;
+    }
+  }
+  if (first == 0 && last == 0 ? true : (WM_PAINT >= first && WM_PAINT <= last)) {
+    for (HWND h : s.windows.Handles()) {
+      if ((hWnd == nullptr || h == hWnd) && NeedsPaint(*WindowOf(h))) {
+        // A paint message stays until the window is validated.
+        *out = MSG{h, WM_PAINT, 0, 0, backend::Now(), s.cursor};
+        return Found::kMessage;
+      }
+    }
+  }
+  return Found::kNone;
+}
+
+bool Look(MSG* out, HWND hWnd, UINT first, UINT last, bool remove) {
+  PresentDamage();
+  PumpDisplay();
+  Found f = Find(out, hWnd, first, last, remove);
+  if (f != Found::kNone && remove) session().message_time = out->time;
+  return f != Found::kNone;
+}
+
+}  // namespace
+
+void PurgeMessagesOf(HWND hWnd) {
+  auto& s = session();
+  auto of = [hWnd](const MSG& m) { return m.hwnd == hWnd; };
+  s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(), of), s.posted.end());
+  s.input.erase(std::remove_if(s.input.begin(), s.input.end(), of), s.input.end());
+}
+
+}  // namespace wevo::user
+
+using wevo::user::session;
+using wevo::user::WindowOf;
+
+BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+  if (lpMsg == nullptr || !wevo::user::Started()) return FALSE;
+  bool remove = (wRemoveMsg & PM_REMOVE) != 0;
+  if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
+  // Nothing waits: give the display up to a millisecond, so that a loop over PeekMessage
+  // does not burn the processor.
+  if (!(wRemoveMsg & PM_NOYIELD)) {
+    if (auto e = wevo::user::backend::WaitInput(1)) wevo::user::Accept(*e);
+    if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+  if (lpMsg == nullptr || (hWnd != nullptr && WindowOf(hWnd) == nullptr) ||
+      !wevo::user::Started()) {
+    return -1;
+  }
+  for (;;) {
+    if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
+      return lpMsg->message == WM_QUIT ? FALSE : TRUE;
+    }
+    if (auto e = wevo::user::backend::WaitInput(-1)) wevo::user::Accept(*e);
+  }
+}
+
+BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  auto& s = session();
+  if (hWnd != nullptr && WindowOf(hWnd) == nullptr) return FALSE;
+  s.posted.push_back(MSG{hWnd, Msg, wParam, lParam, wevo::user::backend::Now(), s.cursor});
+  return TRUE;
+}
+
+LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  wevo::user::Window* w = WindowOf(hWnd);
+  if (w == nullptr) return 0;
+  return w->proc(hWnd, Msg, wParam, lParam);
+}
+
+LRESULT DispatchMessage(const MSG* lpMsg) {
+  if (lpMsg == nullptr) return 0;
+  wevo::user::Window* w = WindowOf(lpMsg->hwnd);
+  if (w == nullptr) return 0;
+  session().message_time = lpMsg->time;
+  return w->proc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}
+
+BOOL TranslateMessage(const MSG* lpMsg) {
+  if (lpMsg == nullptr) return FALSE;
+  UINT m = lpMsg->message;
+  if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN) return FALSE;
+  UINT vk = static_cast<UINT>(lpMsg->wParam);
+  const BYTE* keys = session().keys;
+  bool shift = (keys[VK_SHIFT] & 0x80) != 0;
+  if (keys[VK_CONTROL] & 0x80) return FALSE;
+  unsigned ch = 0;
+  if (vk >= 'A' && vk <= 'Z') {
+    ch = shift ? vk : vk - 'A' + 'a';
+  } else if (vk >= '0' && vk <= '9' && !shift) {
+    ch = vk;
+  } else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK ||
+             vk == VK_TAB) {
+    ch = vk;
+  }
+  if (ch == 0) return FALSE;
+  // The character comes next, before any other posted message.
+  session().posted.push_front(MSG{lpMsg->hwnd, m == WM_KEYDOWN ? UINT{WM_CHAR} : UINT{WM_SYSCHAR},
+                                  ch, lpMsg->lParam, lpMsg->time, lpMsg->pt});
+  return TRUE;
+}
+
+void PostQuitMessage(int nExitCode) {
+  auto& s = session();
+  s.quit = true;
+  s.quit_code = nExitCode;
+}
+
+LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (lpPrevWndFunc == nullptr) return 0;
+  return lpPrevWndFunc(hWnd, Msg, wParam, lParam);
+}
+
+DWORD GetMessageTime() { return session().message_time; }
+
+SHORT GetKeyState(int nVirtKey) {
+  if (nVirtKey < 0 || nVirtKey > 255) return 0;
+  BYTE k = session().keys[nVirtKey];
+  return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
+}

@@ -1,0 +1,231 @@
+// The session: the display the windowing layer runs on, and its native windows and input.
+#include <cstdio>
+
+#include "display/display.h"
+#include "state.h"
+
+namespace wevo::user {
+
+void StopWindows();
+void ReleaseAllDCs();
+void DestroyAllIcons();
+void ForgetHelpRequests();
+void UnregisterAllClasses();
+
+void Start(std::shared_ptr<display::Display> display) {
+  if (Started()) Stop();
+  Session& s = session();
+  s.display = std::move(display);
+  display::Display* d = s.display.get();
+  kernel::SetTickSource([d] { return static_cast<DWORD>(d->Ticks()); });
+}
+
+void Stop() {
+  Session& s = session();
+  StopWindows();
+  ReleaseAllDCs();
+  DestroyAllIcons();
+  UnregisterAllClasses();
+  ForgetHelpRequests();
+  s.creation_hook = nullptr;
+  s.menu_bar_painter = nullptr;
+  s.windows_created = 0;
+  kernel::SetTickSource(nullptr);
+  s.display.reset();
+}
+
+bool Started() { return session().display != nullptr; }
+
+display::Display* CurrentDisplay() { return session().display.get(); }
+
+SIZE ScreenSize() { return {1024, 768}; }
+
+namespace backend {
+namespace {
+
+display::Display* D() { return session().display.get(); }
+
+UINT VirtualKey(display::Key key) {
+  using display::Key;
+  auto k = static_cast<int>(key);
+  if (k >= static_cast<int>(Key::kA) && k <= static_cast<int>(Key::kZ)) {
+    return 'A' + static_cast<UINT>(k - static_cast<int>(Key::kA));
+  }
+  if (k >= static_cast<int>(Key::k0) && k <= static_cast<int>(Key::k9)) {
+    return '0' + static_cast<UINT>(k - static_cast<int>(Key::k0));
+  }
+  if (k >= static_cast<int>(Key::kF1) && k <= static_cast<int>(Key::kF12)) {
+    return VK_F1 + static_cast<UINT>(k - static_cast<int>(Key::kF1));
+  }
+  switch (key) {
+    case Key::kEscape:
+      return VK_ESCAPE;
+    case Key::kReturn:
+      return VK_RETURN;
+    case Key::kTab:
+      return VK_TAB;
+    case Key::kSpace:
+      return VK_SPACE;
+    case Key::kBackspace:
+      return VK_BACK;
+    case Key::kDelete:
+      return VK_DELETE;
+    case Key::kInsert:
+      return 0x2D;
+    case Key::kLeft:
+      return VK_LEFT;
+    case Key::kRight:
+      return VK_RIGHT;
+    case Key::kUp:
+      return VK_UP;
+    case Key::kDown:
+      return VK_DOWN;
+    case Key::kHome:
+      return VK_HOME;
+    case Key::kEnd:
+      return VK_END;
+    case Key::kPageUp:
+      return VK_PRIOR;
+    case Key::kPageDown:
+      return VK_NEXT;
+    case Key::kShift:
+      return VK_SHIFT;
+    case Key::kCtrl:
+      return VK_CONTROL;
+    case Key::kAlt:
+      return VK_MENU;
+    default:
+      return 0;
+  }
+}
+
+std::optional<InputEvent> Convert(const display::Event& e) {
+  InputEvent out;
+  out.window = e.window;
+  out.x = e.x;
+  out.y = e.y;
+  out.alt = (e.modifiers & display::kModAlt) != 0;
+  out.shift = (e.modifiers & display::kModShift) != 0;
+  out.ctrl = (e.modifiers & display::kModCtrl) != 0;
+  out.repeat = e.repeat;
+  switch (e.button) {
+    case display::MouseButton::kLeft:
+      out.button = 1;
+      break;
+    case display::MouseButton::kMiddle:
+      out.button = 2;
+      break;
+    case display::MouseButton::kRight:
+      out.button = 3;
+      break;
+    default:
+      out.button = 0;
+      break;
+  }
+  using K = InputEvent::Kind;
+  switch (e.type) {
+    case display::EventType::kMouseMove:
+      out.kind = K::kMouseMove;
+      break;
+    case display::EventType::kMouseDown:
+      out.kind = K::kMouseDown;
+      break;
+    case display::EventType::kMouseUp:
+      out.kind = K::kMouseUp;
+      break;
+    case display::EventType::kKeyDown:
+    case display::EventType::kKeyUp:
+      out.kind = e.type == display::EventType::kKeyDown ? K::kKeyDown : K::kKeyUp;
+      out.vk = VirtualKey(e.key);
+      if (out.vk == 0) out.kind = K::kOther;
+      break;
+    case display::EventType::kClose:
+      out.kind = K::kClose;
+      break;
+    case display::EventType::kExpose:
+      out.kind = K::kExpose;
+      out.whole = false;
+      out.rect = {e.area.left, e.area.top, e.area.right, e.area.bottom};
+      break;
+    case display::EventType::kFocusGained:
+      out.kind = K::kFocusGained;
+      break;
+    case display::EventType::kFocusLost:
+      out.kind = K::kFocusLost;
+      break;
+    default:
+      out.kind = K::kOther;
+      break;
+  }
+  return out;
+}
+
+}  // namespace
+
+NativeId CreateNativeWindow(int width, int height, const std::string& title, std::string* error) {
+  if (D() == nullptr) return 0;
+  NativeId id = D()->NewWindow(title, width, height);
+  if (id == 0 && error != nullptr) *error = "the display refused a window";
+  return id;
+}
+
+void DestroyNativeWindow(NativeId id) {
+  if (D() != nullptr) D()->DestroyWindow(id);
+}
+
+void ShowNativeWindow(NativeId id, bool show) {
+  if (D() == nullptr) return;
+  if (show) {
+    D()->Show(id);
+  } else {
+    D()->Hide(id);
+  }
+}
+
+void ResizeNativeWindow(NativeId id, int width, int height) {
+  if (D() != nullptr) D()->Resize(id, width, height);
+}
+
+void SetNativeTitle(NativeId id, const std::string& title) {
+  if (D() != nullptr) D()->SetTitle(id, title);
+}
+
+void SetNativeIcon(NativeId id, const std::vector<IconImage>& images) {
+  if (D() == nullptr || images.empty()) return;
+  std::vector<display::IconImage> views;
+  for (const auto& image : images) {
+    views.push_back({image.width, image.height, std::span<const std::uint32_t>(image.argb)});
+  }
+  D()->SetIcon(id, views);
+}
+
+void PresentNative(NativeId id, const std::uint32_t* pixels, int width, int height,
+                   int stride_bytes, const RECT& rect) {
+  if (D() == nullptr) return;
+  display::PixelView view{pixels, width, height, stride_bytes};
+  D()->Present(id, view, {rect.left, rect.top, rect.right, rect.bottom});
+}
+
+SIZE NativeScreenSize() { return ScreenSize(); }
+
+std::optional<InputEvent> PollInput() {
+  // A zero wait takes what is due without counting as a busy-wait step.
+  if (D() == nullptr) return std::nullopt;
+  while (auto e = D()->WaitEvent(0)) {
+    if (auto converted = Convert(*e)) return converted;
+  }
+  return std::nullopt;
+}
+
+std::optional<InputEvent> WaitInput(int timeout_ms) {
+  if (D() == nullptr) return std::nullopt;
+  auto timeout = timeout_ms < 0 ? display::kWaitForever : static_cast<std::uint32_t>(timeout_ms);
+  auto e = D()->WaitEvent(timeout);
+  if (!e) return std::nullopt;
+  return Convert(*e);
+}
+
+DWORD Now() { return D() != nullptr ? D()->Ticks() : GetTickCount(); }
+
+}  // namespace backend
+}  // namespace wevo::user

@@ -1,0 +1,81 @@
+// The windowing layer's state: the window table, the queue and the session, shared by the
+// files that implement the C interface. One thread uses all of it.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "handle_table.h"
+#include "user/internal.h"
+#include "user/user.h"
+
+namespace wevo::user {
+
+struct Window {
+  HWND hwnd = nullptr;
+  std::string class_name;
+  UINT class_style = 0;
+  WNDPROC proc = nullptr;
+  HBRUSH background = nullptr;
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+  HINSTANCE instance = nullptr;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  std::string title;
+  RECT rect{};  // the window rectangle, screen coordinates
+  HMENU menu = nullptr;
+  bool visible = false;
+  bool enabled = true;
+  bool destroying = false;
+  LONG_PTR id = 0;
+  LONG_PTR user_data = 0;
+
+  // Painting: the invalid part of the client area (client coordinates; empty: none), whether
+  // it is to be erased first, and whether the frame parts (menu bar, edge) need painting.
+  RECT update{};
+  bool erase = false;
+  bool frame_dirty = false;
+
+  backend::NativeId native = 0;
+  std::unique_ptr<gdi::WindowSurface> surface;  // the native content's pixels
+};
+
+struct Session {
+  std::shared_ptr<display::Display> display;
+  HandleTable<HWND, Window, 0x57> windows;
+  std::deque<MSG> posted;
+  std::deque<MSG> input;
+  bool quit = false;
+  int quit_code = 0;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+  DWORD message_time = 0;
+  POINT cursor{};  // screen coordinates of the last mouse event
+  BYTE keys[256] = {};
+  bool alt_alone = false;  // Alt went down and nothing else happened since
+  std::vector<HDC> dcs;    // DCs handed out by GetDC, GetWindowDC, BeginPaint, GetContentDC
+  CreationHook creation_hook;
+  MenuBarPainter menu_bar_painter;
+  int windows_created = 0;
+};
+
+Session& session();
+Window* WindowOf(HWND hWnd);
+
+// Layout of a window in its native content, from its style and rectangle.
+ContentLayout ComputeLayout(const Window& w);
+// Where the native content's top-left corner lies on the screen.
+POINT ContentOrigin(const Window& w);
+
+// Queue helpers.
+void PurgeMessagesOf(HWND hWnd);
+void InvalidateAll(Window& w, bool erase);
+bool NeedsPaint(const Window& w);
+void ForgetDCsOf(HWND hWnd);
+void PaintFrame(Window& w);
+
+}  // namespace wevo::user

@@ -1,0 +1,179 @@
+// The version block (VS_VERSIONINFO): a tree of nodes, each { WORD wLength, WORD wValueLength,
+// WORD wType, UTF-16 key, padding to 4, value, padding to 4, children }.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "user/internal.h"
+#include "user/user.h"
+
+namespace wevo::user {
+namespace {
+
+WORD Le16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+
+struct Node {
+  std::size_t begin = 0, end = 0;  // the node's bytes
+  std::u16string key;
+  std::size_t value = 0;  // offset of the value
+  std::size_t value_bytes = 0;
+  WORD type = 0;
+  std::size_t children = 0;  // offset of the first child
+};
+
+std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+// Reads the node at `at`, inside [0, limit). False when it does not fit.
+bool ReadNode(std::span<const BYTE> data, std::size_t at, std::size_t limit, Node& out) {
+  if (limit > data.size() || at + 6 > limit) return false;
+  WORD length = Le16(&data[at]);
+  WORD value_length = Le16(&data[at + 2]);
+  WORD type = Le16(&data[at + 4]);
+  if (length < 6 || at + length > limit) return false;
+  Node n;
+  n.begin = at;
+  n.end = at + length;
+  n.type = type;
+  std::size_t p = at + 6;
+  for (;;) {
+    if (p + 2 > n.end) return false;
+    char16_t c = static_cast<char16_t>(Le16(&data[p]));
+    p += 2;
+    if (c == 0) break;
+    n.key += c;
+  }
+  p = at + Align4(p - at);
+  n.value = p;
+  n.value_bytes = type == 1 ? std::size_t{value_length} * 2 : value_length;
+  if (n.value_bytes > 0 && (p > n.end || n.value_bytes > n.end - p)) return false;
+  n.children = std::min(n.end, at + Align4(p + n.value_bytes - at));
+  out = std::move(n);
+  return true;
+}
+
+bool KeyEquals(const std::u16string& key, const std::string& ascii) {
+  if (key.size() != ascii.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    char16_t a = key[i], b = static_cast<unsigned char>(ascii[i]);
+    if (a < 128 && b < 128) {
+      if (std::tolower(static_cast<int>(a)) != std::tolower(static_cast<int>(b))) return false;
+    } else if (a != b) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string Ascii(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::span<const BYTE>> QueryVersionValue(std::span<const BYTE> block,
+                                                       const std::string& path) {
+  Node node;
+  if (!ReadNode(block, 0, block.size(), node)) return std::nullopt;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    while (start < path.size() && path[start] == '\\') ++start;
+    if (start >= path.size()) break;
+    std::size_t stop = path.find('\\', start);
+    if (stop == std::string::npos) stop = path.size();
+    std::string part = path.substr(start, stop - start);
+    start = stop;
+    bool found = false;
+    for (std::size_t at = node.children; at + 6 <= node.end;) {
+      Node child;
+      if (!ReadNode(block, at, node.end, child)) return std::nullopt;
+      if (KeyEquals(child.key, part)) {
+        node = std::move(child);
+        found = true;
+        break;
+      }
+      at = node.begin + Align4(child.end - node.begin);
+    }
+    if (!found) return std::nullopt;
+  }
+  return block.subspan(node.value, node.value_bytes);
+}
+
+std::span<const BYTE> VersionResource() {
+  HRSRC info = FindResource(nullptr, MAKEINTRESOURCE(1), RT_VERSION);
+  if (info == nullptr) return {};
+  HGLOBAL data = LoadResource(nullptr, info);
+  const void* bytes = data != nullptr ? LockResource(data) : nullptr;
+  if (bytes == nullptr) return {};
+  return {static_cast<const BYTE*>(bytes), SizeofResource(nullptr, info)};
+}
+
+std::string VersionString(const std::string& key) {
+  std::span<const BYTE> block = VersionResource();
+  if (block.empty()) return {};
+  // The first string table of StringFileInfo.
+  Node root, string_info, table;
+  if (!ReadNode(block, 0, block.size(), root)) return {};
+  for (std::size_t at = root.children; at + 6 <= root.end;) {
+    Node child;
+    if (!ReadNode(block, at, root.end, child)) return {};
+    if (KeyEquals(child.key, "StringFileInfo")) {
+      Node first;
+      if (!ReadNode(block, child.children, child.end, first)) return {};
+      auto value = QueryVersionValue(block.subspan(0, root.end),
+                                     "\\StringFileInfo\\" + Ascii(first.key) + "\\" + key);
+      if (!value) return {};
+      std::string out;
+      for (std::size_t i = 0; i + 1 < value->size(); i += 2) {
+        char32_t c = Le16(&(*value)[i]);
+        if (c == 0) break;
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < value->size()) {
+          char32_t low = Le16(&(*value)[i + 2]);
+          if (low >= 0xDC00 && low < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+          }
+        }
+        AppendUtf8(out, c);
+      }
+      return out;
+    }
+    at = root.begin + Align4(child.end - root.begin);
+  }
+  return {};
+}
+
+}  // namespace wevo::user
+
+BOOL VerQueryValue(LPCVOID pBlock, LPCTSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen) {
+  if (pBlock == nullptr || lpSubBlock == nullptr || lplpBuffer == nullptr || puLen == nullptr) {
+    return FALSE;
+  }
+  const auto* bytes = static_cast<const BYTE*>(pBlock);
+  std::size_t length = static_cast<std::size_t>(bytes[0] | (bytes[1] << 8));
+  auto value = wevo::user::QueryVersionValue({bytes, length}, lpSubBlock);
+  if (!value) return FALSE;
+  *lplpBuffer = const_cast<BYTE*>(value->data());
+  *puLen = static_cast<UINT>(value->size());
+  return TRUE;
+}

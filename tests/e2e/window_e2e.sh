@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# End to end on the real display backend: starts Xvfb and openbox, runs the program, and checks
+# the window: title "Wevo", a 320 x 320 client showing the sky, size hints that forbid resizing,
+# and that a window-manager close (Alt+F4 through openbox) ends the program with status 0.
+#   window_e2e.sh WEVO BACKGROUND_BMP [SCREENSHOT_PNG]
+# Exits 77 (skipped) when Xvfb, openbox or the X tools are missing.
+set -uo pipefail
+
+wevo=$1
+background=$2
+screenshot=${3:-}
+
+for tool in Xvfb openbox xdotool xprop xwininfo import convert; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null
+    wait "${pids[i]}" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Xvfb chooses a free display number itself and tells it through a pipe.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+number=$(timeout 20 head -n1 "$work/displayfd")
+[ -n "$number" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$number"
+for _ in $(seq 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
+xprop -root >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+
+"$wevo" >"$work/wevo.out" 2>"$work/wevo.err" &
+wevo_pid=$!
+
+id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Wevo$' 2>/dev/null | head -n1)
+[ -n "$id" ] || { kill "$wevo_pid" 2>/dev/null; fail "no window titled Wevo appeared: $(cat "$work/wevo.err")"; }
+
+# The native window holds menu bar, client edge and client: 320 + 2 * 2 wide, 19 + 2 * 2 + 320 high.
+sleep 0.5
+info=$(xwininfo -id "$id")
+width=$(awk '/^  Width:/ {print $2}' <<<"$info")
+height=$(awk '/^  Height:/ {print $2}' <<<"$info")
+abs_x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+abs_y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+[ "$width" = 324 ] && [ "$height" = 343 ] || fail "window content is ${width}x${height}, expected 324x343"
+
+hints=$(xprop -id "$id" WM_NORMAL_HINTS)
+grep -q "minimum size: 324 by 343" <<<"$hints" || fail "minimum size hint: $hints"
+grep -q "maximum size: 324 by 343" <<<"$hints" || fail "maximum size hint: $hints"
+
+# The client area shows the background at its origin, pixel for pixel.
+import -window root "$work/root.png" || fail "no screenshot"
+client_x=$((abs_x + 2))
+client_y=$((abs_y + 19 + 2))
+for point in "0 0" "10 10" "160 160" "319 319" "300 20"; do
+  read -r px py <<<"$point"
+  want=$(convert "$background" -format "%[pixel:p{$px,$py}]" info:)
+  got=$(convert "$work/root.png" -format "%[pixel:p{$((client_x + px)),$((client_y + py))}]" info:)
+  [ "$want" = "$got" ] || fail "client pixel ($px,$py) is $got, the background has $want"
+done
+
+if [ -n "$screenshot" ]; then
+  read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  convert "$work/root.png" -crop "$((width + left + right))x$((height + top + bottom))+$((abs_x - left))+$((abs_y - top))" +repage "$screenshot"
+fi
+
+# The window manager's close: openbox turns Alt+F4 into WM_DELETE_WINDOW.
+xdotool windowactivate --sync "$id" >/dev/null 2>&1
+xdotool key --clearmodifiers alt+F4
+for _ in $(seq 100); do kill -0 "$wevo_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$wevo_pid" 2>/dev/null; then
+  kill "$wevo_pid"
+  fail "the program did not end after the window manager closed its window"
+fi
+wait "$wevo_pid"
+status=$?
+[ "$status" = 0 ] || fail "exit status $status: $(cat "$work/wevo.err")"
+echo "PASS"

@@ -1,0 +1,75 @@
+// System metrics and window-rectangle arithmetic agree with each other.
+#include <gtest/gtest.h>
+
+#include "user/internal.h"
+#include "user/user.h"
+
+namespace {
+
+TEST(MetricsTest, ClassicValuesHangTogether) {
+  EXPECT_EQ(GetSystemMetrics(SM_CYMENU), GetSystemMetrics(SM_CYMENUSIZE) + 1);
+  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION),
+            GetSystemMetrics(SM_CYSIZE) + GetSystemMetrics(SM_CYBORDER));
+  EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
+  EXPECT_EQ(GetSystemMetrics(SM_CYEDGE), 2);
+  EXPECT_EQ(GetSystemMetrics(SM_CXFIXEDFRAME), GetSystemMetrics(SM_CYFIXEDFRAME));
+  EXPECT_GT(GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CXFIXEDFRAME));
+  EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSMICON), 16);
+  EXPECT_EQ(GetSystemMetrics(9999), 0);
+  EXPECT_EQ(GetSystemMetrics(-1), 0);
+}
+
+struct AdjustCase {
+  const char* name;
+  DWORD style;
+  BOOL menu;
+  DWORD ex_style;
+  int side, top;  // how far the rectangle grows on each side, and at the top
+};
+
+TEST(MetricsTest, AdjustWindowRectExGrowsByFrameCaptionMenuAndEdge) {
+  const int frame = GetSystemMetrics(SM_CXFIXEDFRAME);
+  const int sizing = GetSystemMetrics(SM_CXFRAME);
+  const int caption = GetSystemMetrics(SM_CYCAPTION);
+  const int menu = GetSystemMetrics(SM_CYMENU);
+  const int edge = GetSystemMetrics(SM_CXEDGE);
+  const AdjustCase cases[] = {
+      {"system menu alone is overlapped: caption and fixed frame", WS_SYSMENU, FALSE, 0, frame,
+       frame + caption},
+      {"with the client edge", WS_SYSMENU, FALSE, WS_EX_CLIENTEDGE, frame + edge,
+       frame + edge + caption},
+      {"with a menu", WS_SYSMENU, TRUE, WS_EX_CLIENTEDGE, frame + edge,
+       frame + edge + caption + menu},
+      {"sizing frame", WS_OVERLAPPEDWINDOW, FALSE, 0, sizing, sizing + caption},
+      {"bare pop-up", WS_POPUP, FALSE, 0, 0, 0},
+      {"pop-up with border", WS_POPUP | WS_BORDER, FALSE, 0, 1, 1},
+      {"window edge adds nothing", WS_SYSMENU, FALSE, WS_EX_WINDOWEDGE, frame, frame + caption},
+  };
+  for (const auto& c : cases) {
+    RECT r{10, 20, 330, 340};
+    ASSERT_TRUE(AdjustWindowRectEx(&r, c.style, c.menu, c.ex_style)) << c.name;
+    EXPECT_EQ(r.left, 10 - c.side) << c.name;
+    EXPECT_EQ(r.right, 330 + c.side) << c.name;
+    EXPECT_EQ(r.top, 20 - c.top) << c.name;
+    EXPECT_EQ(r.bottom, 340 + c.side) << c.name;
+  }
+  EXPECT_FALSE(AdjustWindowRectEx(nullptr, WS_SYSMENU, FALSE, 0));
+}
+
+TEST(MetricsTest, TheProgramsSizingGivesAClientOf320By320) {
+  // The frame's sizing: grow the background rectangle without a menu, then add the bar.
+  RECT r{0, 0, 320, 320};
+  AdjustWindowRectEx(&r, WS_SYSMENU | WS_CAPTION | WS_CLIPSIBLINGS, FALSE,
+                     WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE);
+  r.bottom += GetSystemMetrics(SM_CYMENUSIZE) + 1;
+  // The same window with its menu, as the window layer lays it out.
+  auto g = wevo::user::ComputeFrameGeometry(WS_SYSMENU | WS_CAPTION, WS_EX_CLIENTEDGE, true);
+  int width = r.right - r.left - 2 * (g.frame + g.edge);
+  int height = r.bottom - r.top - 2 * (g.frame + g.edge) - g.caption - g.menu;
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 320);
+  EXPECT_TRUE(g.decorated);
+}
+
+}  // namespace
