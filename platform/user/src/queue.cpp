@@ -247,6 +247,14 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
   }
 }
 
+BOOL WaitMessage() {
+  if (!wevo::user::Started()) return FALSE;
+  MSG msg;
+  if (wevo::user::Look(&msg, nullptr, 0, 0, false)) return TRUE;
+  if (auto e = wevo::user::backend::WaitInput(-1)) wevo::user::Accept(*e);
+  return TRUE;
+}
+
 BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   auto& s = session();
   if (hWnd != nullptr && WindowOf(hWnd) == nullptr) return FALSE;
