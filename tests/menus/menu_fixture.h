@@ -40,9 +40,9 @@ inline constexpr int kExit = 3;
 
 // What a rectangle of the display shows, sorted into the colours a menu uses.
 struct Ink {
-  int dark = 0;       // text in the menu text colour (antialiased edges not counted)
-  int grey = 0;       // greyed text
-  int white = 0;      // emboss, or text on the selection
+  int dark = 0;       // text in the menu text colour (faint antialiased edges not counted)
+  int grey = 0;       // greyed text (a neutral grey darker than the menu)
+  int white = 0;      // emboss, or text on the selection (nearly white)
   int selection = 0;  // the selection colour
   int other = 0;
 };
@@ -121,15 +121,18 @@ class MenuFixture : public ::testing::Test {
       for (int x = r.left; x < r.right; ++x) {
         std::uint32_t p = Shown().Pixel(x, y);
         int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+        int low = std::min({red, green, blue}), high = std::max({red, green, blue});
         if (p == kSelection) {
           ++ink.selection;
-        } else if (p == kWhite) {
+        } else if (p == kMenuColour) {
+          continue;
+        } else if (low >= 0xE0) {
           ++ink.white;
-        } else if (red < 0x40 && green < 0x40 && blue < 0x40) {
+        } else if (high < 0x40) {
           ++ink.dark;
-        } else if (p == kGrey) {
+        } else if (high - low < 12 && low >= 0x70 && high <= 0xA8) {
           ++ink.grey;
-        } else if (p != kMenuColour) {
+        } else {
           ++ink.other;
         }
       }
@@ -191,27 +194,32 @@ class MenuFixture : public ::testing::Test {
     return best;
   }
 
-  // Every pixel of the content against an earlier copy; names the first that differs.
+  // Every pixel of the content against an earlier copy. On a difference, names the first pixel
+  // that differs and writes both pictures (PPM) to the test's temporary directory.
   void ExpectContentIs(const std::vector<std::uint32_t>& before, const char* what) {
     const auto& now = Shown().pixels;
     ASSERT_EQ(now.size(), before.size()) << what;
-    for (std::size_t i = 0; i < now.size(); ++i) {
-      if (now[i] != before[i]) {
-        int w = Shown().width;
-        FAIL() << what << ": pixel (" << int(i) % w << ", " << int(i) / w << ") is 0x" << std::hex
-               << now[i] << ", was 0x" << before[i];
-      }
-    }
+    auto differs = std::mismatch(now.begin(), now.end(), before.begin());
+    if (differs.first == now.end()) return;
+    int i = static_cast<int>(differs.first - now.begin());
+    int w = Shown().width;
+    std::string stem = ::testing::TempDir() + "menus-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    WritePpm(stem + "-actual.ppm", now, w, Shown().height);
+    WritePpm(stem + "-expected.ppm", before, w, Shown().height);
+    ADD_FAILURE() << what << ": pixel (" << i % w << ", " << i / w << ") is 0x" << std::hex
+                  << *differs.first << ", was 0x" << *differs.second << "; pictures in " << stem
+                  << "-{actual,expected}.ppm";
   }
 
-  // Writes what the display shows as a binary PPM (for looking at a failure).
-  void WriteShown(const std::string& path) {
+  static void WritePpm(const std::string& path, const std::vector<std::uint32_t>& pixels,
+                       int width, int height) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return;
-    std::fprintf(f, "P6\n%d %d\n255\n", Shown().width, Shown().height);
-    for (std::uint32_t p : Shown().pixels) {
-      unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                              static_cast<unsigned char>(p)};
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    for (std::uint32_t p : pixels) {
+      unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                              static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)};
       std::fwrite(rgb, 1, 3, f);
     }
     std::fclose(f);

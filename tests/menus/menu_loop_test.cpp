@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -368,7 +367,6 @@ TEST_F(MenuLoopTest, AMenuHeldOpenDuringASceneFreezesItGreysGoAndExitEndsIt) {
       },
       [&] {
         ASSERT_TRUE(Open());
-        if (std::getenv("WEVO_MENU_DUMP")) WriteShown(std::getenv("WEVO_MENU_DUMP"));
         EXPECT_TRUE(Frame()->m_bBusy);
         ExpectGreyed(Item(kAgainstMove), "Against Move");
         ExpectEnabled(Item(kExit), "Exit");
