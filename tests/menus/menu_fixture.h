@@ -212,8 +212,8 @@ class MenuFixture : public ::testing::Test {
                   << "-{actual,expected}.ppm";
   }
 
-  static void WritePpm(const std::string& path, const std::vector<std::uint32_t>& pixels,
-                       int width, int height) {
+  static void WritePpm(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
+                       int height) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return;
     std::fprintf(f, "P6\n%d %d\n255\n", width, height);

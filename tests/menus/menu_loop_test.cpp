@@ -116,6 +116,7 @@ class CPatternFrame : public CFrameWnd {
   DECLARE_MESSAGE_MAP()
 };
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CPatternFrame, CFrameWnd)
   ON_WM_PAINT()
   ON_WM_INITMENUPOPUP()
@@ -129,6 +130,7 @@ BEGIN_MESSAGE_MAP(CPatternFrame, CFrameWnd)
   ON_MESSAGE(kPing, OnPing)
   ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
 END_MESSAGE_MAP()
+// clang-format on
 
 class CPatternApp : public CWinApp {
  public:
@@ -173,7 +175,10 @@ TEST_F(MenuLoopTest, TheMenuClosesWithoutACommandInEveryWayOutAndThePatternComes
          t.Press(Key::kEscape);
          t.Press(Key::kEscape);
        }},
-      {"a click in the client", false, [](MenuLoopTest& t) { t.ClickAt(RECT{240, 180, 250, 190}); }},
+      {"a click in the client", false,
+       [](MenuLoopTest& t) {
+         t.ClickAt(RECT{240, 180, 250, 190});
+       }},
       {"a click on the open title", false, [](MenuLoopTest& t) { t.ClickAt(Title()); }},
       {"Alt", false, [](MenuLoopTest& t) { t.Press(Key::kAlt); }},
       {"F10", false, [](MenuLoopTest& t) { t.Press(Key::kF10); }},
@@ -244,8 +249,8 @@ TEST_F(MenuLoopTest, ArrowsHomeEndAndTheMouseMoveTheHighlight) {
          t.D().MouseMove(t.Win(), p.x, p.y);
        },
        -1},
-      {"hover on Free Move", [](MenuLoopTest& t) { t.D().MouseMove(t.Win(), 20, Centre(Item(kFreeMove)).y); },
-       kFreeMove},
+      {"hover on Free Move",
+       [](MenuLoopTest& t) { t.D().MouseMove(t.Win(), 20, Centre(Item(kFreeMove)).y); }, kFreeMove},
       {"hover outside", [](MenuLoopTest& t) { t.D().MouseMove(t.Win(), 250, 200); }, -1},
       {"Up with nothing highlighted", [](MenuLoopTest& t) { t.Press(Key::kUp); }, kExit},
   };
@@ -276,44 +281,46 @@ TEST_F(MenuLoopTest, ArrowsHomeEndAndTheMouseMoveTheHighlight) {
 }
 
 TEST_F(MenuLoopTest, TheChoiceIsPostedAfterTheLoopAndDroppedWhenTheCommandIsDisabledByThen) {
-  int code = Run(app_, {
-      [&] {
-        Press(Key::kG, kModAlt);
-        Press(Key::kReturn);
-      },
-      [&] {
-        const std::vector<std::string> expected = {"WM_ENTERMENULOOP", "WM_INITMENU",
-                                                   "WM_INITMENUPOPUP", "WM_EXITMENULOOP",
-                                                   "Free Move"};
-        EXPECT_EQ(g_events, expected);
-        g_events.clear();
-        ClickAt(Title());
-      },
-      [&] {
-        // The drop-down shows Free Move enabled; the frame turns busy before the click.
-        ASSERT_TRUE(Open());
-        ExpectEnabled(Item(kFreeMove), "Free Move");
-        Frame()->m_bBusy = TRUE;
-        ClickAt(Item(kFreeMove));
-      },
-      [&] {
-        EXPECT_FALSE(Tracking());
-        EXPECT_EQ(Count("Free Move"), 0) << "a disabled command was carried out";
-        // Queued as the menu queues it: dropped while disabled, carried out once enabled.
-        Frame()->PostMessage(WM_COMMAND, ID_GO_AGAINSTMOVE);
-        D().ScheduleIn(1, wevo::display::Event{wevo::display::EventType::kFocusGained, Win()});
-      },
-      [&] {
-        EXPECT_EQ(Count("Against Move"), 0);
-        Frame()->m_bBusy = FALSE;
-        Frame()->PostMessage(WM_COMMAND, ID_GO_AGAINSTMOVE);
-        D().ScheduleIn(1, wevo::display::Event{wevo::display::EventType::kFocusGained, Win()});
-      },
-      [&] {
-        EXPECT_EQ(Count("Against Move"), 1);
-        D().RequestClose(Win());
-      },
-  });
+  int code = Run(
+      app_,
+      {
+          [&] {
+            Press(Key::kG, kModAlt);
+            Press(Key::kReturn);
+          },
+          [&] {
+            const std::vector<std::string> expected = {"WM_ENTERMENULOOP", "WM_INITMENU",
+                                                       "WM_INITMENUPOPUP", "WM_EXITMENULOOP",
+                                                       "Free Move"};
+            EXPECT_EQ(g_events, expected);
+            g_events.clear();
+            ClickAt(Title());
+          },
+          [&] {
+            // The drop-down shows Free Move enabled; the frame turns busy before the click.
+            ASSERT_TRUE(Open());
+            ExpectEnabled(Item(kFreeMove), "Free Move");
+            Frame()->m_bBusy = TRUE;
+            ClickAt(Item(kFreeMove));
+          },
+          [&] {
+            EXPECT_FALSE(Tracking());
+            EXPECT_EQ(Count("Free Move"), 0) << "a disabled command was carried out";
+            // Queued as the menu queues it: dropped while disabled, carried out once enabled.
+            Frame()->PostMessage(WM_COMMAND, ID_GO_AGAINSTMOVE);
+            D().ScheduleIn(1, wevo::display::Event{wevo::display::EventType::kFocusGained, Win()});
+          },
+          [&] {
+            EXPECT_EQ(Count("Against Move"), 0);
+            Frame()->m_bBusy = FALSE;
+            Frame()->PostMessage(WM_COMMAND, ID_GO_AGAINSTMOVE);
+            D().ScheduleIn(1, wevo::display::Event{wevo::display::EventType::kFocusGained, Win()});
+          },
+          [&] {
+            EXPECT_EQ(Count("Against Move"), 1);
+            D().RequestClose(Win());
+          },
+      });
   EXPECT_EQ(code, 0);
   ExpectNothingLeft();
 }
@@ -323,34 +330,36 @@ TEST_F(MenuLoopTest, PostedMessagesAndPaintsRunWhileTheMenuIsOpenAndNothingElseA
   std::size_t idle_calls = 0;
   int paints = 0;
   int code = Run(app_, {
-      [&] { ClickAt(Title()); },
-      [&] {
-        ASSERT_TRUE(Open());
-        opened_at = D().Now();
-        idle_calls = g_idle_times.size();
-        paints = Frame()->m_nPaints;
-        Frame()->PostMessage(kPing);
-        D().Expose(Win(), std::nullopt, 500);
-      },
-      [&] {
-        // The loop waited for the expose without spinning, and ran the ping and the paint.
-        EXPECT_EQ(D().Now(), opened_at + 500);
-        EXPECT_EQ(Count("ping"), 1);
-        EXPECT_EQ(Frame()->m_nPaints, paints + 1);
-        EXPECT_EQ(g_idle_times.size(), idle_calls) << "idle processing ran inside the menu";
-        // The drop-down is still on top of the new paint.
-        ASSERT_TRUE(Open());
-        ExpectRaisedEdge(Popup().frame);
-        ExpectEnabled(Item(kFreeMove), "Free Move");
-        ExpectSeparator(Item(kSeparator));
-        Press(Key::kEscape);
-        Press(Key::kEscape);
-      },
-      [&] {
-        EXPECT_FALSE(Tracking());
-        D().RequestClose(Win());
-      },
-  });
+                           [&] { ClickAt(Title()); },
+                           [&] {
+                             ASSERT_TRUE(Open());
+                             opened_at = D().Now();
+                             idle_calls = g_idle_times.size();
+                             paints = Frame()->m_nPaints;
+                             Frame()->PostMessage(kPing);
+                             D().Expose(Win(), std::nullopt, 500);
+                           },
+                           [&] {
+                             // The loop waited for the expose without spinning, and ran the ping
+                             // and the paint.
+                             EXPECT_EQ(D().Now(), opened_at + 500);
+                             EXPECT_EQ(Count("ping"), 1);
+                             EXPECT_EQ(Frame()->m_nPaints, paints + 1);
+                             EXPECT_EQ(g_idle_times.size(), idle_calls)
+                                 << "idle processing ran inside the menu";
+                             // The drop-down is still on top of the new paint.
+                             ASSERT_TRUE(Open());
+                             ExpectRaisedEdge(Popup().frame);
+                             ExpectEnabled(Item(kFreeMove), "Free Move");
+                             ExpectSeparator(Item(kSeparator));
+                             Press(Key::kEscape);
+                             Press(Key::kEscape);
+                           },
+                           [&] {
+                             EXPECT_FALSE(Tracking());
+                             D().RequestClose(Win());
+                           },
+                       });
   EXPECT_EQ(code, 0);
   ExpectNothingLeft();
 }
@@ -359,33 +368,32 @@ TEST_F(MenuLoopTest, AMenuHeldOpenDuringASceneFreezesItGreysGoAndExitEndsIt) {
   std::uint64_t opened_at = 0;
   std::size_t frames_before = 0;
   int code = Run(app_, {
-      [&] {
-        Frame()->m_bScene = TRUE;
-        Press(Key::kG, kModAlt);
-        Press(Key::kReturn);           // Free Move: the scene starts
-        Press(Key::kG, kModAlt, 300);  // and the menu opens while it runs
-      },
-      [&] {
-        ASSERT_TRUE(Open());
-        EXPECT_TRUE(Frame()->m_bBusy);
-        ExpectGreyed(Item(kAgainstMove), "Against Move");
-        ExpectEnabled(Item(kExit), "Exit");
-        opened_at = D().Now();
-        frames_before = g_frame_times.size();
-        EXPECT_GT(frames_before, 5u);
-        // Held open for a second, then closed; the scene goes on; then Exit.
-        Press(Key::kEscape, 0, 1000);
-        Press(Key::kEscape, 0, 1000);
-        Press(Key::kG, kModAlt, 1500);
-        Press(Key::kX, 0, 1500);
-      },
-  });
+                           [&] {
+                             Frame()->m_bScene = TRUE;
+                             Press(Key::kG, kModAlt);
+                             Press(Key::kReturn);           // Free Move: the scene starts
+                             Press(Key::kG, kModAlt, 300);  // and the menu opens while it runs
+                           },
+                           [&] {
+                             ASSERT_TRUE(Open());
+                             EXPECT_TRUE(Frame()->m_bBusy);
+                             ExpectGreyed(Item(kAgainstMove), "Against Move");
+                             ExpectEnabled(Item(kExit), "Exit");
+                             opened_at = D().Now();
+                             frames_before = g_frame_times.size();
+                             EXPECT_GT(frames_before, 5u);
+                             // Held open for a second, then closed; the scene goes on; then Exit.
+                             Press(Key::kEscape, 0, 1000);
+                             Press(Key::kEscape, 0, 1000);
+                             Press(Key::kG, kModAlt, 1500);
+                             Press(Key::kX, 0, 1500);
+                           },
+                       });
   EXPECT_EQ(code, 0);
   ExpectNothingLeft();
   auto during = [&](const std::vector<DWORD>& times) {
-    return std::count_if(times.begin(), times.end(), [&](DWORD t) {
-      return t > opened_at && t < opened_at + 1000;
-    });
+    return std::count_if(times.begin(), times.end(),
+                         [&](DWORD t) { return t > opened_at && t < opened_at + 1000; });
   };
   EXPECT_EQ(during(g_frame_times), 0) << "the scene drew while the menu was open";
   EXPECT_EQ(during(g_idle_times), 0) << "idle processing ran while the menu was open";
@@ -394,14 +402,16 @@ TEST_F(MenuLoopTest, AMenuHeldOpenDuringASceneFreezesItGreysGoAndExitEndsIt) {
 }
 
 TEST_F(MenuLoopTest, TheWindowDestroyedUnderTheOpenMenuEndsTheLoop) {
-  int code = Run(app_, {
-      [&] { ClickAt(Title()); },
-      [&] {
-        ASSERT_TRUE(Open());
-        Frame()->PostMessage(WM_CLOSE);
-        D().ScheduleIn(1000, wevo::display::Event{wevo::display::EventType::kFocusGained, Win()});
-      },
-  });
+  int code = Run(
+      app_, {
+                [&] { ClickAt(Title()); },
+                [&] {
+                  ASSERT_TRUE(Open());
+                  Frame()->PostMessage(WM_CLOSE);
+                  D().ScheduleIn(
+                      1000, wevo::display::Event{wevo::display::EventType::kFocusGained, Win()});
+                },
+            });
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(Tracking());
   ExpectNothingLeft();

@@ -48,10 +48,12 @@ TEST_F(ProgramMenuTest, OpensByClickAltGF10AndAltShowsItsItemsAndEscRestoresTheC
       {"a click on Go", {[](ProgramMenuTest& t) { t.ClickAt(Title()); }}, -1},
       {"Alt+G", {[](ProgramMenuTest& t) { t.Press(Key::kG, kModAlt); }}, kFreeMove},
       {"F10, then Down",
-       {[](ProgramMenuTest& t) { t.Press(Key::kF10); }, [](ProgramMenuTest& t) { t.Press(Key::kDown); }},
+       {[](ProgramMenuTest& t) { t.Press(Key::kF10); },
+        [](ProgramMenuTest& t) { t.Press(Key::kDown); }},
        kFreeMove},
       {"Alt, then Enter",
-       {[](ProgramMenuTest& t) { t.Press(Key::kAlt); }, [](ProgramMenuTest& t) { t.Press(Key::kReturn); }},
+       {[](ProgramMenuTest& t) { t.Press(Key::kAlt); },
+        [](ProgramMenuTest& t) { t.Press(Key::kReturn); }},
        kFreeMove},
   };
   for (const auto& way : ways) {
@@ -119,9 +121,9 @@ TEST_F(ProgramMenuTest, ChoosingExitByMouseOrKeyboardEndsWithStatusZero) {
   using wevo::display::MouseButton;
   const ExitWay ways[] = {
       {"click Go, click Exit",
-       {[](ProgramMenuTest& t) { t.ClickAt(Title()); }, [](ProgramMenuTest& t) { t.ClickAt(Item(kExit)); }}},
-      {"press on Go, drag to Exit, release",
-       {[](ProgramMenuTest& t) {
+       {[](ProgramMenuTest& t) { t.ClickAt(Title()); },
+        [](ProgramMenuTest& t) { t.ClickAt(Item(kExit)); }}},
+      {"press on Go, drag to Exit, release", {[](ProgramMenuTest& t) {
          POINT go = Centre(Title());
          POINT exit = Centre(Item(kExit));
          t.D().MouseButtonDown(t.Win(), go.x, go.y, MouseButton::kLeft);
@@ -137,18 +139,15 @@ TEST_F(ProgramMenuTest, ChoosingExitByMouseOrKeyboardEndsWithStatusZero) {
          t.Press(Key::kG, kModAlt);
          t.Press(Key::kX, kModAlt);
        }}},
-      {"Alt+G, End, Enter",
-       {[](ProgramMenuTest& t) {
+      {"Alt+G, End, Enter", {[](ProgramMenuTest& t) {
          t.Press(Key::kG, kModAlt);
          t.Press(Key::kEnd);
          t.Press(Key::kReturn);
        }}},
-      {"F10, Down, Up, Enter",
-       {[](ProgramMenuTest& t) {
+      {"F10, Down, Up, Enter", {[](ProgramMenuTest& t) {
          for (Key k : {Key::kF10, Key::kDown, Key::kUp, Key::kReturn}) t.Press(k);
        }}},
-      {"Alt, Enter, Down, Down, Enter",
-       {[](ProgramMenuTest& t) {
+      {"Alt, Enter, Down, Down, Enter", {[](ProgramMenuTest& t) {
          for (Key k : {Key::kAlt, Key::kReturn, Key::kDown, Key::kDown, Key::kReturn}) t.Press(k);
        }}},
   };
@@ -164,44 +163,48 @@ TEST_F(ProgramMenuTest, ChoosingExitByMouseOrKeyboardEndsWithStatusZero) {
 
 TEST_F(ProgramMenuTest, WhileBusyTheGoItemsAreGreyedAndCannotBeChosenButExitWorks) {
   int code = Run(app_, {
-      [&] {
-        Frame()->m_bBusy = TRUE;
-        Press(Key::kG, kModAlt);
-      },
-      [&] {
-        ASSERT_TRUE(Open());
-        HMENU go = ::GetSubMenu(::GetMenu(Hwnd()), 0);
-        EXPECT_EQ(::GetMenuState(go, ID_GO_FREEMOVE, MF_BYCOMMAND), UINT{MF_GRAYED | MF_DISABLED});
-        EXPECT_EQ(::GetMenuState(go, ID_GO_AGAINSTMOVE, MF_BYCOMMAND),
-                  UINT{MF_GRAYED | MF_DISABLED});
-        EXPECT_EQ(Highlighted(), kFreeMove) << "the keyboard may select a greyed item";
-        ExpectEnabled(Item(kExit), "Exit");
-        ExpectGreyed(Item(kAgainstMove), "Against Move");
-        // Free Move is selected: greyed text on the selection colour, no emboss.
-        Ink free_move = InkIn(Item(kFreeMove));
-        EXPECT_GT(free_move.selection, 0);
-        EXPECT_GT(free_move.grey, 5);
-        EXPECT_EQ(free_move.white, 0);
-        // Enter on Free Move, a click on Against Move: neither is chosen.
-        Press(Key::kReturn);
-        ClickAt(Item(kAgainstMove), 10);
-      },
-      [&] {
-        EXPECT_TRUE(Open()) << "a greyed item was chosen";
-        EXPECT_EQ(Highlighted(), kAgainstMove);
-        ExpectHighlighted(Title(), "Go");
-        // Hover leaves Against Move, the greyed Free Move shows its emboss again.
-        POINT over = Centre(Item(kExit));
-        D().MouseMove(Win(), over.x, over.y);
-      },
-      [&] {
-        EXPECT_EQ(Highlighted(), kExit);
-        ExpectHighlighted(Item(kExit), "Exit");
-        ExpectGreyed(Item(kFreeMove), "Free Move");
-        ExpectGreyed(Item(kAgainstMove), "Against Move");
-        Press(Key::kX);
-      },
-  });
+                           [&] {
+                             Frame()->m_bBusy = TRUE;
+                             Press(Key::kG, kModAlt);
+                           },
+                           [&] {
+                             ASSERT_TRUE(Open());
+                             HMENU go = ::GetSubMenu(::GetMenu(Hwnd()), 0);
+                             EXPECT_EQ(::GetMenuState(go, ID_GO_FREEMOVE, MF_BYCOMMAND),
+                                       UINT{MF_GRAYED | MF_DISABLED});
+                             EXPECT_EQ(::GetMenuState(go, ID_GO_AGAINSTMOVE, MF_BYCOMMAND),
+                                       UINT{MF_GRAYED | MF_DISABLED});
+                             EXPECT_EQ(Highlighted(), kFreeMove)
+                                 << "the keyboard may select a greyed item";
+                             ExpectEnabled(Item(kExit), "Exit");
+                             ExpectGreyed(Item(kAgainstMove), "Against Move");
+                             // Free Move is selected: greyed text on the selection colour, no
+                             // emboss.
+                             Ink free_move = InkIn(Item(kFreeMove));
+                             EXPECT_GT(free_move.selection, 0);
+                             EXPECT_GT(free_move.grey, 5);
+                             EXPECT_EQ(free_move.white, 0);
+                             // Enter on Free Move, a click on Against Move: neither is chosen.
+                             Press(Key::kReturn);
+                             ClickAt(Item(kAgainstMove), 10);
+                           },
+                           [&] {
+                             EXPECT_TRUE(Open()) << "a greyed item was chosen";
+                             EXPECT_EQ(Highlighted(), kAgainstMove);
+                             ExpectHighlighted(Title(), "Go");
+                             // Hover leaves Against Move, the greyed Free Move shows its emboss
+                             // again.
+                             POINT over = Centre(Item(kExit));
+                             D().MouseMove(Win(), over.x, over.y);
+                           },
+                           [&] {
+                             EXPECT_EQ(Highlighted(), kExit);
+                             ExpectHighlighted(Item(kExit), "Exit");
+                             ExpectGreyed(Item(kFreeMove), "Free Move");
+                             ExpectGreyed(Item(kAgainstMove), "Against Move");
+                             Press(Key::kX);
+                           },
+                       });
   EXPECT_EQ(code, 0);
   ExpectNothingLeft();
 }
@@ -214,12 +217,12 @@ TEST_F(ProgramMenuTest, TheWindowManagersCloseAndAltF4DuringTheMenuCloseTheWindo
   for (const auto& [name, close] : ways) {
     SCOPED_TRACE(name);
     int code = Run(app_, {
-        [&] { ClickAt(Title()); },
-        [&] {
-          ASSERT_TRUE(Open());
-          close(*this);
-        },
-    });
+                             [&] { ClickAt(Title()); },
+                             [&] {
+                               ASSERT_TRUE(Open());
+                               close(*this);
+                             },
+                         });
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(Tracking());
     ExpectNothingLeft();

@@ -58,8 +58,7 @@ class ContentDC {
 };
 
 // A label with its mnemonic underlined, the top of its line at (x, y), clipped to `clip`.
-void DrawLabel(Window& w, int x, int y, const std::string& label, int sys_color,
-               const RECT& clip) {
+void DrawLabel(Window& w, int x, int y, const std::string& label, int sys_color, const RECT& clip) {
   const text::Font* font = MenuFont();
   if (font == nullptr || Empty(clip)) return;
   gdi::PixelView v = w.surface->Pixels();

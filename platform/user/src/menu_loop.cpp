@@ -36,7 +36,7 @@ char32_t KeyCharacter(UINT vk) {
 }
 
 class MenuTracker;
-MenuTracker* g_loop = nullptr;
+MenuTracker* g_tracker = nullptr;
 
 class MenuTracker {
  public:
@@ -197,10 +197,10 @@ void MenuTracker::ChooseItem(int item) {
 void MenuTracker::Refresh() {
   Window* w = Live();
   if (w == nullptr) return;
-  if (bar_item_ >= 0 && static_cast<std::size_t>(bar_item_) >= Titles()->size()) {
-    ClosePopup();
-    bar_item_ = 0;
-    DrawBar(*w, bar_item_);
+  if (static_cast<std::size_t>(bar_item_) >= Titles()->size()) {
+    // The bar lost the selected title: nothing of what was open stands any more.
+    end_ = End::kCancel;
+    return;
   }
   if (!open_) return;
   const auto* items = MenuItems(popup_);
@@ -401,7 +401,7 @@ void MenuTracker::Run(UINT command, LPARAM lParam) {
   }
   if (title < 0) return;
 
-  g_loop = this;
+  g_tracker = this;
   Session& s = session();
   previous_capture_ = s.capture;
   s.capture = hwnd_;
@@ -444,7 +444,7 @@ void MenuTracker::Run(UINT command, LPARAM lParam) {
 }
 
 void MenuTracker::Finish() {
-  g_loop = nullptr;
+  g_tracker = nullptr;
   Session& s = session();
   if (s.capture == hwnd_) s.capture = IsWindow(previous_capture_) ? previous_capture_ : nullptr;
   if (Window* w = Live()) {
@@ -461,20 +461,20 @@ void MenuTracker::Finish() {
 }  // namespace
 
 void TrackMenuBar(HWND hWnd, UINT command, LPARAM lParam) {
-  if (g_loop != nullptr) return;
+  if (g_tracker != nullptr) return;
   Window* w = WindowOf(hWnd);
   if (w == nullptr || w->menu == nullptr) return;
-  MenuTracker loop(hWnd, w->menu);
-  loop.Run(command & 0xFFF0, lParam);
+  MenuTracker tracker(hWnd, w->menu);
+  tracker.Run(command & 0xFFF0, lParam);
 }
 
 int TrackedBarItem(HWND hWnd) {
-  return g_loop != nullptr && g_loop->window() == hWnd ? g_loop->bar_item() : -1;
+  return g_tracker != nullptr && g_tracker->window() == hWnd ? g_tracker->bar_item() : -1;
 }
 
 std::optional<MenuTrackingState> CurrentMenuTracking() {
-  if (g_loop == nullptr) return std::nullopt;
-  return g_loop->State();
+  if (g_tracker == nullptr) return std::nullopt;
+  return g_tracker->State();
 }
 
 }  // namespace wevo::user
