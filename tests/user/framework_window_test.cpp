@@ -245,3 +245,30 @@ TEST_F(FrameworkWindowTest, AfxRegisterWndClassGivesTheSameNameForTheSameParamet
 }
 
 }  // namespace
+
+namespace {
+
+class CLeaveOpenApp : public CWinApp {
+ public:
+  BOOL InitInstance() override {
+    auto* frame = new CTestFrame;
+    frame->Create(nullptr, "left open", WS_SYSMENU);
+    m_pMainWnd = frame;
+    AfxPostQuitMessage(3);
+    return TRUE;
+  }
+};
+
+TEST(RunApplicationTest, AWindowLeftOpenIsDestroyedAndItsFrameDeletedAtTheEnd) {
+  g_frames_alive = 0;
+  CLeaveOpenApp app;
+  wevo::framework::RunOptions options;
+  options.display = std::make_shared<wevo::display::HeadlessDisplay>();
+  EXPECT_EQ(wevo::framework::RunApplication(app, options), 3) << "the quit message's code";
+  EXPECT_EQ(g_frames_alive, 0);
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  EXPECT_EQ(wevo::user::LiveWindowCount(), 0u);
+  EXPECT_FALSE(wevo::user::Started());
+}
+
+}  // namespace
