@@ -5,11 +5,16 @@ if(WEVO_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(WEVO_FUZZ)  # libFuzzer coverage in every library; fuzz/run configures this build with clang
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 # wevo_target_defaults(<target>): warnings as errors on our own code.
 function(wevo_target_defaults target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Werror
+    -Wall -Wextra -Wpedantic $<$<NOT:$<BOOL:${WEVO_FUZZ}>>:-Werror>
     -Wno-missing-field-initializers)
 endfunction()
 

@@ -22,13 +22,18 @@ std::span<const ResourceEntry> ModuleResourceTable() { return {}; }
 namespace {
 
 const std::string& ScratchPath() {
-  static const std::string path = [] {
-    std::string pattern = "/tmp/wevo-dib-fuzz-XXXXXX";
+  // Never destroyed, so that the exit handler can still name the file.
+  static const std::string& path = *new std::string([] {
+    // Memory-backed when the system has it: the file is rewritten for every input.
+    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(dir) + "/wevo-dib-fuzz-XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) std::abort();
     close(fd);
     return pattern;
-  }();
+  }());
+  static const bool registered = std::atexit([] { unlink(ScratchPath().c_str()); }) == 0;
+  (void)registered;
   return path;
 }
 
