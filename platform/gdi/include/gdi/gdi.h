@@ -211,8 +211,9 @@ HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 
 // Bitmaps (memory DCs only) and brushes. A bitmap is held by one DC at a time: selecting
-// one that another DC holds fails. Returns the object replaced, or null on failure.
-// Palettes are selected with SelectPalette.
+// one that another DC holds fails. Returns the object replaced, or null on failure; also
+// null when the object replaced was deleted while selected (it has no handle; it is freed
+// now, and the new selection stands). Palettes are selected with SelectPalette.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 // The bitmap, palette or brush selected into hdc (OBJ_BITMAP, OBJ_PAL, OBJ_BRUSH). An
 // object that was deleted while selected has no handle any more: the result is then null.
@@ -271,7 +272,8 @@ HPALETTE CreatePalette(const LOGPALETTE* plpal);
 // and 20 greys. hdc may be null.
 HPALETTE CreateHalftonePalette(HDC hdc);
 // Selects the palette as foreground (FALSE) or background (TRUE) palette; returns the
-// previous one. Every DC starts with the stock DEFAULT_PALETTE.
+// previous one (null as for SelectObject when that one was deleted while selected). Every
+// DC starts with the stock DEFAULT_PALETTE.
 HPALETTE SelectPalette(HDC hdc, HPALETTE hpal, BOOL bForceBkgd);
 // The number of entries mapped onto the device; GDI_ERROR for a bad DC. Our devices are
 // true colour or hold their own colour tables, so realizing changes no pixels.
