@@ -7,73 +7,57 @@
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
-	ON_WM_PAINT()
-	ON_COMMAND(ID_GO_FREEMOVE, OnFreeMove)
-	ON_COMMAND(ID_GO_AGAINSTMOVE, OnAgainstMove)
-	ON_UPDATE_COMMAND_UI(ID_GO_FREEMOVE, OnUpdateMove)
-	ON_UPDATE_COMMAND_UI(ID_GO_AGAINSTMOVE, OnUpdateMove)
+  ON_WM_PAINT()
+  ON_COMMAND(ID_GO_FREEMOVE, OnFreeMove)
+  ON_COMMAND(ID_GO_AGAINSTMOVE, OnAgainstMove)
+  ON_UPDATE_COMMAND_UI(ID_GO_FREEMOVE, OnUpdateMove)
+  ON_UPDATE_COMMAND_UI(ID_GO_AGAINSTMOVE, OnUpdateMove)
 END_MESSAGE_MAP()
+// clang-format on
 
-CMainFrame::CMainFrame()
-{
-	// Created at a position the system chooses, 320 x 200 until LoadImages sizes it.
-	RECT rect = rectDefault;
-	rect.right = rect.left + 320;
-	rect.bottom = rect.top + 200;
+CMainFrame::CMainFrame() {
+  // Created at a position the system chooses, 320 x 200 until LoadImages sizes it.
+  RECT rect = rectDefault;
+  rect.right = rect.left + 320;
+  rect.bottom = rect.top + 200;
 
-	CSpriteApp* pApp = (CSpriteApp*)AfxGetApp();
-	Create(pApp->m_strWndClass, _T("Wevo"), WS_SYSMENU, rect, NULL, _T("MAINMENU"));
+  CSpriteApp* pApp = (CSpriteApp*)AfxGetApp();
+  Create(pApp->m_strWndClass, _T("Wevo"), WS_SYSMENU, rect, NULL, _T("MAINMENU"));
 }
 
-CMainFrame::~CMainFrame()
-{
+CMainFrame::~CMainFrame() {}
+
+void CMainFrame::LoadImages() {
+  m_background.LoadFromResource(IDB_BACKGROUND);
+  m_canvas.LoadFromResource(IDB_BACKGROUND);
+  m_sprite1.LoadSprite(IDB_SPRITE1, 9, KEY_COLOR);
+  m_sprite2.LoadSprite(IDB_SPRITE2, 9, KEY_COLOR);
+  m_sprite3.LoadSprite(IDB_SPRITE3, 1, KEY_COLOR);
+
+  // The client area takes the background's size; the menu bar comes on top of the frame.
+  RECT rect = {0, 0, m_background.m_nWidth, m_background.m_nHeight};
+  CalcWindowRect(&rect, CWnd::adjustOutside);
+  rect.bottom += ::GetSystemMetrics(SM_CYMENUSIZE) + 1;
+  SetWindowPos(NULL, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOZORDER | SWP_NOMOVE);
+
+  m_bBusy = FALSE;
 }
 
-void CMainFrame::LoadImages()
-{
-	m_background.LoadFromResource(IDB_BACKGROUND);
-	m_canvas.LoadFromResource(IDB_BACKGROUND);
-	m_sprite1.LoadSprite(IDB_SPRITE1, 9, KEY_COLOR);
-	m_sprite2.LoadSprite(IDB_SPRITE2, 9, KEY_COLOR);
-	m_sprite3.LoadSprite(IDB_SPRITE3, 1, KEY_COLOR);
-
-	// The client area takes the background's size; the menu bar comes on top of the frame.
-	RECT rect = { 0, 0, m_background.m_nWidth, m_background.m_nHeight };
-	CalcWindowRect(&rect, CWnd::adjustOutside);
-	rect.bottom += ::GetSystemMetrics(SM_CYMENUSIZE) + 1;
-	SetWindowPos(NULL, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
-		SWP_NOZORDER | SWP_NOMOVE);
-
-	m_bBusy = FALSE;
+void CMainFrame::OnPaint() {
+  CPaintDC dc(this);
+  m_canvas.Draw(&dc);
 }
 
-void CMainFrame::OnPaint()
-{
-	CPaintDC dc(this);
-	m_canvas.Draw(&dc);
-}
+void CMainFrame::OnUpdateMove(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_bBusy); }
 
-void CMainFrame::OnUpdateMove(CCmdUI* pCmdUI)
-{
-	pCmdUI->Enable(!m_bBusy);
-}
+void CMainFrame::OnFreeMove() { FreeMove(); }
 
-void CMainFrame::OnFreeMove()
-{
-	FreeMove();
-}
-
-void CMainFrame::OnAgainstMove()
-{
-	AgainstMove();
-}
+void CMainFrame::OnAgainstMove() { AgainstMove(); }
 
 // The two scenes' bodies come with the scenes: until then a Go command shows nothing new.
-void CMainFrame::FreeMove()
-{
-}
+void CMainFrame::FreeMove() {}
 
-void CMainFrame::AgainstMove()
-{
-}
+void CMainFrame::AgainstMove() {}

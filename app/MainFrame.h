@@ -1,36 +1,35 @@
 // CMainFrame: the one window, its five images and the sprite list.
 #pragma once
 
-#include "framework.h"
 #include "DibBitmap.h"
 #include "KeySprite.h"
 #include "SpriteList.h"
+#include "framework.h"
 
-class CMainFrame : public CFrameWnd
-{
-	DECLARE_DYNCREATE(CMainFrame)
+class CMainFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(CMainFrame)
 
-public:
-	CMainFrame();
-	virtual ~CMainFrame();
+ public:
+  CMainFrame();
+  virtual ~CMainFrame();
 
-	void LoadImages();
+  void LoadImages();
 
-	CDibBitmap m_background;	// the pristine sky: erase source, and the window's size
-	CDibBitmap m_canvas;		// the back buffer every frame is composed in
-	CKeySprite m_sprite1;
-	CKeySprite m_sprite2;
-	CKeySprite m_sprite3;
-	CSpriteList m_list;			// the running scene's sprites, back to front
-	BOOL m_bBusy;				// a scene is running
+  CDibBitmap m_background;  // the pristine sky: erase source, and the window's size
+  CDibBitmap m_canvas;      // the back buffer every frame is composed in
+  CKeySprite m_sprite1;
+  CKeySprite m_sprite2;
+  CKeySprite m_sprite3;
+  CSpriteList m_list;  // the running scene's sprites, back to front
+  BOOL m_bBusy;        // a scene is running
 
-protected:
-	void FreeMove();
-	void AgainstMove();
+ protected:
+  void FreeMove();
+  void AgainstMove();
 
-	afx_msg void OnPaint();
-	afx_msg void OnFreeMove();
-	afx_msg void OnAgainstMove();
-	afx_msg void OnUpdateMove(CCmdUI* pCmdUI);
-	DECLARE_MESSAGE_MAP()
+  afx_msg void OnPaint();
+  afx_msg void OnFreeMove();
+  afx_msg void OnAgainstMove();
+  afx_msg void OnUpdateMove(CCmdUI* pCmdUI);
+  DECLARE_MESSAGE_MAP()
 };

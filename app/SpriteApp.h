@@ -3,15 +3,14 @@
 
 #include "framework.h"
 
-class CSpriteApp : public CWinApp
-{
-public:
-	CSpriteApp();
+class CSpriteApp : public CWinApp {
+ public:
+  CSpriteApp();
 
-	CString m_strWndClass;	// the frame's window class, registered by InitInstance
+  CString m_strWndClass;  // the frame's window class, registered by InitInstance
 
-	virtual BOOL InitInstance();
+  virtual BOOL InitInstance();
 
-protected:
-	DECLARE_MESSAGE_MAP()
+ protected:
+  DECLARE_MESSAGE_MAP()
 };

@@ -38,10 +38,10 @@ class AppTest : public ::testing::Test {
       // A step that failed before it scripted the end: close, so that the run ends anyway.
       if (d.Pending() == 0 && !d.Windows().empty()) d.RequestClose(d.Windows().back());
     });
-    display_->SetPresentHandler([this](WindowId, const wevo::display::HeadlessWindowState& s,
-                                       const wevo::display::Rect&) {
-      presented_sizes_.push_back({s.width, s.height});
-    });
+    display_->SetPresentHandler(
+        [this](WindowId, const wevo::display::HeadlessWindowState& s, const wevo::display::Rect&) {
+          presented_sizes_.push_back({s.width, s.height});
+        });
     wevo::framework::RunOptions options;
     options.display = display_;
     int code = wevo::framework::RunApplication(app_, options);
@@ -78,8 +78,10 @@ class AppTest : public ::testing::Test {
 
   void ExpectNothingLeft() {
     using wevo::gdi::ObjectKind;
-    for (ObjectKind kind : {ObjectKind::kDc, ObjectKind::kBitmap, ObjectKind::kPalette, ObjectKind::kBrush}) {
-      EXPECT_EQ(wevo::gdi::LiveObjectCount(kind), 0) << "GDI objects of kind " << static_cast<int>(kind);
+    for (ObjectKind kind :
+         {ObjectKind::kDc, ObjectKind::kBitmap, ObjectKind::kPalette, ObjectKind::kBrush}) {
+      EXPECT_EQ(wevo::gdi::LiveObjectCount(kind), 0)
+          << "GDI objects of kind " << static_cast<int>(kind);
     }
     EXPECT_EQ(wevo::user::LiveWindowCount(), 0u);
     EXPECT_EQ(wevo::user::LiveMenuCount(), 0u);
@@ -176,10 +178,10 @@ struct WayOut {
 
 TEST_F(AppTest, ExitTheCloseRequestAndAltF4EndWithStatusZero) {
   const WayOut ways[] = {
-      {"Exit", [](HeadlessDisplay&, CSpriteApp& app) {
-         Frame(app)->PostMessage(WM_COMMAND, ID_APP_EXIT);
-       }},
-      {"the window manager's close", [](HeadlessDisplay& d, CSpriteApp&) { d.RequestClose(Window(d)); }},
+      {"Exit",
+       [](HeadlessDisplay&, CSpriteApp& app) { Frame(app)->PostMessage(WM_COMMAND, ID_APP_EXIT); }},
+      {"the window manager's close",
+       [](HeadlessDisplay& d, CSpriteApp&) { d.RequestClose(Window(d)); }},
       {"Alt+F4", [](HeadlessDisplay& d, CSpriteApp&) { d.AltF4(Window(d)); }},
   };
   for (const auto& way : ways) {
@@ -268,7 +270,8 @@ TEST(VersionTest, TheVersionBlockSaysWhatTheProgramIs) {
     return out;
   };
   EXPECT_EQ(text("CompanyName"), u"");
-  EXPECT_EQ(text("FileDescription"), u"Wevo MFC \uFF71\uFF8C\uFF9F\uFF98\uFF79\uFF70\uFF7C\uFF6E\uFF9D");
+  EXPECT_EQ(text("FileDescription"),
+            u"Wevo MFC \uFF71\uFF8C\uFF9F\uFF98\uFF79\uFF70\uFF7C\uFF6E\uFF9D");
   EXPECT_EQ(text("FileVersion"), u"1, 0, 0, 1");
   EXPECT_EQ(text("InternalName"), u"Wevo");
   EXPECT_EQ(text("LegalTrademarks"), u"");

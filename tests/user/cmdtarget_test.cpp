@@ -19,11 +19,13 @@ class CCounter : public CCmdTarget {
   DECLARE_MESSAGE_MAP()
 };
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CCounter, CCmdTarget)
   ON_COMMAND(100, OnRun)
   ON_UPDATE_COMMAND_UI(100, OnUpdateRun)
   ON_COMMAND(200, OnOther)
 END_MESSAGE_MAP()
+// clang-format on
 
 class CDerivedCounter : public CCounter {
  public:
@@ -33,9 +35,11 @@ class CDerivedCounter : public CCounter {
   DECLARE_MESSAGE_MAP()
 };
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CDerivedCounter, CCounter)
   ON_COMMAND(100, OnDerivedRun)
 END_MESSAGE_MAP()
+// clang-format on
 
 TEST(CmdTargetTest, CommandsRunTheirHandlerAndUnknownOnesAreNotHandled) {
   CCounter target;

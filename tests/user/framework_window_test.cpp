@@ -37,12 +37,14 @@ class CTestFrame : public CFrameWnd {
   DECLARE_MESSAGE_MAP()
 };
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CTestFrame, CFrameWnd)
   ON_WM_PAINT()
   ON_COMMAND(kRun, OnRun)
   ON_COMMAND(kOther, OnOther)
   ON_UPDATE_COMMAND_UI(kRun, OnUpdateRun)
 END_MESSAGE_MAP()
+// clang-format on
 
 class CTestApp : public CWinApp {
  public:
@@ -55,9 +57,11 @@ class CTestApp : public CWinApp {
   DECLARE_MESSAGE_MAP()
 };
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
   ON_COMMAND(ID_HELP, CWinApp::OnHelp)
 END_MESSAGE_MAP()
+// clang-format on
 
 class FrameworkWindowTest : public ::testing::Test {
  protected:
@@ -78,8 +82,9 @@ class FrameworkWindowTest : public ::testing::Test {
 
   CTestFrame* MakeFrame(HMENU menu = nullptr) {
     auto* frame = new CTestFrame;
-    LPCTSTR cls = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW),
-                                      reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(COLOR_WINDOW + 1)));
+    LPCTSTR cls =
+        AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW),
+                            reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(COLOR_WINDOW + 1)));
     EXPECT_TRUE(frame->Create(cls, "Frame", WS_SYSMENU));
     if (menu != nullptr) ::SetMenu(frame->m_hWnd, menu);
     return frame;
@@ -110,7 +115,8 @@ TEST_F(FrameworkWindowTest, CreateAddsTheClientEdgeAndUsesTheDefaultRectangle) {
   frame->CalcWindowRect(&client, CWnd::adjustOutside);
   RECT border{0, 0, 320, 320};
   frame->CalcWindowRect(&border, CWnd::adjustBorder);
-  EXPECT_EQ((client.right - client.left) - (border.right - border.left), 2 * GetSystemMetrics(SM_CXEDGE))
+  EXPECT_EQ((client.right - client.left) - (border.right - border.left),
+            2 * GetSystemMetrics(SM_CXEDGE))
       << "adjustOutside counts the client edge, adjustBorder does not";
   EXPECT_EQ(CFrameWnd::rectDefault.left, CW_USEDEFAULT);
   frame->DestroyWindow();  // deletes the frame
@@ -178,7 +184,8 @@ TEST_F(FrameworkWindowTest, F1ReachesTheApplicationsHelp) {
   frame->ShowWindow(SW_SHOW);
   display_->KeyPress(display_->Windows().back(), wevo::display::Key::kF1);
   MSG msg;
-  while (::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_PAINT) app_.PumpMessage();
+  while (::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_PAINT)
+    app_.PumpMessage();
   EXPECT_EQ(app_.m_nHelp, 1) << "WM_HELP, then ID_HELP to the main window, then CWinApp::OnHelp";
   EXPECT_EQ(app_.m_nHelpCommand, UINT{HELP_INDEX});
   frame->DestroyWindow();
@@ -211,8 +218,8 @@ TEST_F(FrameworkWindowTest, AFrameWhoseWindowCannotBeMadeIsNotDeletedByCreate) {
   auto* frame = new CTestFrame;
   EXPECT_FALSE(frame->Create("NoSuchClass", "x", WS_SYSMENU));
   EXPECT_EQ(g_frames_alive, 1) << "the caller still owns it";
-  EXPECT_FALSE(frame->Create(AfxRegisterWndClass(0), "x", WS_SYSMENU, CFrameWnd::rectDefault, nullptr,
-                             "NOSUCHMENU"));
+  EXPECT_FALSE(frame->Create(AfxRegisterWndClass(0), "x", WS_SYSMENU, CFrameWnd::rectDefault,
+                             nullptr, "NOSUCHMENU"));
   EXPECT_EQ(g_frames_alive, 1);
   // The message loop ends at once with a failure when the main frame has no window.
   app_.m_pMainWnd = frame;

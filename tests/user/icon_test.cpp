@@ -57,7 +57,8 @@ TEST(IconTest, MalformedImagesAreRefused) {
   ASSERT_TRUE(wevo::user::DecodeIconImage(good).has_value());
   auto with = [&](std::size_t at, std::uint32_t value, int bytes) {
     auto v = good;
-    for (int i = 0; i < bytes; ++i) v[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(value >> (8 * i));
+    for (int i = 0; i < bytes; ++i)
+      v[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(value >> (8 * i));
     return v;
   };
   struct Case {

@@ -97,7 +97,9 @@ TEST_F(MenuTest, EnableByCommandReachesIntoPopupsAndReportsThePreviousState) {
 
 TEST_F(MenuTest, TemplateFlagsBecomeItemState) {
   TemplateBuilder b;
-  b.Popup(MF_END, u"&File").Item(MF_GRAYED | MF_CHECKED, 7, u"One").Item(MF_END | MF_DISABLED, 8, u"Two");
+  b.Popup(MF_END, u"&File")
+      .Item(MF_GRAYED | MF_CHECKED, 7, u"One")
+      .Item(MF_END | MF_DISABLED, 8, u"Two");
   HMENU bar = wevo::user::LoadMenuFromTemplate(b.bytes);
   ASSERT_NE(bar, nullptr);
   HMENU file = GetSubMenu(bar, 0);
@@ -109,9 +111,9 @@ TEST_F(MenuTest, TemplateFlagsBecomeItemState) {
 TEST_F(MenuTest, MalformedTemplatesGiveNoMenuAndLeakNothing) {
   auto good = MainMenuTemplate();
   std::vector<std::vector<BYTE>> bad;
-  bad.push_back({});                                   // no header
-  bad.push_back({1, 0, 0, 0, 0x80, 0, 1, 0, 0, 0});    // version 1
-  bad.push_back({0, 0, 0xFF, 0xFF});                   // header offset past the end
+  bad.push_back({});                                 // no header
+  bad.push_back({1, 0, 0, 0, 0x80, 0, 1, 0, 0, 0});  // version 1
+  bad.push_back({0, 0, 0xFF, 0xFF});                 // header offset past the end
   for (std::size_t cut = 4; cut < good.size(); cut += 3) {
     bad.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));  // truncated
   }

@@ -8,7 +8,8 @@ namespace {
 
 TEST(MetricsTest, ClassicValuesHangTogether) {
   EXPECT_EQ(GetSystemMetrics(SM_CYMENU), GetSystemMetrics(SM_CYMENUSIZE) + 1);
-  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), GetSystemMetrics(SM_CYSIZE) + GetSystemMetrics(SM_CYBORDER));
+  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION),
+            GetSystemMetrics(SM_CYSIZE) + GetSystemMetrics(SM_CYBORDER));
   EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
   EXPECT_EQ(GetSystemMetrics(SM_CYEDGE), 2);
   EXPECT_EQ(GetSystemMetrics(SM_CXFIXEDFRAME), GetSystemMetrics(SM_CYFIXEDFRAME));
@@ -38,7 +39,8 @@ TEST(MetricsTest, AdjustWindowRectExGrowsByFrameCaptionMenuAndEdge) {
        frame + caption},
       {"with the client edge", WS_SYSMENU, FALSE, WS_EX_CLIENTEDGE, frame + edge,
        frame + edge + caption},
-      {"with a menu", WS_SYSMENU, TRUE, WS_EX_CLIENTEDGE, frame + edge, frame + edge + caption + menu},
+      {"with a menu", WS_SYSMENU, TRUE, WS_EX_CLIENTEDGE, frame + edge,
+       frame + edge + caption + menu},
       {"sizing frame", WS_OVERLAPPEDWINDOW, FALSE, 0, sizing, sizing + caption},
       {"bare pop-up", WS_POPUP, FALSE, 0, 0, 0},
       {"pop-up with border", WS_POPUP | WS_BORDER, FALSE, 0, 1, 1},

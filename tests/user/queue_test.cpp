@@ -90,7 +90,9 @@ TEST_F(QueueTest, GetMessageWaitsForScriptedInput) {
 
 TEST_F(QueueTest, ClicksOnTheMenuBarAreNonClientAndOpenTheMenuLoop) {
   std::vector<std::pair<UINT, LPARAM>> loops;
-  wevo::user::SetMenuLoop([&](HWND, UINT command, LPARAM lParam) { loops.push_back({command, lParam}); });
+  wevo::user::SetMenuLoop([&](HWND, UINT command, LPARAM lParam) {
+    loops.push_back({command, lParam});
+  });
   display_->Click(Native(hwnd_), 10, 5);
   Drain();
   auto downs = MessagesOf(WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN);

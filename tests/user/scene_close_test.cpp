@@ -23,7 +23,8 @@ void PacedWait(DWORD ms) {
   do {
     MSG msg;
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-      if (!AfxGetApp()->PumpMessage()) RaiseException(kQuitSignal, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+      if (!AfxGetApp()->PumpMessage())
+        RaiseException(kQuitSignal, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     }
     LONG count = 0;
     while (AfxGetApp()->OnIdle(count++)) {
@@ -61,15 +62,18 @@ class CSceneFrame : public CFrameWnd {
   DECLARE_MESSAGE_MAP()
 };
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CSceneFrame, CFrameWnd)
   ON_COMMAND(kScene, OnScene)
 END_MESSAGE_MAP()
+// clang-format on
 
 class CSceneApp : public CWinApp {
  public:
   BOOL InitInstance() override {
     auto* frame = new CSceneFrame;
-    frame->Create(nullptr, "Scene", WS_SYSMENU, {CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT + 200, CW_USEDEFAULT + 150});
+    frame->Create(nullptr, "Scene", WS_SYSMENU,
+                  {CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT + 200, CW_USEDEFAULT + 150});
     m_pMainWnd = frame;
     frame->ShowWindow(m_nCmdShow);
     frame->UpdateWindow();

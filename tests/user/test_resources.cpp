@@ -78,17 +78,32 @@ std::vector<BYTE> Group(std::initializer_list<std::vector<BYTE>> entries) {
 }
 
 std::vector<BYTE> Entry(int size, int colours, int bits, std::uint32_t bytes, WORD id) {
-  std::vector<BYTE> v{static_cast<BYTE>(size), static_cast<BYTE>(size), static_cast<BYTE>(colours), 0,
-                      1, 0, static_cast<BYTE>(bits), 0};
+  std::vector<BYTE> v{static_cast<BYTE>(size),
+                      static_cast<BYTE>(size),
+                      static_cast<BYTE>(colours),
+                      0,
+                      1,
+                      0,
+                      static_cast<BYTE>(bits),
+                      0};
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<BYTE>(bytes >> (8 * i)));
   v.push_back(static_cast<BYTE>(id));
   v.push_back(static_cast<BYTE>(id >> 8));
   return v;
 }
 
-const std::vector<BYTE>& Icon32() { static auto v = MakeIconImage(32, 4); return v; }
-const std::vector<BYTE>& Icon16() { static auto v = MakeIconImage(16, 4); return v; }
-const std::vector<BYTE>& Mono32() { static auto v = MakeIconImage(32, 1); return v; }
+const std::vector<BYTE>& Icon32() {
+  static auto v = MakeIconImage(32, 4);
+  return v;
+}
+const std::vector<BYTE>& Icon16() {
+  static auto v = MakeIconImage(16, 4);
+  return v;
+}
+const std::vector<BYTE>& Mono32() {
+  static auto v = MakeIconImage(32, 1);
+  return v;
+}
 const std::vector<BYTE>& Truncated() {
   static std::vector<BYTE> v(Icon32().begin(), Icon32().begin() + 100);
   return v;
@@ -111,8 +126,14 @@ const std::vector<BYTE>& BrokenGroup() {
 const std::vector<BYTE>& TestMenu() {
   static std::vector<BYTE> v = [] {
     std::vector<BYTE> m{0, 0, 0, 0};
-    auto word = [&m](unsigned w) { m.push_back(static_cast<BYTE>(w)); m.push_back(static_cast<BYTE>(w >> 8)); };
-    auto text = [&](const char* s) { for (; *s; ++s) word(static_cast<unsigned char>(*s)); word(0); };
+    auto word = [&m](unsigned w) {
+      m.push_back(static_cast<BYTE>(w));
+      m.push_back(static_cast<BYTE>(w >> 8));
+    };
+    auto text = [&](const char* s) {
+      for (; *s; ++s) word(static_cast<unsigned char>(*s));
+      word(0);
+    };
     word(0x10 | 0x80);
     text("&Test");
     word(0), word(1), text("One");
@@ -133,8 +154,10 @@ std::span<const ResourceEntry> ModuleResourceTable() {
       {3, nullptr, 2, nullptr, 0x0411, Icon16().data(), static_cast<DWORD>(Icon16().size())},
       {3, nullptr, 3, nullptr, 0x0411, Mono32().data(), static_cast<DWORD>(Mono32().size())},
       {3, nullptr, 4, nullptr, 0x0411, Truncated().data(), static_cast<DWORD>(Truncated().size())},
-      {14, nullptr, 128, nullptr, 0x0411, TestGroup().data(), static_cast<DWORD>(TestGroup().size())},
-      {14, nullptr, 129, nullptr, 0x0411, BrokenGroup().data(), static_cast<DWORD>(BrokenGroup().size())},
+      {14, nullptr, 128, nullptr, 0x0411, TestGroup().data(),
+       static_cast<DWORD>(TestGroup().size())},
+      {14, nullptr, 129, nullptr, 0x0411, BrokenGroup().data(),
+       static_cast<DWORD>(BrokenGroup().size())},
   };
   return table;
 }

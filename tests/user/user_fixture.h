@@ -55,7 +55,8 @@ class UserTest : public ::testing::Test {
       AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(go), "&Go");
     }
     return CreateWindowEx(WS_EX_CLIENTEDGE, kClass, "Wevo", WS_SYSMENU, CW_USEDEFAULT,
-                          CW_USEDEFAULT, 320, 200, nullptr, menu, GetModuleHandle(nullptr), nullptr);
+                          CW_USEDEFAULT, 320, 200, nullptr, menu, GetModuleHandle(nullptr),
+                          nullptr);
   }
 
   display::WindowId Native(HWND) const {

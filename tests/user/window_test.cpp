@@ -57,8 +57,8 @@ TEST_F(WindowTest, TheNativeContentIsTheWindowLessCaptionAndFrame) {
   POINT origin{0, 0};
   ClientToScreen(hwnd, &origin);
   EXPECT_EQ(origin.x, window.left + GetSystemMetrics(SM_CXFIXEDFRAME) + edge);
-  EXPECT_EQ(origin.y, window.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) +
-                          GetSystemMetrics(SM_CYMENU) + edge);
+  EXPECT_EQ(origin.y, window.top + GetSystemMetrics(SM_CYFIXEDFRAME) +
+                          GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + edge);
   DestroyWindow(hwnd);
 }
 
@@ -75,7 +75,8 @@ TEST_F(WindowTest, ShowingPaintsBackgroundMenuBarAndEdge) {
   const auto& s = State(hwnd);
   EXPECT_TRUE(s.visible);
   auto layout = *wevo::user::LayoutOf(hwnd);
-  EXPECT_EQ(s.Pixel(layout.client.left + 5, layout.client.top + 5), Shown(GetSysColor(COLOR_WINDOW)))
+  EXPECT_EQ(s.Pixel(layout.client.left + 5, layout.client.top + 5),
+            Shown(GetSysColor(COLOR_WINDOW)))
       << "erased with the class brush";
   EXPECT_EQ(s.Pixel(50, 5), Shown(GetSysColor(COLOR_MENU))) << "the menu bar";
   EXPECT_EQ(s.Pixel(layout.client_edge.left, layout.client_edge.top + 10),
@@ -119,8 +120,9 @@ TEST_F(WindowTest, RefusedCreationsLeaveNothingBehind) {
   EXPECT_EQ(CreateWindowEx(0, "NoSuchClass", "x", WS_SYSMENU, 0, 0, 10, 10, nullptr, nullptr,
                            nullptr, nullptr),
             nullptr);
-  EXPECT_EQ(CreateWindowEx(0, kClass, "x", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
-            nullptr);
+  EXPECT_EQ(
+      CreateWindowEx(0, kClass, "x", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+      nullptr);
   handler_ = [](HWND, UINT message, WPARAM, LPARAM, LRESULT* result) {
     if (message != WM_CREATE) return false;
     *result = -1;

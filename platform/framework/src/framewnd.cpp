@@ -5,17 +5,19 @@
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_CLOSE()
   ON_WM_INITMENUPOPUP()
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
+// clang-format on
 
 const RECT CFrameWnd::rectDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 
 BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
-                       const RECT& rect, CWnd* pParentWnd, LPCTSTR lpszMenuName,
-                       DWORD dwExStyle, CCreateContext* pContext) {
+                       const RECT& rect, CWnd* pParentWnd, LPCTSTR lpszMenuName, DWORD dwExStyle,
+                       CCreateContext* pContext) {
   HMENU menu = nullptr;
   if (lpszMenuName != nullptr) {
     menu = ::LoadMenu(AfxGetResourceHandle(), lpszMenuName);

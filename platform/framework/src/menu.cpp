@@ -1,5 +1,5 @@
-#include "framework/wnd.h"
 #include "framework/winapp.h"
+#include "framework/wnd.h"
 #include "window_maps.h"
 
 namespace {
@@ -71,9 +71,7 @@ UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const {
   return ::GetMenuState(m_hMenu, nID, nFlags);
 }
 
-UINT CMenu::GetMenuItemCount() const {
-  return static_cast<UINT>(::GetMenuItemCount(m_hMenu));
-}
+UINT CMenu::GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
 
 UINT CMenu::GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }
 

@@ -75,8 +75,8 @@ int RunApplication(CWinApp& app, const RunOptions& options) {
 int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   std::string exe = BaseName(argc > 0 ? argv[0] : nullptr);
-  std::string name = app != nullptr && app->m_pszAppName != nullptr ? app->m_pszAppName
-                                                                    : DefaultAppName(exe);
+  std::string name =
+      app != nullptr && app->m_pszAppName != nullptr ? app->m_pszAppName : DefaultAppName(exe);
   if (app == nullptr) {
     std::fprintf(stderr, "%s: no application object\n", name.c_str());
     return 1;

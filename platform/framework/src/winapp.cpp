@@ -19,9 +19,11 @@ CWinApp*& current_app() {
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
+// clang-format on
 
 // ---- CWinThread ----------------------------------------------------------------------------
 
@@ -99,9 +101,7 @@ int CWinThread::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
 
 // ---- CWinApp -------------------------------------------------------------------------------
 
-CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(lpszAppName) {
-  current_app() = this;
-}
+CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(lpszAppName) { current_app() = this; }
 
 CWinApp::~CWinApp() {
   if (current_app() == this) current_app() = nullptr;
@@ -173,13 +173,13 @@ CWnd* AfxGetMainWnd() {
 HINSTANCE AfxGetResourceHandle() { return GetModuleHandle(nullptr); }
 HINSTANCE AfxGetInstanceHandle() { return GetModuleHandle(nullptr); }
 
-LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground,
-                            HICON hIcon) {
+LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon) {
   static thread_local char name[96];
   HINSTANCE instance = AfxGetInstanceHandle();
   if (hCursor == nullptr && hbrBackground == nullptr && hIcon == nullptr) {
     std::snprintf(name, sizeof name, "Afx:%zx:%x",
-                  static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(instance)), nClassStyle);
+                  static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(instance)),
+                  nClassStyle);
   } else {
     std::snprintf(name, sizeof name, "Afx:%zx:%x:%zx:%zx:%zx",
                   static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(instance)), nClassStyle,

@@ -16,8 +16,7 @@ namespace wevo::user::backend {
 // ---- Native windows and input ---------------------------------------------------------------
 using NativeId = std::uint32_t;  // 0: none
 
-NativeId CreateNativeWindow(int width, int height, const std::string& title,
-                            std::string* error);
+NativeId CreateNativeWindow(int width, int height, const std::string& title, std::string* error);
 void DestroyNativeWindow(NativeId id);
 void ShowNativeWindow(NativeId id, bool show);
 void ResizeNativeWindow(NativeId id, int width, int height);
@@ -42,9 +41,9 @@ struct InputEvent {
   };
   Kind kind = Kind::kOther;
   NativeId window = 0;
-  int x = 0, y = 0;   // content coordinates
-  int button = 0;     // 1 left, 2 middle, 3 right
-  UINT vk = 0;        // virtual key
+  int x = 0, y = 0;  // content coordinates
+  int button = 0;    // 1 left, 2 middle, 3 right
+  UINT vk = 0;       // virtual key
   bool alt = false, shift = false, ctrl = false;
   bool repeat = false;
   bool whole = true;  // expose: everything, else `rect`

@@ -90,7 +90,8 @@ std::optional<IconImage> DecodeIconImage(std::span<const BYTE> data) {
   const BYTE* table = data.data() + header_size;
   const BYTE* xor_bits = data.data() + table_end;
   const BYTE* and_bits = data.data() + xor_end;
-  IconImage image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  IconImage image{width, height,
+                  std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
   bool any_alpha = false;
   for (int y = 0; y < height; ++y) {
     const BYTE* row = xor_bits + xor_stride * static_cast<std::uint64_t>(height - 1 - y);

@@ -234,8 +234,8 @@ BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
   MenuItemInfo* item = wevo::user::FindItem(hMenu, uIDEnableItem, uEnable);
   if (item == nullptr) return -1;
   UINT previous = item->flags & (MF_GRAYED | MF_DISABLED);
-  item->flags = (item->flags & ~UINT{MF_GRAYED | MF_DISABLED}) |
-                (uEnable & (MF_GRAYED | MF_DISABLED));
+  item->flags =
+      (item->flags & ~UINT{MF_GRAYED | MF_DISABLED}) | (uEnable & (MF_GRAYED | MF_DISABLED));
   return static_cast<BOOL>(previous);
 }
 
@@ -250,8 +250,8 @@ DWORD CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
 UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {
   MenuItemInfo* item = wevo::user::FindItem(hMenu, uId, uFlags);
   if (item == nullptr) return 0xFFFFFFFFu;
-  UINT state = item->flags & (wevo::user::kStateBits | MF_SEPARATOR | MF_POPUP |
-                              MF_MENUBREAK | MF_MENUBARBREAK);
+  UINT state = item->flags &
+               (wevo::user::kStateBits | MF_SEPARATOR | MF_POPUP | MF_MENUBREAK | MF_MENUBARBREAK);
   if (item->popup != nullptr) {
     const auto* items = wevo::user::MenuItems(item->popup);
     UINT count = items != nullptr ? static_cast<UINT>(items->size()) : 0;

@@ -154,8 +154,7 @@ HDC GetWindowDC(HWND hWnd) {
   wevo::user::ContentLayout l = wevo::user::ComputeLayout(*w);
   POINT o = wevo::user::ContentOrigin(*w);
   POINT origin{w->rect.left - o.x, w->rect.top - o.y};
-  return wevo::user::HandOut(w->surface->CreateDC(
-      origin, {0, 0, l.content.cx, l.content.cy}));
+  return wevo::user::HandOut(w->surface->CreateDC(origin, {0, 0, l.content.cx, l.content.cy}));
 }
 
 int ReleaseDC(HWND, HDC hDC) { return wevo::user::TakeBack(hDC) ? 1 : 0; }
@@ -180,7 +179,8 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   lpPaint->rcPaint = update;
   lpPaint->fErase = TRUE;
   if (erase && dc != nullptr) {
-    lpPaint->fErase = SendMessage(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    lpPaint->fErase =
+        SendMessage(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
   }
   return dc;
 }

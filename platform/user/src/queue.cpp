@@ -14,7 +14,8 @@ bool InFilter(const MSG& m, HWND hWnd, UINT first, UINT last) {
 }
 
 LPARAM PackPoint(int x, int y) {
-  return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)), static_cast<WORD>(static_cast<SHORT>(y)));
+  return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)),
+                    static_cast<WORD>(static_cast<SHORT>(y)));
 }
 
 HWND WindowOfNative(backend::NativeId id) {
@@ -52,8 +53,9 @@ void TranslateMouse(const backend::InputEvent& e, HWND hWnd) {
   if (e.kind == backend::InputEvent::Kind::kMouseUp) s.keys[button_vk] &= 0x7F;
 
   HWND target = s.capture != nullptr ? s.capture : hWnd;
-  LRESULT hit = s.capture != nullptr ? HTCLIENT
-                                     : SendMessage(target, WM_NCHITTEST, 0, PackPoint(screen.x, screen.y));
+  LRESULT hit = s.capture != nullptr
+                    ? HTCLIENT
+                    : SendMessage(target, WM_NCHITTEST, 0, PackPoint(screen.x, screen.y));
   if (WindowOf(target) == nullptr) return;
   UINT client_message, nc_message;
   switch (e.kind) {
@@ -62,12 +64,15 @@ void TranslateMouse(const backend::InputEvent& e, HWND hWnd) {
       nc_message = WM_NCMOUSEMOVE;
       break;
     case backend::InputEvent::Kind::kMouseDown:
-      client_message = e.button == 1 ? WM_LBUTTONDOWN : (e.button == 3 ? WM_RBUTTONDOWN : WM_MBUTTONDOWN);
-      nc_message = e.button == 1 ? WM_NCLBUTTONDOWN : (e.button == 3 ? WM_NCRBUTTONDOWN : WM_NCMBUTTONDOWN);
+      client_message =
+          e.button == 1 ? WM_LBUTTONDOWN : (e.button == 3 ? WM_RBUTTONDOWN : WM_MBUTTONDOWN);
+      nc_message =
+          e.button == 1 ? WM_NCLBUTTONDOWN : (e.button == 3 ? WM_NCRBUTTONDOWN : WM_NCMBUTTONDOWN);
       break;
     default:
       client_message = e.button == 1 ? WM_LBUTTONUP : (e.button == 3 ? WM_RBUTTONUP : WM_MBUTTONUP);
-      nc_message = e.button == 1 ? WM_NCLBUTTONUP : (e.button == 3 ? WM_NCRBUTTONUP : WM_NCMBUTTONUP);
+      nc_message =
+          e.button == 1 ? WM_NCLBUTTONUP : (e.button == 3 ? WM_NCRBUTTONUP : WM_NCMBUTTONUP);
       break;
   }
   if (hit == HTCLIENT) {
@@ -90,7 +95,9 @@ void TranslateKey(const backend::InputEvent& e, HWND hWnd) {
   } else {
     s.keys[vk] &= 0x7F;
   }
-  auto set = [&](UINT key, bool on) { s.keys[key] = on ? (s.keys[key] | 0x80) : (s.keys[key] & 0x7F); };
+  auto set = [&](UINT key, bool on) {
+    s.keys[key] = on ? (s.keys[key] | 0x80) : (s.keys[key] & 0x7F);
+  };
   set(VK_MENU, e.alt || (vk == VK_MENU && down));
   set(VK_SHIFT, e.shift || (vk == VK_SHIFT && down));
   set(VK_CONTROL, e.ctrl || (vk == VK_CONTROL && down));
@@ -281,7 +288,8 @@ BOOL TranslateMessage(const MSG* lpMsg) {
     ch = shift ? vk : vk - 'A' + 'a';
   } else if (vk >= '0' && vk <= '9' && !shift) {
     ch = vk;
-  } else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) {
+  } else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK ||
+             vk == VK_TAB) {
     ch = vk;
   }
   if (ch == 0) return FALSE;

@@ -58,25 +58,44 @@ UINT VirtualKey(display::Key key) {
     return VK_F1 + static_cast<UINT>(k - static_cast<int>(Key::kF1));
   }
   switch (key) {
-    case Key::kEscape: return VK_ESCAPE;
-    case Key::kReturn: return VK_RETURN;
-    case Key::kTab: return VK_TAB;
-    case Key::kSpace: return VK_SPACE;
-    case Key::kBackspace: return VK_BACK;
-    case Key::kDelete: return VK_DELETE;
-    case Key::kInsert: return 0x2D;
-    case Key::kLeft: return VK_LEFT;
-    case Key::kRight: return VK_RIGHT;
-    case Key::kUp: return VK_UP;
-    case Key::kDown: return VK_DOWN;
-    case Key::kHome: return VK_HOME;
-    case Key::kEnd: return VK_END;
-    case Key::kPageUp: return VK_PRIOR;
-    case Key::kPageDown: return VK_NEXT;
-    case Key::kShift: return VK_SHIFT;
-    case Key::kCtrl: return VK_CONTROL;
-    case Key::kAlt: return VK_MENU;
-    default: return 0;
+    case Key::kEscape:
+      return VK_ESCAPE;
+    case Key::kReturn:
+      return VK_RETURN;
+    case Key::kTab:
+      return VK_TAB;
+    case Key::kSpace:
+      return VK_SPACE;
+    case Key::kBackspace:
+      return VK_BACK;
+    case Key::kDelete:
+      return VK_DELETE;
+    case Key::kInsert:
+      return 0x2D;
+    case Key::kLeft:
+      return VK_LEFT;
+    case Key::kRight:
+      return VK_RIGHT;
+    case Key::kUp:
+      return VK_UP;
+    case Key::kDown:
+      return VK_DOWN;
+    case Key::kHome:
+      return VK_HOME;
+    case Key::kEnd:
+      return VK_END;
+    case Key::kPageUp:
+      return VK_PRIOR;
+    case Key::kPageDown:
+      return VK_NEXT;
+    case Key::kShift:
+      return VK_SHIFT;
+    case Key::kCtrl:
+      return VK_CONTROL;
+    case Key::kAlt:
+      return VK_MENU;
+    default:
+      return 0;
   }
 }
 
@@ -90,31 +109,53 @@ std::optional<InputEvent> Convert(const display::Event& e) {
   out.ctrl = (e.modifiers & display::kModCtrl) != 0;
   out.repeat = e.repeat;
   switch (e.button) {
-    case display::MouseButton::kLeft: out.button = 1; break;
-    case display::MouseButton::kMiddle: out.button = 2; break;
-    case display::MouseButton::kRight: out.button = 3; break;
-    default: out.button = 0; break;
+    case display::MouseButton::kLeft:
+      out.button = 1;
+      break;
+    case display::MouseButton::kMiddle:
+      out.button = 2;
+      break;
+    case display::MouseButton::kRight:
+      out.button = 3;
+      break;
+    default:
+      out.button = 0;
+      break;
   }
   using K = InputEvent::Kind;
   switch (e.type) {
-    case display::EventType::kMouseMove: out.kind = K::kMouseMove; break;
-    case display::EventType::kMouseDown: out.kind = K::kMouseDown; break;
-    case display::EventType::kMouseUp: out.kind = K::kMouseUp; break;
+    case display::EventType::kMouseMove:
+      out.kind = K::kMouseMove;
+      break;
+    case display::EventType::kMouseDown:
+      out.kind = K::kMouseDown;
+      break;
+    case display::EventType::kMouseUp:
+      out.kind = K::kMouseUp;
+      break;
     case display::EventType::kKeyDown:
     case display::EventType::kKeyUp:
       out.kind = e.type == display::EventType::kKeyDown ? K::kKeyDown : K::kKeyUp;
       out.vk = VirtualKey(e.key);
       if (out.vk == 0) out.kind = K::kOther;
       break;
-    case display::EventType::kClose: out.kind = K::kClose; break;
+    case display::EventType::kClose:
+      out.kind = K::kClose;
+      break;
     case display::EventType::kExpose:
       out.kind = K::kExpose;
       out.whole = false;
       out.rect = {e.area.left, e.area.top, e.area.right, e.area.bottom};
       break;
-    case display::EventType::kFocusGained: out.kind = K::kFocusGained; break;
-    case display::EventType::kFocusLost: out.kind = K::kFocusLost; break;
-    default: out.kind = K::kOther; break;
+    case display::EventType::kFocusGained:
+      out.kind = K::kFocusGained;
+      break;
+    case display::EventType::kFocusLost:
+      out.kind = K::kFocusLost;
+      break;
+    default:
+      out.kind = K::kOther;
+      break;
   }
   return out;
 }

@@ -57,7 +57,7 @@ struct Session {
   POINT cursor{};  // screen coordinates of the last mouse event
   BYTE keys[256] = {};
   bool alt_alone = false;  // Alt went down and nothing else happened since
-  std::vector<HDC> dcs;  // DCs handed out by GetDC, GetWindowDC, BeginPaint, GetContentDC
+  std::vector<HDC> dcs;    // DCs handed out by GetDC, GetWindowDC, BeginPaint, GetContentDC
   CreationHook creation_hook;
   MenuBarPainter menu_bar_painter;
   int windows_created = 0;

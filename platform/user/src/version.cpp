@@ -16,10 +16,10 @@ WORD Le16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 struct Node {
   std::size_t begin = 0, end = 0;  // the node's bytes
   std::u16string key;
-  std::size_t value = 0;           // offset of the value
+  std::size_t value = 0;  // offset of the value
   std::size_t value_bytes = 0;
   WORD type = 0;
-  std::size_t children = 0;        // offset of the first child
+  std::size_t children = 0;  // offset of the first child
 };
 
 std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
@@ -92,7 +92,7 @@ std::string Ascii(const std::u16string& s) {
 }  // namespace
 
 std::optional<std::span<const BYTE>> QueryVersionValue(std::span<const BYTE> block,
-                                                        const std::string& path) {
+                                                       const std::string& path) {
   Node node;
   if (!ReadNode(block, 0, block.size(), node)) return std::nullopt;
   std::size_t start = 0;

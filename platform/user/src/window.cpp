@@ -102,10 +102,10 @@ void StopWindows() {
 
 }  // namespace wevo::user
 
+using wevo::user::kMaxWindowSize;
+using wevo::user::session;
 using wevo::user::Window;
 using wevo::user::WindowOf;
-using wevo::user::session;
-using wevo::user::kMaxWindowSize;
 
 HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle,
                     int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
@@ -176,8 +176,18 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, 
 
   if (s.creation_hook) s.creation_hook(hwnd);
 
-  CREATESTRUCT cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, y, x,
-                  static_cast<LONG>(dwStyle), lpWindowName, lpClassName, dwExStyle};
+  CREATESTRUCT cs{lpParam,
+                  hInstance,
+                  hMenu,
+                  hWndParent,
+                  nHeight,
+                  nWidth,
+                  y,
+                  x,
+                  static_cast<LONG>(dwStyle),
+                  lpWindowName,
+                  lpClassName,
+                  dwExStyle};
   if (!SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     // Only WM_NCDESTROY follows a refused WM_NCCREATE.
     if (WindowOf(hwnd) != nullptr) {
@@ -208,8 +218,8 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, 
 HWND CreateWindow(LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle, int x, int y,
                   int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                   LPVOID lpParam) {
-  return CreateWindowEx(0, lpClassName, lpWindowName, dwStyle, x, y, nWidth, nHeight,
-                        hWndParent, hMenu, hInstance, lpParam);
+  return CreateWindowEx(0, lpClassName, lpWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent,
+                        hMenu, hInstance, lpParam);
 }
 
 BOOL DestroyWindow(HWND hWnd) {
@@ -388,14 +398,14 @@ LONG SetWindowLong(HWND hWnd, int nIndex, LONG dwNewLong) {
 
 BOOL SetWindowText(HWND hWnd, LPCTSTR lpString) {
   if (WindowOf(hWnd) == nullptr) return FALSE;
-  return static_cast<BOOL>(
-      SendMessage(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString != nullptr ? lpString : "")));
+  return static_cast<BOOL>(SendMessage(
+      hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString != nullptr ? lpString : "")));
 }
 
 int GetWindowText(HWND hWnd, LPTSTR lpString, int nMaxCount) {
   if (WindowOf(hWnd) == nullptr || lpString == nullptr || nMaxCount <= 0) return 0;
-  return static_cast<int>(
-      SendMessage(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
+  return static_cast<int>(SendMessage(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount),
+                                      reinterpret_cast<LPARAM>(lpString)));
 }
 
 int GetWindowTextLength(HWND hWnd) {

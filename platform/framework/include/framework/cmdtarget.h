@@ -37,10 +37,10 @@ using AFX_PMSG = LRESULT (*)(CCmdTarget* pTarget, WPARAM wParam, LPARAM lParam, 
 
 enum AfxSig : UINT {
   AfxSig_end = 0,
-  AfxSig_vv,       // void (void)
-  AfxSig_cmdui,    // void (CCmdUI*)
-  AfxSig_lwl,      // LRESULT (WPARAM, LPARAM)
-  AfxSig_other,    // anything whose thunk unpacks the parameters itself
+  AfxSig_vv,     // void (void)
+  AfxSig_cmdui,  // void (CCmdUI*)
+  AfxSig_lwl,    // LRESULT (WPARAM, LPARAM)
+  AfxSig_other,  // anything whose thunk unpacks the parameters itself
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -75,8 +75,8 @@ class CCmdTarget : public CObject {
   static const AFX_MSGMAP* GetThisMessageMap();
 
   // The first entry of this map chain that matches, or null.
-  static const AFX_MSGMAP_ENTRY* FindMessageEntry(const AFX_MSGMAP* pMap, UINT nMessage,
-                                                  UINT nCode, UINT nID);
+  static const AFX_MSGMAP_ENTRY* FindMessageEntry(const AFX_MSGMAP* pMap, UINT nMessage, UINT nCode,
+                                                  UINT nID);
 };
 
 // ---- Handler thunks ------------------------------------------------------------------------
@@ -130,54 +130,77 @@ LRESULT CallSysCommand(CCmdTarget* target, WPARAM wParam, LPARAM lParam, void*);
 // ---- Map macros ----------------------------------------------------------------------------
 #define afx_msg
 
-#define DECLARE_MESSAGE_MAP()                         \
- protected:                                           \
-  static const AFX_MSGMAP* GetThisMessageMap();       \
-                                                      \
- public:                                              \
-  const AFX_MSGMAP* GetMessageMap() const override;   \
-                                                      \
+#define DECLARE_MESSAGE_MAP()                       \
+ protected:                                         \
+  static const AFX_MSGMAP* GetThisMessageMap();     \
+                                                    \
+ public:                                            \
+  const AFX_MSGMAP* GetMessageMap() const override; \
+                                                    \
  protected:
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                           \
-  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }     \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                      \
-    using ThisClass = theClass;                                                          \
-    using TheBaseClass = baseClass;                                                      \
-    static_assert(std::is_base_of_v<TheBaseClass, ThisClass>,                            \
-                  "a message map chains to a base class");                               \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+    using ThisClass = theClass;                                                     \
+    using TheBaseClass = baseClass;                                                 \
+    static_assert(std::is_base_of_v<TheBaseClass, ThisClass>,                       \
+                  "a message map chains to a base class");                          \
     static const AFX_MSGMAP_ENTRY _messageEntries[] = {
-#define END_MESSAGE_MAP()                                                                \
-  {0, 0, 0, 0, AfxSig_end, nullptr}                                                      \
-  }                                                                                      \
-  ;                                                                                      \
-  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap,                \
-                                        &_messageEntries[0]};                            \
-  return &messageMap;                                                                    \
+#define END_MESSAGE_MAP()                                                                       \
+  { 0, 0, 0, 0, AfxSig_end, nullptr }                                                           \
+  }                                                                                             \
+  ;                                                                                             \
+  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
+  return &messageMap;                                                                           \
   }
 
-#define ON_COMMAND(id, memberFxn)                                                 \
-  {WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, \
+#define ON_COMMAND(id, memberFxn) \
+  {WM_COMMAND,                    \
+   CN_COMMAND,                    \
+   static_cast<UINT>(id),         \
+   static_cast<UINT>(id),         \
+   AfxSig_vv,                     \
    &::wevo::framework::CallVoid<&ThisClass::memberFxn>},
-#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                            \
-  {WM_COMMAND, CN_UPDATE_COMMAND_UI, static_cast<UINT>(id), static_cast<UINT>(id),     \
-   AfxSig_cmdui, &::wevo::framework::CallCmdUI<&ThisClass::memberFxn>},
+#define ON_UPDATE_COMMAND_UI(id, memberFxn) \
+  {WM_COMMAND,                              \
+   CN_UPDATE_COMMAND_UI,                    \
+   static_cast<UINT>(id),                   \
+   static_cast<UINT>(id),                   \
+   AfxSig_cmdui,                            \
+   &::wevo::framework::CallCmdUI<&ThisClass::memberFxn>},
 #define ON_MESSAGE(message, memberFxn) \
-  {static_cast<UINT>(message), 0, 0, 0, AfxSig_lwl, &::wevo::framework::CallWL<&ThisClass::memberFxn>},
+  {static_cast<UINT>(message),         \
+   0,                                  \
+   0,                                  \
+   0,                                  \
+   AfxSig_lwl,                         \
+   &::wevo::framework::CallWL<&ThisClass::memberFxn>},
 
-#define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, AfxSig_vv, &::wevo::framework::CallVoid<&ThisClass::OnPaint>},
-#define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, AfxSig_vv, &::wevo::framework::CallVoid<&ThisClass::OnClose>},
+#define ON_WM_PAINT() \
+  {WM_PAINT, 0, 0, 0, AfxSig_vv, &::wevo::framework::CallVoid<&ThisClass::OnPaint>},
+#define ON_WM_CLOSE() \
+  {WM_CLOSE, 0, 0, 0, AfxSig_vv, &::wevo::framework::CallVoid<&ThisClass::OnClose>},
 #define ON_WM_DESTROY() \
   {WM_DESTROY, 0, 0, 0, AfxSig_vv, &::wevo::framework::CallVoid<&ThisClass::OnDestroy>},
 #define ON_WM_NCDESTROY() \
   {WM_NCDESTROY, 0, 0, 0, AfxSig_vv, &::wevo::framework::CallVoid<&ThisClass::OnNcDestroy>},
-#define ON_WM_INITMENUPOPUP()                           \
-  {WM_INITMENUPOPUP, 0, 0, 0, AfxSig_other,             \
+#define ON_WM_INITMENUPOPUP() \
+  {WM_INITMENUPOPUP,          \
+   0,                         \
+   0,                         \
+   0,                         \
+   AfxSig_other,              \
    &::wevo::framework::CallInitMenuPopup<&ThisClass::OnInitMenuPopup>},
 #define ON_WM_HELPINFO() \
   {WM_HELP, 0, 0, 0, AfxSig_other, &::wevo::framework::CallHelpInfo<&ThisClass::OnHelpInfo>},
 #define ON_WM_SYSCOMMAND() \
-  {WM_SYSCOMMAND, 0, 0, 0, AfxSig_other, &::wevo::framework::CallSysCommand<&ThisClass::OnSysCommand>},
+  {WM_SYSCOMMAND,          \
+   0,                      \
+   0,                      \
+   0,                      \
+   AfxSig_other,           \
+   &::wevo::framework::CallSysCommand<&ThisClass::OnSysCommand>},
 
 // ---- Command UI ----------------------------------------------------------------------------
 // One command's user-interface element (a menu item) during an update pass. The update handler

@@ -14,8 +14,8 @@ namespace wevo::framework {
 
 struct RunOptions {
   std::shared_ptr<display::Display> display;  // required
-  int show_command = SW_SHOWNORMAL;            // becomes m_nCmdShow
-  std::string exe_name = "wevo";               // the program's file name, without directory
+  int show_command = SW_SHOWNORMAL;           // becomes m_nCmdShow
+  std::string exe_name = "wevo";              // the program's file name, without directory
 };
 
 // Runs `app` on the display: InitApplication, InitInstance, then Run (or, when initialisation

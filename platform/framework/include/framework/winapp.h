@@ -40,11 +40,11 @@ class CWinApp : public CWinThread {
   explicit CWinApp(LPCTSTR lpszAppName = nullptr);
   ~CWinApp() override;
 
-  LPCTSTR m_pszAppName = nullptr;      // the application's name ("Wevo" unless given)
-  LPCTSTR m_pszExeName = nullptr;      // the program's name without extension
+  LPCTSTR m_pszAppName = nullptr;  // the application's name ("Wevo" unless given)
+  LPCTSTR m_pszExeName = nullptr;  // the program's name without extension
   LPCTSTR m_pszHelpFilePath = nullptr;
   HINSTANCE m_hInstance = nullptr;
-  int m_nCmdShow = SW_SHOWNORMAL;      // how the program was asked to show its window
+  int m_nCmdShow = SW_SHOWNORMAL;  // how the program was asked to show its window
 
   virtual BOOL InitApplication();
   // The message loop. A main frame whose window could not be created ends the program at once

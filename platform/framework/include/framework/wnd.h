@@ -136,7 +136,7 @@ class CWnd : public CCmdTarget {
 
   friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
 
-  bool m_bInCreate = false;      // inside CreateEx: a failed creation deletes nothing
+  bool m_bInCreate = false;  // inside CreateEx: a failed creation deletes nothing
 
   DECLARE_MESSAGE_MAP()
 };

@@ -44,10 +44,10 @@ FrameGeometry ComputeFrameGeometry(DWORD style, DWORD ex_style, bool has_menu);
 
 // Where the parts of a live window lie in its native content, in content coordinates.
 struct ContentLayout {
-  SIZE content{};     // the native window's size
-  RECT menu_bar{};    // empty without a menu
-  RECT client{};      // the client area
-  RECT client_edge{}; // the client area with its edge around it
+  SIZE content{};      // the native window's size
+  RECT menu_bar{};     // empty without a menu
+  RECT client{};       // the client area
+  RECT client_edge{};  // the client area with its edge around it
 };
 std::optional<ContentLayout> LayoutOf(HWND hWnd);
 
@@ -96,16 +96,16 @@ std::span<const BYTE> VersionResource();
 // missing.
 std::string VersionString(const std::string& key);
 std::optional<std::span<const BYTE>> QueryVersionValue(std::span<const BYTE> block,
-                                                        const std::string& path);
+                                                       const std::string& path);
 
 // ---- Menus as data -------------------------------------------------------------------------
 inline constexpr int kMaxMenuDepth = 8;
 
 struct MenuItemInfo {
-  UINT flags = 0;            // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR, MF_HILITE
-  UINT id = 0;               // command; 0 for a separator, 0xFFFFFFFF for a pop-up
-  HMENU popup = nullptr;     // the pop-up an item opens
-  std::string text;          // UTF-8, with its '&' mnemonic marks
+  UINT flags = 0;         // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR, MF_HILITE
+  UINT id = 0;            // command; 0 for a separator, 0xFFFFFFFF for a pop-up
+  HMENU popup = nullptr;  // the pop-up an item opens
+  std::string text;       // UTF-8, with its '&' mnemonic marks
 };
 // Parses a standard menu template (version 0 header, then items: WORD flags, WORD id unless
 // MF_POPUP, NUL-terminated UTF-16LE text; MF_END closes a level). Null when it is malformed.
