@@ -2,11 +2,11 @@
 // pixels: a portable loop, an AVX2 loop with 256-bit stores, and AVX-512 byte permutes
 // (VBMI) that look the table up as four 256-byte planes held in registers.
 
-#include "gdi/convert.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "gdi/convert.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define WEVO_CONVERT_X86 1
@@ -16,8 +16,8 @@
 namespace wevo::gdi {
 namespace {
 
-using Kernel = void (*)(std::span<const std::uint32_t, 256>, const std::uint8_t*,
-                        std::ptrdiff_t, std::uint32_t*, std::ptrdiff_t, int, int);
+using Kernel = void (*)(std::span<const std::uint32_t, 256>, const std::uint8_t*, std::ptrdiff_t,
+                        std::uint32_t*, std::ptrdiff_t, int, int);
 
 std::uint32_t* RowAt(std::uint32_t* dst, std::ptrdiff_t step, int row) {
   return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::byte*>(dst) + step * row);
@@ -54,10 +54,9 @@ __attribute__((target("avx2"))) inline __m128i Quad(const int* t, std::uint32_t 
 // Gathers measure slower than scalar table loads on some processors with AVX2 (AMD's among
 // them), so this path loads the entries one by one and stores eight pixels at a time.
 __attribute__((target("avx2"))) void ConvertAvx2(std::span<const std::uint32_t, 256> table,
-                                                 const std::uint8_t* src,
-                                                 std::ptrdiff_t src_step, std::uint32_t* dst,
-                                                 std::ptrdiff_t dst_step, int width,
-                                                 int height) {
+                                                 const std::uint8_t* src, std::ptrdiff_t src_step,
+                                                 std::uint32_t* dst, std::ptrdiff_t dst_step,
+                                                 int width, int height) {
   const int* t = reinterpret_cast<const int*>(table.data());
   for (int row = 0; row < height; ++row) {
     const std::uint8_t* s = src + src_step * row;
@@ -105,7 +104,8 @@ struct Tables {
 WEVO_AVX512 inline void Convert64(const Tables& t, const std::uint8_t* s, std::uint32_t* d,
                                   int count) {
   const __mmask64 in = _bzhi_u64(~0ULL, static_cast<unsigned>(count));
-  const __m512i idx = _mm512_maskz_permutexvar_epi8(~0ULL, t.reorder, _mm512_maskz_loadu_epi8(in, s));
+  const __m512i idx =
+      _mm512_maskz_permutexvar_epi8(~0ULL, t.reorder, _mm512_maskz_loadu_epi8(in, s));
   const __mmask64 upper = _mm512_movepi8_mask(idx);
   const __m512i b = Lookup(t.blue, idx, upper);
   const __m512i g = Lookup(t.green, idx, upper);
@@ -127,15 +127,25 @@ WEVO_AVX512 inline void Convert64(const Tables& t, const std::uint8_t* s, std::u
   }
 }
 
-WEVO_AVX512 void ConvertAvx512(std::span<const std::uint32_t, 256> table,
-                               const std::uint8_t* src, std::ptrdiff_t src_step,
-                               std::uint32_t* dst, std::ptrdiff_t dst_step, int width,
-                               int height) {
+WEVO_AVX512 void ConvertAvx512(std::span<const std::uint32_t, 256> table, const std::uint8_t* src,
+                               std::ptrdiff_t src_step, std::uint32_t* dst, std::ptrdiff_t dst_step,
+                               int width, int height) {
+  // The table's bytes regrouped as planes, sixteen entries at a time.
   alignas(64) std::uint8_t planes[4][256];
+  for (int c = 0; c < 16; ++c) {
+    const __m512i entries = _mm512_loadu_si512(table.data() + 16 * c);
+    for (int b = 0; b < 4; ++b) {
+      _mm_store_si128(
+          reinterpret_cast<__m128i*>(planes[b] + 16 * c),
+          _mm512_maskz_cvtepi32_epi8(
+              0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, entries, static_cast<unsigned>(8 * b))));
+    }
+  }
+  const __m512i top_first = _mm512_set1_epi8(static_cast<char>(planes[3][0]));
   bool top_constant = true;
-  for (int i = 0; i < 256; ++i) {
-    for (int b = 0; b < 4; ++b) planes[b][i] = static_cast<std::uint8_t>(table[i] >> (8 * b));
-    top_constant = top_constant && planes[3][i] == planes[3][0];
+  for (int q = 0; q < 4; ++q) {
+    top_constant = top_constant &&
+                   _mm512_cmpneq_epi8_mask(_mm512_load_si512(planes[3] + 64 * q), top_first) == 0;
   }
   // The byte and word interleaves work inside 128-bit lanes. Loading the indices in this
   // order puts the 64 results back in pixel order: lane L of output register k then holds
@@ -149,13 +159,18 @@ WEVO_AVX512 void ConvertAvx512(std::span<const std::uint32_t, 256> table,
                  LoadPlane(planes[1]),
                  LoadPlane(planes[2]),
                  LoadPlane(planes[3]),
-                 _mm512_set1_epi8(static_cast<char>(planes[3][0])),
+                 top_first,
                  _mm512_load_si512(order),
                  top_constant};
   for (int row = 0; row < height; ++row) {
     const std::uint8_t* s = src + src_step * row;
     std::uint32_t* d = RowAt(dst, dst_step, row);
-    int i = 0;
+    // Up to the first 64-byte boundary of the destination first: a store that straddles two
+    // cache lines costs about two.
+    const auto misalign = reinterpret_cast<std::uintptr_t>(d) & 63;
+    int i = misalign == 0 ? 0 : static_cast<int>((64 - misalign) / 4);
+    if (i > width) i = width;
+    if (i > 0) Convert64(t, s, d, i);
     for (; i + 64 <= width; i += 64) Convert64(t, s + i, d + i, 64);
     if (i < width) Convert64(t, s + i, d + i, width - i);
   }
@@ -218,8 +233,8 @@ Choice& Current() {
 }  // namespace
 
 void Convert8To32(std::span<const std::uint32_t, 256> table, const std::uint8_t* src,
-                  std::ptrdiff_t src_step, std::uint32_t* dst, std::ptrdiff_t dst_step,
-                  int width, int height) {
+                  std::ptrdiff_t src_step, std::uint32_t* dst, std::ptrdiff_t dst_step, int width,
+                  int height) {
   if (width <= 0 || height <= 0) return;
   Current().kernel(table, src, src_step, dst, dst_step, width, height);
 }
