@@ -1,5 +1,7 @@
 // Each kind of resource compiled from a small script and checked byte for byte, and Wevo's
-// own script: its menu and its version block.
+// own script: its pictures, icon, menu and version block.
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,45 @@ TEST_F(RcTest, WevoMainMenuTemplate) {
   PutU16(expected, 57665);
   PutString(expected, u"E&xit");
   EXPECT_EQ(menu->data, expected);
+}
+
+TEST_F(RcTest, WevoPicturesAndIcon) {
+  CompiledScript compiled = CompileWevoScript();
+  const struct {
+    std::uint16_t id;
+    const char* file;
+    std::size_t size;
+  } kBitmaps[] = {{129, "background.bmp", 103464},
+                  {130, "sprite2.bmp", 23664},
+                  {131, "sprite1.bmp", 23664},
+                  {132, "sprite3.bmp", 27960}};
+  for (const auto& bitmap : kBitmaps) {
+    const Resource* r = FindIn(compiled, kRtBitmap, bitmap.id);
+    ASSERT_NE(r, nullptr);
+    std::ifstream in(std::string(WEVO_SOURCE_DIR "/res/") + bitmap.file, std::ios::binary);
+    ByteVector file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(file.size(), 14u);
+    EXPECT_EQ(r->data, ByteVector(file.begin() + 14, file.end())) << bitmap.file;
+    EXPECT_EQ(r->data.size(), bitmap.size) << bitmap.file;
+    EXPECT_EQ(r->language, 0x0411);
+  }
+  // Icon 128: two 16-colour images, 32 x 32 and 16 x 16, stored as RT_ICON 1 and 2.
+  const Resource* group = FindIn(compiled, kRtGroupIcon, 128);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->data.size(), 6u + 2 * 14);
+  EXPECT_EQ(GetU16(group->data, 4), 2);
+  const std::uint8_t kSizes[] = {32, 16};
+  for (std::size_t i = 0; i < 2; ++i) {
+    std::size_t e = 6 + 14 * i;
+    EXPECT_EQ(group->data[e], kSizes[i]);
+    EXPECT_EQ(group->data[e + 1], kSizes[i]);
+    EXPECT_EQ(group->data[e + 2], 16);
+    std::uint16_t id = GetU16(group->data, e + 12);
+    EXPECT_EQ(id, i + 1);
+    const Resource* image = FindIn(compiled, kRtIcon, id);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(GetU32(group->data, e + 8), image->data.size());
+  }
 }
 
 TEST_F(RcTest, MenuOptionsNestingAndNumericNames) {
