@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -34,7 +35,9 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
 uint32_t U16(const std::vector<uint8_t>& b, size_t at) {
   return b.at(at) | (static_cast<uint32_t>(b.at(at + 1)) << 8);
 }
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return U16(b, at) | (U16(b, at + 2) << 16); }
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return U16(b, at) | (U16(b, at + 2) << 16);
+}
 
 struct Rgb {
   int r, g, b;
@@ -163,14 +166,14 @@ TEST_P(LayoutTest, HeadersMatchTheResourceTable) {
   EXPECT_EQ(bmp.Field32(14), 40u);    // biSize
   EXPECT_EQ(bmp.width(), want.width);
   EXPECT_EQ(bmp.height(), want.height);
-  EXPECT_EQ(bmp.Field16(26), 1u);   // biPlanes
-  EXPECT_EQ(bmp.Field16(28), 8u);   // biBitCount
-  EXPECT_EQ(bmp.Field32(30), 0u);   // biCompression
+  EXPECT_EQ(bmp.Field16(26), 1u);  // biPlanes
+  EXPECT_EQ(bmp.Field16(28), 8u);  // biBitCount
+  EXPECT_EQ(bmp.Field32(30), 0u);  // biCompression
   EXPECT_EQ(bmp.Field32(34), want.size_image);
-  EXPECT_EQ(bmp.Field32(38), 0u);   // biXPelsPerMeter
-  EXPECT_EQ(bmp.Field32(42), 0u);   // biYPelsPerMeter
+  EXPECT_EQ(bmp.Field32(38), 0u);  // biXPelsPerMeter
+  EXPECT_EQ(bmp.Field32(42), 0u);  // biYPelsPerMeter
   EXPECT_EQ(bmp.Field32(46), want.clr_used);
-  EXPECT_EQ(bmp.Field32(50), 0u);   // biClrImportant
+  EXPECT_EQ(bmp.Field32(50), 0u);  // biClrImportant
   EXPECT_EQ(bmp.stride(), want.stride);
   // The resource is the file without its 14-byte header: info header, table, pixel rows.
   EXPECT_EQ(b.size() - 14, want.resource_size);
@@ -212,13 +215,11 @@ TEST(ColourTableTest, IsTheSameInAllFourPictures) {
 TEST(ColourTableTest, FollowsTheTableRules) {
   const Bmp bmp("background.bmp");
   const std::vector<std::pair<int, Rgb>> statics = {
-      {0, {0, 0, 0}},         {1, {128, 0, 0}},       {2, {0, 128, 0}},
-      {3, {128, 128, 0}},     {4, {0, 0, 128}},       {5, {128, 0, 128}},
-      {6, {0, 128, 128}},     {7, {192, 192, 192}},   {8, {192, 220, 192}},
-      {9, {166, 202, 240}},   {246, {255, 251, 240}}, {247, {160, 160, 164}},
-      {248, {128, 128, 128}}, {249, {255, 0, 0}},     {250, {0, 255, 0}},
-      {251, {255, 255, 0}},   {252, {0, 0, 255}},     {253, {255, 0, 255}},
-      {254, {0, 255, 255}},   {255, {255, 255, 255}}};
+      {0, {0, 0, 0}},         {1, {128, 0, 0}},     {2, {0, 128, 0}},       {3, {128, 128, 0}},
+      {4, {0, 0, 128}},       {5, {128, 0, 128}},   {6, {0, 128, 128}},     {7, {192, 192, 192}},
+      {8, {192, 220, 192}},   {9, {166, 202, 240}}, {246, {255, 251, 240}}, {247, {160, 160, 164}},
+      {248, {128, 128, 128}}, {249, {255, 0, 0}},   {250, {0, 255, 0}},     {251, {255, 255, 0}},
+      {252, {0, 0, 255}},     {253, {255, 0, 255}}, {254, {0, 255, 255}},   {255, {255, 255, 255}}};
   for (const auto& [i, c] : statics) EXPECT_EQ(bmp.Colour(i), c) << "entry " << i;
   for (int i = 0; i < 256; ++i) EXPECT_EQ(bmp.bytes()[54 + 4 * i + 3], 0) << "reserved " << i;
 
@@ -258,11 +259,19 @@ TEST(ColourTableTest, FollowsTheTableRules) {
 
 TEST(IndicesTest, EachPictureUsesExactlyItsIndices) {
   const std::set<int> background = Union({Range(22, 85), {255}});
-  const std::set<int> sprite2 = Union({{0, 3}, Range(7, 21), {89, 92}, Range(96, 146),
-                                       Range(234, 242), {244, 247, 248, 251, 254, 255}});
-  const std::set<int> sprite1 =
-      Union({{5, 7, 10, 12}, Range(14, 16), Range(18, 21), {44}, Range(87, 94),
-             Range(234, 241), {243, 247, 248, 251, 253, 254}});
+  const std::set<int> sprite2 = Union({{0, 3},
+                                       Range(7, 21),
+                                       {89, 92},
+                                       Range(96, 146),
+                                       Range(234, 242),
+                                       {244, 247, 248, 251, 254, 255}});
+  const std::set<int> sprite1 = Union({{5, 7, 10, 12},
+                                       Range(14, 16),
+                                       Range(18, 21),
+                                       {44},
+                                       Range(87, 94),
+                                       Range(234, 241),
+                                       {243, 247, 248, 251, 253, 254}});
   const std::set<int> sprite3 = {1, 254};
   EXPECT_EQ(background.size(), 65u);
   EXPECT_EQ(sprite2.size(), 85u);

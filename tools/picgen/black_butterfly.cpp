@@ -2,7 +2,6 @@
 // its hind wings, seen from above with its head up.
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -68,18 +67,17 @@ class BlackButterfly : public Design {
                    Tenths(156, 420), Tenths(142, 444), Tenths(124, 426), Tenths(122, 392),
                    Tenths(98, 392), Tenths(58, 384), Tenths(30, 360), Tenths(14, 310)}) {
     ramps_[static_cast<size_t>(Material::kWing)] =
-        RampByLuma({0, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137,
-                    10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21});
+        RampByLuma({0,  128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 10,
+                    11, 12,  13,  14,  15,  16,  17,  18,  19,  20,  21});
     ramps_[static_cast<size_t>(Material::kBand)] =
-        RampByLuma({3, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110,
-                    111, 89, 92, 251, 8});
+        RampByLuma({3,   96,  97,  98,  99,  100, 101, 102, 103, 104, 105,
+                    106, 107, 108, 109, 110, 111, 89,  92,  251, 8});
     ramps_[static_cast<size_t>(Material::kBlue)] =
         RampByLuma({112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 9});
-    ramps_[static_cast<size_t>(Material::kEyespot)] =
-        RampByLuma({122, 123, 124, 125, 126, 127});
+    ramps_[static_cast<size_t>(Material::kEyespot)] = RampByLuma({122, 123, 124, 125, 126, 127});
     ramps_[static_cast<size_t>(Material::kBody)] =
-        RampByLuma({0, 10, 12, 14, 16, 18, 20, 138, 139, 140, 141, 142, 143, 144, 145, 146,
-                    234, 235, 236, 237, 238, 239, 240, 241, 242, 244, 247, 248, 7, 255});
+        RampByLuma({0,   10,  12,  14,  16,  18,  20,  138, 139, 140, 141, 142, 143, 144, 145,
+                    146, 234, 235, 236, 237, 238, 239, 240, 241, 242, 244, 247, 248, 7,   255});
     ramps_[static_cast<size_t>(Material::kOutline)] = {0};
     ramps_[static_cast<size_t>(Material::kEdge)] = {0};
     ramps_[static_cast<size_t>(Material::kMargin)] = {0};
@@ -91,8 +89,8 @@ class BlackButterfly : public Design {
     const Ellipse thorax{Tenths(0, 170), 30 * kUnit / 10, 38 * kUnit / 10};
     const Ellipse abdomen{Tenths(0, 282), 22 * kUnit / 10, 90 * kUnit / 10};
     auto round = [&](const Ellipse& e) {
-      const int64_t across = static_cast<int64_t>(p.x) * p.x * 4096 /
-                             (static_cast<int64_t>(e.rx) * e.rx);
+      const int64_t across =
+          static_cast<int64_t>(p.x) * p.x * 4096 / (static_cast<int64_t>(e.rx) * e.rx);
       return static_cast<int32_t>(4096 - std::min<int64_t>(across, 4096));
     };
     int32_t shade = 0;
@@ -172,8 +170,8 @@ class BlackButterfly : public Design {
   int MarginDepth() const override { return 0; }
 
   std::vector<Point> Antenna() const override {
-    return {Tenths(7, 112), Tenths(17, 96), Tenths(28, 80), Tenths(40, 66), Tenths(52, 55),
-            Tenths(60, 50)};
+    return {Tenths(7, 112), Tenths(17, 96), Tenths(28, 80),
+            Tenths(40, 66), Tenths(52, 55), Tenths(60, 50)};
   }
 
   const std::vector<uint8_t>& Ramp(Material m) const override {

@@ -14,7 +14,7 @@ namespace wevo::picgen {
 namespace {
 
 constexpr int32_t kAxis = kFrameSize / 2 * kUnit;  // the body's axis, between columns 24 and 25
-constexpr int kSamples = 4;                          // per pixel and axis
+constexpr int kSamples = 4;                        // per pixel and axis
 constexpr int kMinCoverage = kSamples * kSamples / 2;
 
 constexpr size_t Index(Material m) { return static_cast<size_t>(m); }
@@ -298,8 +298,9 @@ void CoverRamps(const Design& design, std::span<const FrameRender> renders,
             const Cell& c = renders[f].at(x, y);
             if (!renders[f].Figure(x, y) || static_cast<size_t>(c.material) != m) continue;
             if (uses[frames[f].at(x, y)] <= 2) continue;
-            const int64_t error = std::abs(static_cast<int64_t>(std::clamp(c.shade, 0, 4096)) *
-                                               levels - static_cast<int64_t>(level) * 4096);
+            const int64_t error =
+                std::abs(static_cast<int64_t>(std::clamp(c.shade, 0, 4096)) * levels -
+                         static_cast<int64_t>(level) * 4096);
             if (best_error < 0 || error < best_error) {
               best_error = error;
               best_frame = f;

@@ -21,7 +21,7 @@ inline constexpr int32_t kFlat = 1024;  // fold factor of spread wings
 
 enum class Part : uint8_t { kNone, kHindwing, kForewing, kBody, kAntenna };
 
-// Materials, in the order that breaks ties when a pixel's samples disagree.
+// Materials. When a pixel's samples are split evenly between two, the later one wins.
 enum class Material : uint8_t {
   kNone,
   kWing,     // the ground colour of the wings
@@ -74,8 +74,7 @@ class FrameRender {
   Cell& at(int x, int y) { return cells_[static_cast<size_t>(y * kFrameSize + x)]; }
   const Cell& at(int x, int y) const { return cells_[static_cast<size_t>(y * kFrameSize + x)]; }
   bool Figure(int x, int y) const {
-    return x >= 0 && y >= 0 && x < kFrameSize && y < kFrameSize &&
-           at(x, y).part != Part::kNone;
+    return x >= 0 && y >= 0 && x < kFrameSize && y < kFrameSize && at(x, y).part != Part::kNone;
   }
   // Columns spanned by the figure (0 when empty).
   int Width() const;
@@ -107,7 +106,7 @@ void CoverRamps(const Design& design, std::span<const FrameRender> renders,
 // Sorts palette indices by their luma, darkest first.
 std::vector<uint8_t> RampByLuma(std::vector<uint8_t> indices);
 
-// An 8-bit hash-noise value 0..4095 for integer coordinates.
+// Hash noise: a value 0..4095 for each pair of integer coordinates.
 int32_t CellNoise(uint32_t seed, int32_t x, int32_t y);
 
 }  // namespace wevo::picgen

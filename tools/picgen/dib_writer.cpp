@@ -126,7 +126,7 @@ std::vector<uint8_t> EncodeIco(std::span<const IconImage> images) {
   uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
   for (size_t i = 0; i < images.size(); ++i) {
     const Image8& img = images[i].colours;
-    out.U8(static_cast<uint32_t>(img.width()) & 0xFF);   // 0 would mean 256
+    out.U8(static_cast<uint32_t>(img.width()) & 0xFF);  // 0 would mean 256
     out.U8(static_cast<uint32_t>(img.height()) & 0xFF);
     out.U8(16);  // colour count
     out.U8(0);   // reserved
@@ -146,7 +146,8 @@ std::vector<uint8_t> EncodeIco(std::span<const IconImage> images) {
 bool WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return false;
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   file.close();
   return static_cast<bool>(file);
 }

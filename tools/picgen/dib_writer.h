@@ -13,7 +13,7 @@
 namespace wevo::picgen {
 
 struct BmpOptions {
-  uint32_t clr_used = 256;      // biClrUsed
+  uint32_t clr_used = 256;         // biClrUsed
   bool record_size_image = false;  // biSizeImage: height * stride when set, else 0
 };
 
@@ -25,15 +25,15 @@ std::vector<uint8_t> EncodeBmp8(const Image8& image, const Palette& palette,
 // One image of an icon: 4 bits per pixel over a 16-colour table. Pixels whose mask entry is
 // set are transparent (their colour bits are written as 0).
 struct IconImage {
-  Image8 colours;                  // indices 0..15
-  std::vector<bool> transparent;   // width * height, top-down
+  Image8 colours;                 // indices 0..15
+  std::vector<bool> transparent;  // width * height, top-down
   std::array<Rgb, 16> table;
 };
 
 // The bytes of a .ico file holding the images in the given order.
 std::vector<uint8_t> EncodeIco(std::span<const IconImage> images);
 
-// Writes bytes to path; false (with errno describing why) when the file cannot be written.
+// Writes bytes to path; false when the file cannot be written.
 bool WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 }  // namespace wevo::picgen

@@ -28,9 +28,8 @@ constexpr int32_t kFigureMiddle = (4 + 42) * kUnit / 2;
 // At 16 x 16 a scaled drawing turns to mush, so the small icon is drawn pixel by pixel: the
 // left half, mirrored. k black, p purple, m magenta, y yellow, s silver, g grey, . clear.
 constexpr std::array<const char*, 16> kSmallIcon = {
-    "........", ".....g..", ".kkk..g.", "kyypkk.k", "kypmmpkk", "kppmmpps",
-    ".kppmpps", "..kpppps", "..kkkpps", ".kppmppg", "kypmmppg", "kppmppkg",
-    ".kyppk.g", "..kkk..k", "........", "........"};
+    "........", ".....g..", ".kkk..g.", "kyypkk.k", "kypmmpkk", "kppmmpps", ".kppmpps", "..kpppps",
+    "..kkkpps", ".kppmppg", "kypmmppg", "kppmppkg", ".kyppk.g", "..kkk..k", "........", "........"};
 
 IconImage DrawSmallIcon() {
   constexpr int kSize = 16;
@@ -39,13 +38,26 @@ IconImage DrawSmallIcon() {
     for (int x = 0; x < kSize / 2; ++x) {
       uint8_t colour = 0;
       switch (kSmallIcon[static_cast<size_t>(y)][x]) {
-        case 'k': colour = kBlack; break;
-        case 'p': colour = kPurple; break;
-        case 'm': colour = kMagenta; break;
-        case 'y': colour = kYellow; break;
-        case 's': colour = kSilver; break;
-        case 'g': colour = kGrey; break;
-        default: continue;
+        case 'k':
+          colour = kBlack;
+          break;
+        case 'p':
+          colour = kPurple;
+          break;
+        case 'm':
+          colour = kMagenta;
+          break;
+        case 'y':
+          colour = kYellow;
+          break;
+        case 's':
+          colour = kSilver;
+          break;
+        case 'g':
+          colour = kGrey;
+          break;
+        default:
+          continue;
       }
       for (const int col : {x, kSize - 1 - x}) {
         icon.colours.set(col, y, colour);
@@ -98,8 +110,8 @@ IconImage DrawIconImage(const Design& design, int size, int span) {
       const Material m = material[at(x, y)];
       if (m == Material::kNone) continue;
       bool rim = false;
-      for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1},
-                                   std::pair{0, -1}}) {
+      for (const auto& [dx, dy] :
+           {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
         const int nx = x + dx;
         const int ny = y + dy;
         rim = rim || nx < 0 || ny < 0 || nx >= size || ny >= size ||
@@ -127,8 +139,8 @@ IconImage DrawIconImage(const Design& design, int size, int span) {
       const Point a = antenna[s];
       const Point b = antenna[s + 1];
       const int32_t u = (a.x + (b.x - a.x) * k / kSteps) * span / kFrameSize;
-      const int32_t v = (a.y + (b.y - a.y) * k / kSteps - kFigureMiddle) * span / kFrameSize +
-                        size * kUnit / 2;
+      const int32_t v =
+          (a.y + (b.y - a.y) * k / kSteps - kFigureMiddle) * span / kFrameSize + size * kUnit / 2;
       const int x = (size * kUnit / 2 - u) / kUnit;
       const int y = v / kUnit;
       if (x < 0 || y < 0 || y >= size || !icon.transparent[at(x, y)]) continue;

@@ -22,7 +22,8 @@ using Palette = std::array<Rgb, 256>;
 class Image8 {
  public:
   Image8(int width, int height, uint8_t fill = 0)
-      : width_(width), height_(height),
+      : width_(width),
+        height_(height),
         pixels_(static_cast<size_t>(width) * static_cast<size_t>(height), fill) {}
 
   int width() const { return width_; }

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "dib_writer.h"
@@ -31,10 +33,18 @@ std::set<int> Union(std::initializer_list<std::set<int>> parts) {
 
 // The palette indices each picture is meant to use: all of them, and no others.
 const std::set<int> kBackgroundIndices = Union({Range(22, 85), {255}});
-const std::set<int> kSprite2Indices = Union({{0, 3}, Range(7, 21), {89, 92}, Range(96, 146),
-                                             Range(234, 242), {244, 247, 248, 251, 254, 255}});
-const std::set<int> kSprite1Indices = Union({{5, 7, 10, 12}, Range(14, 16), Range(18, 21), {44},
-                                             Range(87, 94), Range(234, 241),
+const std::set<int> kSprite2Indices = Union({{0, 3},
+                                             Range(7, 21),
+                                             {89, 92},
+                                             Range(96, 146),
+                                             Range(234, 242),
+                                             {244, 247, 248, 251, 254, 255}});
+const std::set<int> kSprite1Indices = Union({{5, 7, 10, 12},
+                                             Range(14, 16),
+                                             Range(18, 21),
+                                             {44},
+                                             Range(87, 94),
+                                             Range(234, 241),
                                              {243, 247, 248, 251, 253, 254}});
 const std::set<int> kSprite3Indices = {1, 254};
 
@@ -46,8 +56,8 @@ void CheckPalette(const Palette& p) {
     if (c == Rgb{0, 255, 255}) ++cyan;
   }
   if (distinct.size() != 219 || cyan != 1 || !(p[kKeyIndex] == Rgb{0, 255, 255})) {
-    throw std::logic_error("the colour table breaks its rules: " +
-                           std::to_string(distinct.size()) + " distinct colours");
+    throw std::logic_error("the colour table breaks its rules: " + std::to_string(distinct.size()) +
+                           " distinct colours");
   }
 }
 
@@ -65,8 +75,7 @@ void CheckIndices(const std::string& name, const Image8& img, const std::set<int
 
 void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   if (!WriteFile(path, bytes)) {
-    throw std::runtime_error("cannot write " + path.string() + ": " +
-                             std::generic_category().message(errno));
+    throw std::runtime_error("cannot write " + path.string());
   }
 }
 

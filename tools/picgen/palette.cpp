@@ -31,13 +31,12 @@ void FillRamp(Palette& p, int first, int count, std::initializer_list<Rgb> ancho
 
 Palette BuildPalette() {
   Palette p{};
-  const Rgb statics_low[10] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},     {128, 128, 0},
-                               {0, 0, 128},   {128, 0, 128}, {0, 128, 128},   {192, 192, 192},
+  const Rgb statics_low[10] = {{0, 0, 0},       {128, 0, 0},    {0, 128, 0},   {128, 128, 0},
+                               {0, 0, 128},     {128, 0, 128},  {0, 128, 128}, {192, 192, 192},
                                {192, 220, 192}, {166, 202, 240}};
-  const Rgb statics_high[10] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128},
-                                {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
-                                {0, 0, 255},     {255, 0, 255},   {0, 255, 255},
-                                {255, 255, 255}};
+  const Rgb statics_high[10] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
+                                {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},
+                                {0, 255, 255},   {255, 255, 255}};
   for (int i = 0; i < 10; ++i) {
     p[i] = statics_low[i];
     p[246 + i] = statics_high[i];
@@ -72,11 +71,11 @@ Palette BuildPalette() {
   p[94] = Rgb{204, 160, 238};
   p[95] = Rgb{222, 118, 150};  // a rose, unused
 
-  FillRamp(p, kYellowFirst, 16,
-           {Rgb{96, 74, 6}, Rgb{176, 124, 8}, Rgb{242, 196, 28}, Rgb{255, 224, 64},
-            Rgb{255, 246, 170}});
-  FillRamp(p, kBlueFirst, 10, {Rgb{14, 24, 84}, Rgb{30, 70, 170}, Rgb{80, 150, 236},
-                               Rgb{140, 196, 250}});
+  FillRamp(
+      p, kYellowFirst, 16,
+      {Rgb{96, 74, 6}, Rgb{176, 124, 8}, Rgb{242, 196, 28}, Rgb{255, 224, 64}, Rgb{255, 246, 170}});
+  FillRamp(p, kBlueFirst, 10,
+           {Rgb{14, 24, 84}, Rgb{30, 70, 170}, Rgb{80, 150, 236}, Rgb{140, 196, 250}});
   FillRamp(p, kOrangeFirst, 6, {Rgb{118, 22, 4}, Rgb{214, 74, 18}, Rgb{255, 178, 96}});
   FillRamp(p, kBrownBlackFirst, 10, {Rgb{14, 10, 8}, Rgb{50, 38, 28}, Rgb{94, 76, 58}});
   FillRamp(p, kWarmGreyFirst, 9, {Rgb{70, 64, 52}, Rgb{150, 140, 112}, Rgb{214, 206, 176}});

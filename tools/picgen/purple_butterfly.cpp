@@ -27,8 +27,7 @@ class PurpleButterfly : public Design {
         hindwing_({Tenths(14, 196), Tenths(70, 200), Tenths(140, 212), Tenths(192, 246),
                    Tenths(200, 300), Tenths(178, 356), Tenths(130, 404), Tenths(74, 430),
                    Tenths(36, 410), Tenths(16, 340)}) {
-    ramps_[static_cast<size_t>(Material::kWing)] =
-        RampByLuma({87, 88, 5, 90, 91, 253, 93, 94, 44});
+    ramps_[static_cast<size_t>(Material::kWing)] = RampByLuma({87, 88, 5, 90, 91, 253, 93, 94, 44});
     ramps_[static_cast<size_t>(Material::kBand)] = RampByLuma({89, 251, 92});
     ramps_[static_cast<size_t>(Material::kOutline)] = RampByLuma({10, 12});
     ramps_[static_cast<size_t>(Material::kEdge)] = RampByLuma({87});
@@ -44,8 +43,8 @@ class PurpleButterfly : public Design {
     const Ellipse abdomen{Tenths(0, 286), 22 * kUnit / 10, 92 * kUnit / 10};
     // Round across: bright along the back, darker towards the flanks.
     auto round = [&](const Ellipse& e) {
-      const int64_t across = static_cast<int64_t>(p.x) * p.x * 4096 /
-                             (static_cast<int64_t>(e.rx) * e.rx);
+      const int64_t across =
+          static_cast<int64_t>(p.x) * p.x * 4096 / (static_cast<int64_t>(e.rx) * e.rx);
       return static_cast<int32_t>(4096 - std::min<int64_t>(across, 4096));
     };
     int32_t shade = 0;
@@ -103,8 +102,8 @@ class PurpleButterfly : public Design {
   int MarginDepth() const override { return 1; }
 
   std::vector<Point> Antenna() const override {
-    return {Tenths(7, 112), Tenths(18, 95), Tenths(30, 78), Tenths(44, 63), Tenths(56, 53),
-            Tenths(64, 49)};
+    return {Tenths(7, 112), Tenths(18, 95), Tenths(30, 78),
+            Tenths(44, 63), Tenths(56, 53), Tenths(64, 49)};
   }
 
   const std::vector<uint8_t>& Ramp(Material m) const override {
@@ -115,9 +114,9 @@ class PurpleButterfly : public Design {
   static constexpr std::array<Circle, 4> kForeSpots = {
       Circle{Tenths(202, 82), 17 * kUnit / 10}, Circle{Tenths(196, 126), 16 * kUnit / 10},
       Circle{Tenths(152, 104), 20 * kUnit / 10}, Circle{Tenths(170, 170), 15 * kUnit / 10}};
-  static constexpr std::array<Circle, 3> kHindSpots = {
-      Circle{Tenths(146, 282), 17 * kUnit / 10}, Circle{Tenths(136, 332), 17 * kUnit / 10},
-      Circle{Tenths(100, 372), 15 * kUnit / 10}};
+  static constexpr std::array<Circle, 3> kHindSpots = {Circle{Tenths(146, 282), 17 * kUnit / 10},
+                                                       Circle{Tenths(136, 332), 17 * kUnit / 10},
+                                                       Circle{Tenths(100, 372), 15 * kUnit / 10}};
   static constexpr std::array<Circle, 2> kSheen = {Circle{Tenths(96, 142), 64 * kUnit / 10},
                                                    Circle{Tenths(84, 290), 62 * kUnit / 10}};
 

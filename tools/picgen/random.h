@@ -23,20 +23,6 @@ constexpr uint32_t LatticeValue(uint32_t seed, int32_t x, int32_t y) {
   return static_cast<uint32_t>(Mix64(key) >> 48);
 }
 
-class SplitMix64 {
- public:
-  explicit SplitMix64(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    state_ += 0x9E3779B97F4A7C15ULL;
-    return Mix64(state_ - 0x9E3779B97F4A7C15ULL);
-  }
-  // Uniform in [0, bound) for small bounds; the modulo bias is irrelevant here.
-  uint32_t Below(uint32_t bound) { return static_cast<uint32_t>(Next() % bound); }
-
- private:
-  uint64_t state_;
-};
-
 // Smooth value noise in [0, 65535] at (x, y) given in 1/256 of a cell: bilinear interpolation
 // of lattice values with a smoothstep weight, integers throughout.
 int32_t ValueNoise(uint32_t seed, int32_t x256, int32_t y256);

@@ -44,8 +44,7 @@ int64_t Length2(Point d) {
 }
 
 bool Circle::Contains(Point p) const {
-  return Length2(Point{p.x - centre.x, p.y - centre.y}) <
-         static_cast<int64_t>(radius) * radius;
+  return Length2(Point{p.x - centre.x, p.y - centre.y}) < static_cast<int64_t>(radius) * radius;
 }
 
 int32_t Circle::Falloff(Point p) const {
