@@ -201,7 +201,7 @@ TEST_F(FrameworkWindowTest, IdleCountZeroUpdatesAndCountOneFreesTemporaries) {
   ASSERT_NE(temp, nullptr);
   EXPECT_NE(temp, CWnd::FromHandlePermanent(loose));
   EXPECT_EQ(CWnd::FromHandle(loose), temp) << "one temporary per handle";
-  CDC* dc = CDC::FromHandle(::GetDC(loose));
+  CDC* dc = CWnd::FromHandle(loose)->GetDC();
   ASSERT_NE(dc, nullptr);
   EXPECT_TRUE(app_.OnIdle(0));
   EXPECT_EQ(wevo::framework::TemporaryDcCount(), 1);
@@ -209,7 +209,8 @@ TEST_F(FrameworkWindowTest, IdleCountZeroUpdatesAndCountOneFreesTemporaries) {
   EXPECT_FALSE(app_.OnIdle(1));
   EXPECT_EQ(wevo::framework::TemporaryDcCount(), 0);
   EXPECT_TRUE(::IsWindow(loose)) << "freeing a wrapper leaves its window";
-  ::ReleaseDC(loose, hdc);
+  EXPECT_EQ(CWnd::FromHandlePermanent(loose), nullptr);
+  EXPECT_EQ(::ReleaseDC(loose, hdc), 1) << "freeing the DC's wrapper left the DC to release";
   ::DestroyWindow(loose);
   frame->DestroyWindow();
 }
@@ -241,6 +242,33 @@ TEST_F(FrameworkWindowTest, AfxRegisterWndClassGivesTheSameNameForTheSameParamet
   EXPECT_EQ(wc.hCursor, arrow);
   EXPECT_EQ(wc.hbrBackground, brush);
   EXPECT_EQ(wc.style, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+class CLeaveOpenApp : public CWinApp {
+ public:
+  BOOL InitInstance() override {
+    auto* frame = new CTestFrame;
+    frame->Create(nullptr, "left open", WS_SYSMENU);
+    m_pMainWnd = frame;
+    AfxPostQuitMessage(3);
+    return TRUE;
+  }
+};
+
+TEST(RunApplicationTest, AWindowLeftOpenIsDestroyedAndItsFrameDeletedAtTheEnd) {
+  g_frames_alive = 0;
+  CLeaveOpenApp app;
+  wevo::framework::RunOptions options;
+  options.display = std::make_shared<wevo::display::HeadlessDisplay>();
+  EXPECT_EQ(wevo::framework::RunApplication(app, options), 3) << "the quit message's code";
+  EXPECT_EQ(g_frames_alive, 0);
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  EXPECT_EQ(wevo::user::LiveWindowCount(), 0u);
+  EXPECT_FALSE(wevo::user::Started());
 }
 
 }  // namespace

@@ -90,6 +90,11 @@ void ApplyGeometry(Window& w) {
 
 void StopWindows() {
   Session& s = session();
+  // Windows still open are destroyed as usual, so that their owners hear of it (a frame
+  // deletes itself); whatever is left after that goes without messages.
+  for (HWND h : s.windows.Handles()) {
+    if (WindowOf(h) != nullptr && !WindowOf(h)->destroying) ::DestroyWindow(h);
+  }
   for (HWND h : s.windows.Handles()) Dispose(s.windows.Remove(h));
   s.posted.clear();
   s.input.clear();

@@ -71,9 +71,6 @@ class CWinApp : public CWinThread {
 
  protected:
   DECLARE_MESSAGE_MAP()
-
- private:
-  char m_szHelpFile[64] = {};
 };
 
 CWinApp* AfxGetApp();
