@@ -118,15 +118,16 @@ void ForgetDCsOf(HWND) {
 
 void PresentDamage() {
   Session& s = session();
-  for (HWND h : s.windows.Handles()) {
+  s.windows.FindHandle([](HWND h) {
     Window* w = WindowOf(h);
-    if (!w->surface->HasDamage()) continue;
+    if (!w->surface->HasDamage()) return false;
     RECT damage = w->surface->TakeDamage();
     // A hidden window's pixels are presented whole when it is shown.
-    if (!w->visible || Empty(damage)) continue;
+    if (!w->visible || Empty(damage)) return false;
     gdi::PixelView p = w->surface->Pixels();
     backend::PresentNative(w->native, p.pixels, p.width, p.height, p.stride, damage);
-  }
+    return false;
+  });
 }
 
 void ReleaseAllDCs() {

@@ -19,10 +19,13 @@ LPARAM PackPoint(int x, int y) {
 }
 
 HWND WindowOfNative(backend::NativeId id) {
-  for (HWND h : session().windows.Handles()) {
-    if (WindowOf(h)->native == id) return h;
-  }
-  return nullptr;
+  HWND found = nullptr;
+  session().windows.FindHandle([&](HWND h) {
+    if (WindowOf(h)->native != id) return false;
+    found = h;
+    return true;
+  });
+  return found;
 }
 
 WPARAM MouseKeys() {
@@ -193,13 +196,13 @@ Found Find(MSG* out, HWND hWnd, UINT first, UINT last, bool remove) {
     }
   }
   if (first == 0 && last == 0 ? true : (WM_PAINT >= first && WM_PAINT <= last)) {
-    for (HWND h : s.windows.Handles()) {
-      if ((hWnd == nullptr || h == hWnd) && NeedsPaint(*WindowOf(h))) {
-        // A paint message stays until the window is validated.
-        *out = MSG{h, WM_PAINT, 0, 0, backend::Now(), s.cursor};
-        return Found::kMessage;
-      }
-    }
+    // A paint message stays until the window is validated.
+    bool found = s.windows.FindHandle([&](HWND h) {
+      if ((hWnd != nullptr && h != hWnd) || !NeedsPaint(*WindowOf(h))) return false;
+      *out = MSG{h, WM_PAINT, 0, 0, backend::Now(), s.cursor};
+      return true;
+    });
+    if (found) return Found::kMessage;
   }
   return Found::kNone;
 }
