@@ -2,6 +2,8 @@
 // keyboard, what it shows, Exit, Esc, and the greyed Go items while the frame is busy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "MainFrame.h"
 #include "SpriteApp.h"
 #include "menu_fixture.h"
@@ -207,6 +209,46 @@ TEST_F(ProgramMenuTest, WhileBusyTheGoItemsAreGreyedAndCannotBeChosenButExitWork
                        });
   EXPECT_EQ(code, 0);
   ExpectNothingLeft();
+}
+
+TEST_F(ProgramMenuTest, DuringFreeMoveTheMenuGreysGoHoldsTheSceneStillAndExitEndsIt) {
+  std::uint64_t opened_at = 0;
+  std::vector<std::uint64_t> presents;  // when the display was given something new
+  int code =
+      Run(app_, {
+                    [&] {
+                      Press(Key::kG, kModAlt);
+                      Press(Key::kReturn);           // Free Move
+                      Press(Key::kG, kModAlt, 500);  // the menu, half a second into the scene
+                    },
+                    [&] {
+                      ASSERT_TRUE(Open());
+                      EXPECT_TRUE(Frame()->m_bBusy);
+                      EXPECT_EQ(Highlighted(), kFreeMove);
+                      ExpectGreyed(Item(kAgainstMove), "Against Move");
+                      ExpectEnabled(Item(kExit), "Exit");
+                      Ink free_move = InkIn(Item(kFreeMove));
+                      EXPECT_EQ(free_move.dark, 0) << "Free Move is greyed";
+                      EXPECT_GT(free_move.selection, 0);
+                      opened_at = D().Now();
+                      D().SetPresentHandler([&](WindowId, const auto&, const auto&) {
+                        presents.push_back(D().Now());
+                      });
+                      // Held open for two seconds; then Esc, Esc and the scene goes on; then Exit.
+                      Press(Key::kEscape, 0, 2000);
+                      Press(Key::kEscape, 0, 2000);
+                      Press(Key::kG, kModAlt, 2500);
+                      Press(Key::kX, 0, 2500);
+                    },
+                });
+  EXPECT_EQ(code, 0);
+  ExpectNothingLeft();
+  ASSERT_FALSE(presents.empty());
+  EXPECT_GE(presents.front(), opened_at + 2000) << "the scene drew while the menu was open";
+  EXPECT_GT(std::count_if(presents.begin(), presents.end(),
+                          [&](std::uint64_t t) { return t < opened_at + 2500; }),
+            10)
+      << "the scene did not go on after the menu closed";
 }
 
 TEST_F(ProgramMenuTest, TheWindowManagersCloseAndAltF4DuringTheMenuCloseTheWindow) {
