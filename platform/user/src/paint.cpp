@@ -2,6 +2,7 @@
 // the frame parts that we draw ourselves (menu bar and client edge).
 #include <algorithm>
 
+#include "menu_draw.h"
 #include "state.h"
 
 namespace wevo::user {
@@ -91,7 +92,7 @@ void PaintFrame(Window& w) {
     if (session().menu_bar_painter) {
       session().menu_bar_painter(w.hwnd, bar, local);
     } else {
-      FillSolid(bar, local, COLOR_MENU);
+      DrawBar(w, TrackedBarItem(w.hwnd));
     }
     ::DeleteDC(bar);
   }
