@@ -52,12 +52,3 @@ void CMainFrame::OnPaint() {
 }
 
 void CMainFrame::OnUpdateMove(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_bBusy); }
-
-void CMainFrame::OnFreeMove() { FreeMove(); }
-
-void CMainFrame::OnAgainstMove() { AgainstMove(); }
-
-// The two scenes' bodies come with the scenes: until then a Go command shows nothing new.
-void CMainFrame::FreeMove() {}
-
-void CMainFrame::AgainstMove() {}

@@ -24,6 +24,18 @@ class CMainFrame : public CFrameWnd {
   BOOL m_bBusy;        // a scene is running
 
  protected:
+  // What a scene's set-up replaced, for its tear-down to put back. Handles, not wrapper
+  // objects: the idle processing inside FrameWait frees the temporary wrappers.
+  struct SCENESAVE {
+    HBITMAP hOldBackground;
+    HBITMAP hOldCanvas;
+    HPALETTE hOldPalette;
+  };
+
+  void RunScene(void (CMainFrame::*pfnScene)());
+  void BeginScene(CDC* pDC, CDC* pBackDC, CDC* pCanvasDC, SCENESAVE* pSave);
+  void SelectScenePalette(CDC* pDC, SCENESAVE* pSave);
+  void EndScene(CDC* pDC, CDC* pBackDC, CDC* pCanvasDC, const SCENESAVE& save);
   void FreeMove();
   void AgainstMove();
 

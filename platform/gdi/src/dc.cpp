@@ -14,6 +14,7 @@ using wevo::gdi::Palette;
 namespace {
 
 HDC NewDc(DcKind kind) {
+  if (wevo::gdi::InjectedFailure(wevo::gdi::testing::Operation::kCreateDc)) return nullptr;
   auto dc = std::make_shared<Dc>(
       kind, kind == DcKind::kMemory ? wevo::gdi::StockDefaultBitmap() : nullptr,
       wevo::gdi::StockDefaultPalette(), wevo::gdi::StockBrush(WHITE_BRUSH));

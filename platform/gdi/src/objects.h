@@ -13,6 +13,7 @@
 
 #include "gdi/gdi.h"
 #include "gdi/surface.h"
+#include "gdi/testing.h"
 
 namespace wevo::gdi {
 
@@ -197,6 +198,11 @@ template <typename H>
 H ToHandle(std::uintptr_t value) {
   return reinterpret_cast<H>(value);
 }
+
+// ---- Test failures ------------------------------------------------------------------------
+
+// Whether this call of `op` is one that a test asked to fail (gdi/testing.h).
+bool InjectedFailure(testing::Operation op);
 
 // ---- Stock objects ------------------------------------------------------------------------
 

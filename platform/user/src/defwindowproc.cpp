@@ -126,8 +126,11 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
           return 0;
         case SC_KEYMENU:
         case SC_MOUSEMENU:
-          if (w->menu != nullptr && wevo::user::menu_loop()) {
+          if (w->menu == nullptr) return 0;
+          if (wevo::user::menu_loop()) {
             wevo::user::menu_loop()(hWnd, static_cast<UINT>(wParam & 0xFFF0), lParam);
+          } else {
+            wevo::user::TrackMenuBar(hWnd, static_cast<UINT>(wParam & 0xFFF0), lParam);
           }
           return 0;
         default:

@@ -48,6 +48,17 @@ class HandleTable {
 
   std::size_t live() const { return live_; }
 
+  // Calls f with every live handle in slot order until f returns true; true when it did.
+  // Takes no snapshot, so it allocates nothing (the message queue runs it on every look), and
+  // f may add or remove objects: each slot is read when its turn comes.
+  template <typename F>
+  bool FindHandle(F&& f) const {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (slots_[i].object && f(Encode(i, slots_[i].generation))) return true;
+    }
+    return false;
+  }
+
   // Every live handle, in slot order.
   std::vector<Handle> Handles() const {
     std::vector<Handle> out;

@@ -2,6 +2,7 @@
 // the frame parts that we draw ourselves (menu bar and client edge).
 #include <algorithm>
 
+#include "menu_draw.h"
 #include "state.h"
 
 namespace wevo::user {
@@ -91,7 +92,7 @@ void PaintFrame(Window& w) {
     if (session().menu_bar_painter) {
       session().menu_bar_painter(w.hwnd, bar, local);
     } else {
-      FillSolid(bar, local, COLOR_MENU);
+      DrawBar(w, TrackedBarItem(w.hwnd));
     }
     ::DeleteDC(bar);
   }
@@ -117,15 +118,16 @@ void ForgetDCsOf(HWND) {
 
 void PresentDamage() {
   Session& s = session();
-  for (HWND h : s.windows.Handles()) {
+  s.windows.FindHandle([](HWND h) {
     Window* w = WindowOf(h);
-    if (!w->surface->HasDamage()) continue;
+    if (!w->surface->HasDamage()) return false;
     RECT damage = w->surface->TakeDamage();
     // A hidden window's pixels are presented whole when it is shown.
-    if (!w->visible || Empty(damage)) continue;
+    if (!w->visible || Empty(damage)) return false;
     gdi::PixelView p = w->surface->Pixels();
     backend::PresentNative(w->native, p.pixels, p.width, p.height, p.stride, damage);
-  }
+    return false;
+  });
 }
 
 void ReleaseAllDCs() {

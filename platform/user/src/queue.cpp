@@ -19,10 +19,13 @@ LPARAM PackPoint(int x, int y) {
 }
 
 HWND WindowOfNative(backend::NativeId id) {
-  for (HWND h : session().windows.Handles()) {
-    if (WindowOf(h)->native == id) return h;
-  }
-  return nullptr;
+  HWND found = nullptr;
+  session().windows.FindHandle([&](HWND h) {
+    if (WindowOf(h)->native != id) return false;
+    found = h;
+    return true;
+  });
+  return found;
 }
 
 WPARAM MouseKeys() {
@@ -102,7 +105,6 @@ void TranslateKey(const backend::InputEvent& e, HWND hWnd) {
   set(VK_SHIFT, e.shift || (vk == VK_SHIFT && down));
   set(VK_CONTROL, e.ctrl || (vk == VK_CONTROL && down));
   bool alt = (s.keys[VK_MENU] & 0x80) != 0 || (vk == VK_MENU && !down);
-  if (down) s.alt_alone = vk == VK_MENU && (!was_down || s.alt_alone);
   // Keys pressed with Alt (and F10, and Alt itself) are system keys, unless Ctrl is held.
   bool system = (alt && !e.ctrl) || vk == VK_F10;
   LPARAM lParam = 1;
@@ -122,7 +124,6 @@ void Accept(const backend::InputEvent& e) {
     case Kind::kMouseMove:
     case Kind::kMouseDown:
     case Kind::kMouseUp:
-      if (e.kind != backend::InputEvent::Kind::kMouseMove) s.alt_alone = false;
       if (hWnd != nullptr && WindowOf(hWnd)->visible) TranslateMouse(e, hWnd);
       break;
     case Kind::kKeyDown:
@@ -195,22 +196,39 @@ Found Find(MSG* out, HWND hWnd, UINT first, UINT last, bool remove) {
     }
   }
   if (first == 0 && last == 0 ? true : (WM_PAINT >= first && WM_PAINT <= last)) {
-    for (HWND h : s.windows.Handles()) {
-      if ((hWnd == nullptr || h == hWnd) && NeedsPaint(*WindowOf(h))) {
-        // A paint message stays until the window is validated.
-        *out = MSG{h, WM_PAINT, 0, 0, backend::Now(), s.cursor};
-        return Found::kMessage;
-      }
-    }
+    // A paint message stays until the window is validated.
+    bool found = s.windows.FindHandle([&](HWND h) {
+      if ((hWnd != nullptr && h != hWnd) || !NeedsPaint(*WindowOf(h))) return false;
+      *out = MSG{h, WM_PAINT, 0, 0, backend::Now(), s.cursor};
+      return true;
+    });
+    if (found) return Found::kMessage;
   }
   return Found::kNone;
+}
+
+// Whether Alt went down and came up with nothing in between is judged as the messages are
+// taken, in their order, not as the display delivers them: input that arrives in one batch
+// (Alt, then Enter) must not spoil the Alt that comes before it.
+void NoteTaken(const MSG& m) {
+  Session& s = session();
+  if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+    bool repeat = ((static_cast<std::uint64_t>(m.lParam) >> 30) & 1) != 0;
+    s.alt_alone = m.wParam == VK_MENU && (!repeat || s.alt_alone);
+  } else if ((m.message >= WM_LBUTTONDOWN && m.message <= WM_MOUSELAST) ||
+             (m.message >= WM_NCLBUTTONDOWN && m.message <= WM_NCMBUTTONDBLCLK)) {
+    s.alt_alone = false;
+  }
 }
 
 bool Look(MSG* out, HWND hWnd, UINT first, UINT last, bool remove) {
   PresentDamage();
   PumpDisplay();
   Found f = Find(out, hWnd, first, last, remove);
-  if (f != Found::kNone && remove) session().message_time = out->time;
+  if (f != Found::kNone && remove) {
+    session().message_time = out->time;
+    NoteTaken(*out);
+  }
   return f != Found::kNone;
 }
 
@@ -252,6 +270,14 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
     }
     if (auto e = wevo::user::backend::WaitInput(-1)) wevo::user::Accept(*e);
   }
+}
+
+BOOL WaitMessage() {
+  if (!wevo::user::Started()) return FALSE;
+  MSG msg;
+  if (wevo::user::Look(&msg, nullptr, 0, 0, false)) return TRUE;
+  if (auto e = wevo::user::backend::WaitInput(-1)) wevo::user::Accept(*e);
+  return TRUE;
 }
 
 BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {

@@ -56,7 +56,7 @@ struct Session {
   DWORD message_time = 0;
   POINT cursor{};  // screen coordinates of the last mouse event
   BYTE keys[256] = {};
-  bool alt_alone = false;  // Alt went down and nothing else happened since
+  bool alt_alone = false;  // Alt went down and nothing else was taken from the queue since
   std::vector<HDC> dcs;    // DCs handed out by GetDC, GetWindowDC, BeginPaint, GetContentDC
   CreationHook creation_hook;
   MenuBarPainter menu_bar_painter;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -63,6 +65,17 @@ namespace wevo::kernel {
 // Replaces the clock behind GetTickCount (the display backends install theirs); an empty
 // function restores the default monotonic clock.
 void SetTickSource(std::function<DWORD()> source);
+}  // namespace wevo::kernel
+
+// ---- Calendar time -----------------------------------------------------------------------
+// The C library's `time` reaches the program through the kernel: every program that links it
+// has its calls to `time` routed here (the link option --wrap=time), so that a test or the
+// recorder can fix the calendar time that the program sees.
+
+namespace wevo::kernel {
+// From now on `time` answers `fixed` (and stores it through a non-null argument);
+// std::nullopt gives the real calendar time again.
+void SetCalendarTime(std::optional<std::time_t> fixed);
 }  // namespace wevo::kernel
 
 // ---- Structured exceptions ---------------------------------------------------------------

@@ -58,14 +58,45 @@ using CreationHook = std::function<void(HWND)>;
 void SetCreationHook(CreationHook hook);
 
 // ---- Painting the frame --------------------------------------------------------------------
-// Paints the menu bar of a window into a DC whose origin is the bar's top-left corner. The
-// default fills the bar with the menu colour; the menu loop installs the one that draws items.
+// Paints the menu bar of a window into a DC whose origin is the bar's top-left corner, in place
+// of the built-in bar (titles in the menu font, the one the menu loop tracks selected). An empty
+// function brings the built-in one back.
 using MenuBarPainter = std::function<void(HWND, HDC, const RECT& bar)>;
 void SetMenuBarPainter(MenuBarPainter painter);
 // The modal menu loop, run from DefWindowProc for SC_KEYMENU (lParam: the mnemonic character,
-// or 0) and SC_MOUSEMENU (lParam: the screen point) on a window with a menu.
+// or 0) and SC_MOUSEMENU (lParam: the screen point) on a window with a menu. SetMenuLoop puts
+// another in place of the built-in TrackMenuBar (tests); an empty function brings it back.
 using MenuLoop = std::function<void(HWND, UINT command, LPARAM)>;
 void SetMenuLoop(MenuLoop loop);
+
+// ---- The menu bar and its drop-downs --------------------------------------------------------
+// The built-in menu loop. It runs inside the dispatch of the message that opened the menu and
+// returns when the menu closes: WM_ENTERMENULOOP and WM_INITMENU first, WM_INITMENUPOPUP each
+// time a drop-down opens (before it shows), WM_EXITMENULOOP last, then the chosen command is
+// posted as WM_COMMAND (wParam: the command, lParam: 0). While it runs it takes the window's
+// keyboard and mouse input itself and dispatches every other message; it waits on the display
+// without spinning, and nothing else (idle processing included) runs. A close request, the quit
+// message, a lost focus or the window going away end it; the close and the quit message are
+// then left for the caller's loop. One loop at a time: a request during a loop is ignored.
+void TrackMenuBar(HWND hWnd, UINT command, LPARAM lParam);
+
+// Where a window's menu lies, in the coordinates of its native content.
+std::vector<RECT> MenuBarItemRects(HWND hWnd);  // one per bar item; empty when it does not fit
+struct PopupLayout {
+  RECT frame{};             // the whole drop-down, its border included
+  std::vector<RECT> items;  // one per item, separators included
+};
+// The drop-down of a bar item as it shows when open; nullopt when there is none.
+std::optional<PopupLayout> MenuPopupLayout(HWND hWnd, int bar_item);
+
+// What the running menu loop shows; nullopt when no menu is open.
+struct MenuTrackingState {
+  HWND window = nullptr;
+  int bar_item = -1;  // the selected title
+  bool open = false;  // its drop-down shows
+  int item = -1;      // the highlighted drop-down item, -1 for none
+};
+std::optional<MenuTrackingState> CurrentMenuTracking();
 // A DC on the native content (origin at its top-left, no clipping but the surface's).
 HDC GetContentDC(HWND hWnd);
 

@@ -442,6 +442,9 @@ BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
 BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 // FALSE for the quit message, -1 for a bad argument, TRUE otherwise.
 BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+// Waits without spinning until a message waits or the display delivers something (which may
+// be no message, such as a change of focus: look again). FALSE with no display.
+BOOL WaitMessage();
 // FALSE when hWnd is neither null (a thread message) nor a live window.
 BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // A direct call of the window procedure; 0 for a window that does not exist.

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# End to end on the real display, under xvfb-run.sh with a window manager: Free Move chosen
+# with the keyboard (Alt+G, then Enter on the first item) animates the client area, and the
+# window manager's close in mid-scene ends the program within a second with status 0.
+#   scenes_e2e.sh WEVO [SHOT_DIR]     (SHOT_DIR keeps the two screenshots)
+# Exits 77 (skipped) without a window manager or the X tools.
+set -uo pipefail
+
+wevo=$1
+shots=${2:-}
+
+[ "${WEVO_E2E_WM:-}" = 1 ] || { echo "SKIP: no window manager (run under xvfb-run.sh)"; exit 77; }
+for tool in xdotool xwininfo import convert compare; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+wevo_pid=
+cleanup() {
+  [ -n "$wevo_pid" ] && kill "$wevo_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -s "$work/wevo.err" ] && cat "$work/wevo.err"; exit 1; }
+
+"$wevo" >"$work/wevo.out" 2>"$work/wevo.err" &
+wevo_pid=$!
+
+id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Wevo$' 2>/dev/null | head -n1)
+[ -n "$id" ] || fail "no window titled Wevo appeared"
+sleep 0.5
+xdotool windowactivate --sync "$id" >/dev/null 2>&1
+
+info=$(xwininfo -id "$id")
+abs_x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+abs_y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+# Below the menu bar (19) and inside the client edge (2): the 320 x 320 client area.
+client="320x320+$((abs_x + 2))+$((abs_y + 19 + 2))"
+
+# Free Move: the first item of "&Go".
+xdotool key --clearmodifiers alt+g
+sleep 0.3
+xdotool key --clearmodifiers Return
+sleep 0.5
+
+import -window root -crop "$client" +repage "$work/first.png" || fail "no screenshot"
+sleep 0.2
+import -window root -crop "$client" +repage "$work/second.png" || fail "no screenshot"
+if [ -n "$shots" ]; then
+  mkdir -p "$shots"
+  cp "$work/first.png" "$work/second.png" "$shots/"
+fi
+differ=$(compare -metric AE "$work/first.png" "$work/second.png" null: 2>&1)
+[ "${differ%% *}" -gt 0 ] 2>/dev/null || fail "the client area did not change in 200 ms ($differ)"
+kill -0 "$wevo_pid" 2>/dev/null || fail "the program ended during the scene"
+
+# The window manager's close in mid-scene: openbox turns Alt+F4 into WM_DELETE_WINDOW.
+start=$(date +%s%N)
+xdotool key --clearmodifiers alt+F4
+while kill -0 "$wevo_pid" 2>/dev/null; do
+  [ $(($(date +%s%N) - start)) -lt 3000000000 ] || fail "the program still runs 3 s after the close"
+  sleep 0.02
+done
+took=$((($(date +%s%N) - start) / 1000000))
+wait "$wevo_pid"
+status=$?
+wevo_pid=
+[ "$status" = 0 ] || fail "exit status $status"
+[ "$took" -le 1000 ] || fail "the program took $took ms to end after the close"
+echo "PASS: $differ pixels changed in 200 ms; ended $took ms after the close"
