@@ -50,7 +50,7 @@ int SceneTest::Run(std::vector<Step> steps) {
 }
 
 void SceneTest::Command(HeadlessDisplay& d, CSpriteApp& app, UINT id) {
-  scene_start_ = presents_.size();
+  MarkSceneStart();
   Frame(app)->PostMessage(WM_COMMAND, id);
   // A posted message is no input: give the clock somewhere to go.
   d.ScheduleIn(1, display::Event{display::EventType::kFocusGained, Window(d)});

@@ -63,6 +63,8 @@ class SceneTest : public ::testing::Test {
 
   // Posts a Go (or any) command to the frame, and marks where its frames start.
   void Command(HeadlessDisplay& d, CSpriteApp& app, UINT id);
+  // Marks where the frames of a scene started otherwise (from the menu) start.
+  void MarkSceneStart() { scene_start_ = presents_.size(); }
   // The n-th frame's present of the last scene started with Command; fails when there is none.
   const Presented& SceneFrame(std::size_t n) const;
   // Presents since the last Command (0 before the first).
