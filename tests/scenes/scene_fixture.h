@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <initializer_list>
@@ -104,7 +104,7 @@ class SceneTest : public ::testing::Test {
   std::uint64_t Hash(const HeadlessWindowState& state) const;
 
   std::size_t scene_start_ = SIZE_MAX;  // no Command yet
-  RECT client_{};  // the client area in content coordinates
+  RECT client_{};                       // the client area in content coordinates
 };
 
 }  // namespace wevo::scenes::test

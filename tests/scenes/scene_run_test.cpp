@@ -63,8 +63,7 @@ TEST_F(SceneRunTest, AnOpenMenuHoldsTheSceneUntilItCloses) {
   std::vector<Seen> frames;  // a present in which m_sprite1 stands somewhere new
   frames.reserve(256);
   std::uint64_t opened = 0;
-  on_present_ = [&](HeadlessDisplay& d, CSpriteApp& app, const HeadlessWindowState&,
-                    std::size_t) {
+  on_present_ = [&](HeadlessDisplay& d, CSpriteApp& app, const HeadlessWindowState&, std::size_t) {
     CMainFrame* frame = Frame(app);
     if (frame == nullptr || !frame->m_bBusy) return;
     const int x1 = frame->m_sprite1.m_rcPos.left;
@@ -86,7 +85,8 @@ TEST_F(SceneRunTest, AnOpenMenuHoldsTheSceneUntilItCloses) {
         EXPECT_TRUE(Frame(app)->m_bBusy);
         EXPECT_EQ(frames.size(), 100u);
         HMENU go = ::GetSubMenu(::GetMenu(Frame(app)->m_hWnd), 0);
-        EXPECT_EQ(::GetMenuState(go, ID_GO_AGAINSTMOVE, MF_BYCOMMAND), UINT{MF_GRAYED | MF_DISABLED});
+        EXPECT_EQ(::GetMenuState(go, ID_GO_AGAINSTMOVE, MF_BYCOMMAND),
+                  UINT{MF_GRAYED | MF_DISABLED});
         d.KeyPress(Window(d), Key::kEscape, 0, 2000);
         d.KeyPress(Window(d), Key::kEscape, 0, 2010);
       },
@@ -115,17 +115,16 @@ struct WayOut {
 
 TEST_F(SceneRunTest, ExitCloseAndAltF4DuringEitherSceneEndAtOnceWithStatusZero) {
   const WayOut ways[] = {
-      {"Exit", [](HeadlessDisplay&, CSpriteApp& app) {
-         Frame(app)->PostMessage(WM_COMMAND, ID_APP_EXIT);
-       }},
+      {"Exit",
+       [](HeadlessDisplay&, CSpriteApp& app) { Frame(app)->PostMessage(WM_COMMAND, ID_APP_EXIT); }},
       {"the window manager's close",
        [](HeadlessDisplay& d, CSpriteApp&) { d.RequestClose(Window(d)); }},
       {"Alt+F4", [](HeadlessDisplay& d, CSpriteApp&) { d.AltF4(Window(d)); }},
   };
   for (UINT scene : {UINT{ID_GO_FREEMOVE}, UINT{ID_GO_AGAINSTMOVE}}) {
     for (const WayOut& way : ways) {
-      SCOPED_TRACE(std::string(way.name) + (scene == ID_GO_FREEMOVE ? " in Free Move"
-                                                                      : " in Against Move"));
+      SCOPED_TRACE(std::string(way.name) +
+                   (scene == ID_GO_FREEMOVE ? " in Free Move" : " in Against Move"));
       std::uint64_t asked = 0;
       on_present_ = [&](HeadlessDisplay& d, CSpriteApp& app, const HeadlessWindowState&,
                         std::size_t index) {
@@ -172,8 +171,7 @@ TEST_F(SceneRunTest, ASceneWithoutItsDeviceContextsEndsWithoutDrawingAndTheWindo
           }
           dcs_before = gdi::LiveObjectCount(gdi::ObjectKind::kDc);
           if (failure.dc_creations_before >= 0) {
-            gdi::testing::FailNext(gdi::testing::Operation::kCreateDc,
-                                   failure.dc_creations_before);
+            gdi::testing::FailNext(gdi::testing::Operation::kCreateDc, failure.dc_creations_before);
           }
           Command(d, app, ID_GO_FREEMOVE);
         },
@@ -200,8 +198,8 @@ TEST_F(SceneRunTest, ASceneWithoutItsDeviceContextsEndsWithoutDrawingAndTheWindo
                             std::size_t index) {
             if (index != SceneStart()) return;
             const CMainFrame& f = *Frame(app);
-            EXPECT_TRUE(ShowsExactly(state, Expected(f, {{&f.m_sprite1, 12, 12, 0},
-                                                         {&f.m_sprite2, 258, 258, 0}})));
+            EXPECT_TRUE(ShowsExactly(
+                state, Expected(f, {{&f.m_sprite1, 12, 12, 0}, {&f.m_sprite2, 258, 258, 0}})));
             d.RequestClose(Window(d));
           };
         },
