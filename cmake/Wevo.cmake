@@ -15,7 +15,9 @@ endif()
 function(wevo_target_defaults target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic $<$<NOT:$<BOOL:${WEVO_FUZZ}>>:-Werror>
-    -Wno-missing-field-initializers)
+    -Wno-missing-field-initializers
+    # GCC 12 reports std::string copies as overlapping at -O3 (a known false positive).
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:-Wno-restrict>)
 endfunction()
 
 if(WEVO_TESTS)

@@ -78,7 +78,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: {
       HBRUSH brush = w->background;
       if (brush == nullptr) return 0;
-      RECT client;
+      RECT client{};
       GetClientRect(hWnd, &client);
       FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
       return 1;

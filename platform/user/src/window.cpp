@@ -208,7 +208,7 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, 
     return nullptr;
   }
   if (Window* now = WindowOf(hwnd)) {
-    RECT client;
+    RECT client{};
     GetClientRect(hwnd, &client);
     SendMessage(hwnd, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
     if (WindowOf(hwnd) != nullptr) {
@@ -291,7 +291,7 @@ BOOL SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags) {
   w->rect = r;
   if (sized || (uFlags & SWP_FRAMECHANGED)) wevo::user::ApplyGeometry(*w);
   if (sized) {
-    RECT client;
+    RECT client{};
     GetClientRect(hWnd, &client);
     SendMessage(hWnd, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
   }

@@ -432,6 +432,7 @@ OpenResult OpenSdlDisplay() {
     SDL_Quit();
     return result;
   }
+  InstallErrorHandler();
   SDL_StartTextInput();
   g_open = true;
   return {std::make_unique<SdlDisplay>(), {}};

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <string_view>
 #include <vector>
 
 #if defined(WEVO_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
@@ -42,7 +44,26 @@ constexpr unsigned long kMwmDecorBorder = 1ul << 1;
 constexpr unsigned long kMwmDecorTitle = 1ul << 3;
 constexpr unsigned long kMwmDecorMenu = 1ul << 4;
 
+int OnXError(::Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow) return 0;
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "Wevo: X error ignored: %s (request %d)\n", text, error->request_code);
+  }
+  return 0;
+}
+
 }  // namespace
+
+void InstallErrorHandler() {
+  if (std::string_view(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") != "x11") {
+    return;
+  }
+  XSetErrorHandler(OnXError);
+}
 
 bool SetFixedFrameHints(SDL_Window* window) {
   X11Target x;
@@ -80,6 +101,7 @@ bool SetAllIconSizes(SDL_Window* window, std::span<const IconImage> images) {
 
 bool SetFixedFrameHints(SDL_Window*) { return false; }
 bool SetAllIconSizes(SDL_Window*, std::span<const IconImage>) { return false; }
+void InstallErrorHandler() {}
 
 #endif
 

@@ -18,4 +18,10 @@ bool SetFixedFrameHints(SDL_Window* window);
 // Publishes every icon size (_NET_WM_ICON); SDL itself gives the window manager only one.
 bool SetAllIconSizes(SDL_Window* window, std::span<const IconImage> images);
 
+// Xlib's default error handler ends the process. A request that names a window the server has
+// already destroyed (a reply racing the window manager) is harmless: it is ignored. Any other
+// error is reported on standard error once and the program goes on. Installed once, after the
+// video subsystem has started.
+void InstallErrorHandler();
+
 }  // namespace wevo::display::sdl
