@@ -47,8 +47,7 @@ void CMainFrame::BeginScene(CDC* pDC, CDC* pBackDC, CDC* pCanvasDC, SCENESAVE* p
   m_sprite2.Bind(pCanvasDC, pBackDC);
   m_sprite3.Bind(pCanvasDC, pBackDC);
 
-  pCanvasDC->BitBlt(0, 0, m_background.m_nWidth, m_background.m_nHeight, pBackDC, 0, 0,
-                    SRCCOPY);
+  pCanvasDC->BitBlt(0, 0, m_background.m_nWidth, m_background.m_nHeight, pBackDC, 0, 0, SRCCOPY);
 }
 
 // Set-up step 8: the canvas palette is the window's for the scene.

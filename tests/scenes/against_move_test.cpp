@@ -16,10 +16,9 @@ struct NamedFrame {
   bool sprite1_in_front;
 };
 constexpr NamedFrame kNamed[] = {
-    {0, 12, 258, false},   {61, 134, 136, false}, {62, 136, 134, false},
-    {98, 208, 62, false},  {99, 206, 64, true},   {134, 136, 134, true},
-    {135, 134, 136, true}, {198, 8, 262, true},   {199, 10, 260, false},
-    {1999, 10, 260, false},
+    {0, 12, 258, false},   {61, 134, 136, false},  {62, 136, 134, false}, {98, 208, 62, false},
+    {99, 206, 64, true},   {134, 136, 134, true},  {135, 134, 136, true}, {198, 8, 262, true},
+    {199, 10, 260, false}, {1999, 10, 260, false},
 };
 
 std::vector<std::uint32_t> Picture(const CMainFrame& frame, const NamedFrame& f) {

@@ -19,7 +19,8 @@ class FreeMoveTest : public SceneTest {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(SceneFrames(), 2000u) << "one present per frame";
     std::vector<std::uint64_t> hashes;
-    for (std::size_t i = SceneStart(); i < presents_.size(); ++i) hashes.push_back(presents_[i].hash);
+    for (std::size_t i = SceneStart(); i < presents_.size(); ++i)
+      hashes.push_back(presents_[i].hash);
     return hashes;
   }
 };
@@ -107,8 +108,8 @@ TEST_F(FreeMoveTest, AgainstMoveAfterItShowsNoLatticeFromItsFirstFrame) {
                           std::size_t index) {
           if (index != SceneStart()) return;
           const CMainFrame& f = *Frame(app);
-          EXPECT_TRUE(ShowsExactly(state, Expected(f, {{&f.m_sprite1, 12, 12, 0},
-                                                       {&f.m_sprite2, 258, 258, 0}})));
+          EXPECT_TRUE(ShowsExactly(
+              state, Expected(f, {{&f.m_sprite1, 12, 12, 0}, {&f.m_sprite2, 258, 258, 0}})));
           d.RequestClose(Window(d));
         };
       },

@@ -32,16 +32,16 @@ int SceneTest::Run(std::vector<Step> steps) {
     // A step that failed before it scripted the end: close, so that the run ends anyway.
     if (d.Pending() == 0 && !d.Windows().empty()) d.RequestClose(d.Windows().back());
   });
-  display_->SetPresentHandler([this](WindowId, const HeadlessWindowState& state,
-                                     const display::Rect&) {
-    CMainFrame* frame = Frame(app_);
-    if (frame != nullptr && frame->m_hWnd != nullptr) {
-      if (auto layout = user::LayoutOf(frame->m_hWnd)) client_ = layout->client;
-    }
-    presents_.push_back({display_->Now(), hash_frames_ ? Hash(state) : 0});
-    const std::size_t index = presents_.size() - 1;
-    if (on_present_ && index >= scene_start_) on_present_(*display_, app_, state, index);
-  });
+  display_->SetPresentHandler(
+      [this](WindowId, const HeadlessWindowState& state, const display::Rect&) {
+        CMainFrame* frame = Frame(app_);
+        if (frame != nullptr && frame->m_hWnd != nullptr) {
+          if (auto layout = user::LayoutOf(frame->m_hWnd)) client_ = layout->client;
+        }
+        presents_.push_back({display_->Now(), hash_frames_ ? Hash(state) : 0});
+        const std::size_t index = presents_.size() - 1;
+        if (on_present_ && index >= scene_start_) on_present_(*display_, app_, state, index);
+      });
   framework::RunOptions options;
   options.display = display_;
   int code = framework::RunApplication(app_, options);
@@ -50,7 +50,7 @@ int SceneTest::Run(std::vector<Step> steps) {
 }
 
 void SceneTest::Command(HeadlessDisplay& d, CSpriteApp& app, UINT id) {
-  scene_start_ = presents_.size();
+  MarkSceneStart();
   Frame(app)->PostMessage(WM_COMMAND, id);
   // A posted message is no input: give the clock somewhere to go.
   d.ScheduleIn(1, display::Event{display::EventType::kFocusGained, Window(d)});
@@ -126,8 +126,8 @@ std::vector<std::uint32_t> SceneTest::Expected(const CMainFrame& frame,
     for (int x = 0; x < w; ++x) {
       if (Shown(state, x, y) != expected[y * w + x]) {
         return ::testing::AssertionFailure()
-               << "client pixel " << x << "," << y << " shows " << std::hex
-               << Shown(state, x, y) << ", expected " << expected[y * w + x];
+               << "client pixel " << x << "," << y << " shows " << std::hex << Shown(state, x, y)
+               << ", expected " << expected[y * w + x];
       }
     }
   }

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <initializer_list>
@@ -63,6 +63,8 @@ class SceneTest : public ::testing::Test {
 
   // Posts a Go (or any) command to the frame, and marks where its frames start.
   void Command(HeadlessDisplay& d, CSpriteApp& app, UINT id);
+  // Marks where the frames of a scene started otherwise (from the menu) start.
+  void MarkSceneStart() { scene_start_ = presents_.size(); }
   // The n-th frame's present of the last scene started with Command; fails when there is none.
   const Presented& SceneFrame(std::size_t n) const;
   // Presents since the last Command (0 before the first).
@@ -102,7 +104,7 @@ class SceneTest : public ::testing::Test {
   std::uint64_t Hash(const HeadlessWindowState& state) const;
 
   std::size_t scene_start_ = SIZE_MAX;  // no Command yet
-  RECT client_{};  // the client area in content coordinates
+  RECT client_{};                       // the client area in content coordinates
 };
 
 }  // namespace wevo::scenes::test

@@ -1,5 +1,6 @@
 // What both scenes share, in whole runs: the Go commands while a scene runs, the ways out
 // during a scene, and scenes whose device contexts cannot be had.
+#include <cstdlib>
 #include <ctime>
 
 #include "gdi/surface.h"
@@ -51,6 +52,62 @@ TEST_F(SceneRunTest, DuringASceneTheGoItemsAreGreyedAndAQueuedGoIsDropped) {
   EXPECT_EQ(SceneFrames(), 2000u);
 }
 
+// Against Move chosen from the keyboard (Alt+G, Down, Enter); half way through, "&Go" held
+// open for two seconds stops it, and it goes on from where it stood when the menu closes.
+TEST_F(SceneRunTest, AnOpenMenuHoldsTheSceneUntilItCloses) {
+  using display::Key;
+  struct Seen {
+    std::uint64_t time;
+    int x1;
+  };
+  std::vector<Seen> frames;  // a present in which m_sprite1 stands somewhere new
+  frames.reserve(256);
+  std::uint64_t opened = 0;
+  on_present_ = [&](HeadlessDisplay& d, CSpriteApp& app, const HeadlessWindowState&, std::size_t) {
+    CMainFrame* frame = Frame(app);
+    if (frame == nullptr || !frame->m_bBusy) return;
+    const int x1 = frame->m_sprite1.m_rcPos.left;
+    if (!frames.empty() && frames.back().x1 == x1) return;
+    frames.push_back({d.Now(), x1});
+    if (frames.size() == 100) d.KeyPress(Window(d), Key::kG, display::kModAlt);
+    if (frames.size() == 150) d.RequestClose(Window(d));
+  };
+  int code = Run({
+      [&](HeadlessDisplay& d, CSpriteApp&) {
+        MarkSceneStart();
+        d.KeyPress(Window(d), Key::kG, display::kModAlt, 10);
+        d.KeyPress(Window(d), Key::kDown, 0, 20);
+        d.KeyPress(Window(d), Key::kReturn, 0, 30);
+      },
+      [&](HeadlessDisplay& d, CSpriteApp& app) {
+        // The menu loop waits for input: the scene stands.
+        opened = d.Now();
+        EXPECT_TRUE(Frame(app)->m_bBusy);
+        EXPECT_EQ(frames.size(), 100u);
+        HMENU go = ::GetSubMenu(::GetMenu(Frame(app)->m_hWnd), 0);
+        EXPECT_EQ(::GetMenuState(go, ID_GO_AGAINSTMOVE, MF_BYCOMMAND),
+                  UINT{MF_GRAYED | MF_DISABLED});
+        d.KeyPress(Window(d), Key::kEscape, 0, 2000);
+        d.KeyPress(Window(d), Key::kEscape, 0, 2010);
+      },
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(frames.size(), 150u);
+  EXPECT_EQ(frames[0].x1, 12) << "Against Move's first frame";
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_EQ(std::abs(frames[i].x1 - frames[i - 1].x1), 2) << "frame " << i;
+    const std::uint64_t gap = frames[i].time - frames[i - 1].time;
+    if (i == 100) {
+      EXPECT_GE(frames[i].time, opened + 2000) << "a frame while the menu was open";
+      EXPECT_LT(frames[i].time, opened + 2100) << "the scene went on when the menu closed";
+    } else {
+      EXPECT_GE(gap, 20u) << "frame " << i;
+      EXPECT_LE(gap, 25u) << "frame " << i;
+    }
+  }
+  ExpectNothingLeft();
+}
+
 struct WayOut {
   const char* name;
   std::function<void(HeadlessDisplay&, CSpriteApp&)> act;
@@ -58,17 +115,16 @@ struct WayOut {
 
 TEST_F(SceneRunTest, ExitCloseAndAltF4DuringEitherSceneEndAtOnceWithStatusZero) {
   const WayOut ways[] = {
-      {"Exit", [](HeadlessDisplay&, CSpriteApp& app) {
-         Frame(app)->PostMessage(WM_COMMAND, ID_APP_EXIT);
-       }},
+      {"Exit",
+       [](HeadlessDisplay&, CSpriteApp& app) { Frame(app)->PostMessage(WM_COMMAND, ID_APP_EXIT); }},
       {"the window manager's close",
        [](HeadlessDisplay& d, CSpriteApp&) { d.RequestClose(Window(d)); }},
       {"Alt+F4", [](HeadlessDisplay& d, CSpriteApp&) { d.AltF4(Window(d)); }},
   };
   for (UINT scene : {UINT{ID_GO_FREEMOVE}, UINT{ID_GO_AGAINSTMOVE}}) {
     for (const WayOut& way : ways) {
-      SCOPED_TRACE(std::string(way.name) + (scene == ID_GO_FREEMOVE ? " in Free Move"
-                                                                      : " in Against Move"));
+      SCOPED_TRACE(std::string(way.name) +
+                   (scene == ID_GO_FREEMOVE ? " in Free Move" : " in Against Move"));
       std::uint64_t asked = 0;
       on_present_ = [&](HeadlessDisplay& d, CSpriteApp& app, const HeadlessWindowState&,
                         std::size_t index) {
@@ -115,8 +171,7 @@ TEST_F(SceneRunTest, ASceneWithoutItsDeviceContextsEndsWithoutDrawingAndTheWindo
           }
           dcs_before = gdi::LiveObjectCount(gdi::ObjectKind::kDc);
           if (failure.dc_creations_before >= 0) {
-            gdi::testing::FailNext(gdi::testing::Operation::kCreateDc,
-                                   failure.dc_creations_before);
+            gdi::testing::FailNext(gdi::testing::Operation::kCreateDc, failure.dc_creations_before);
           }
           Command(d, app, ID_GO_FREEMOVE);
         },
@@ -143,8 +198,8 @@ TEST_F(SceneRunTest, ASceneWithoutItsDeviceContextsEndsWithoutDrawingAndTheWindo
                             std::size_t index) {
             if (index != SceneStart()) return;
             const CMainFrame& f = *Frame(app);
-            EXPECT_TRUE(ShowsExactly(state, Expected(f, {{&f.m_sprite1, 12, 12, 0},
-                                                         {&f.m_sprite2, 258, 258, 0}})));
+            EXPECT_TRUE(ShowsExactly(
+                state, Expected(f, {{&f.m_sprite1, 12, 12, 0}, {&f.m_sprite2, 258, 258, 0}})));
             d.RequestClose(Window(d));
           };
         },
