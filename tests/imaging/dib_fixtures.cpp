@@ -34,27 +34,27 @@ std::size_t StrideOf(int bits, int width) {
 }
 }  // namespace
 
-std::vector<BYTE> PackedDib(const DibSpec& spec) {
+std::vector<BYTE> PackedDib(const DibShape& shape) {
   BITMAPINFOHEADER h{};
   h.biSize = sizeof h;
-  h.biWidth = spec.width;
-  h.biHeight = spec.height;
+  h.biWidth = shape.width;
+  h.biHeight = shape.height;
   h.biPlanes = 1;
-  h.biBitCount = static_cast<WORD>(spec.bits);
+  h.biBitCount = static_cast<WORD>(shape.bits);
   h.biCompression = BI_RGB;
-  h.biSizeImage = spec.size_image;
-  h.biClrUsed = spec.clr_used;
+  h.biSizeImage = shape.size_image;
+  h.biClrUsed = shape.clr_used;
   std::vector<BYTE> out(sizeof h);
   std::memcpy(out.data(), &h, sizeof h);
-  for (int i = 0; i < spec.table_entries; ++i) {
+  for (int i = 0; i < shape.table_entries; ++i) {
     const RGBQUAD q = TableEntry(i);
     out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, q.rgbReserved});
   }
-  const std::size_t stride = StrideOf(spec.bits, spec.width);
+  const std::size_t stride = StrideOf(shape.bits, shape.width);
   const std::size_t bytes_per_row =
-      static_cast<std::size_t>(spec.bits) * static_cast<std::size_t>(spec.width) / 8;
-  for (int row = 0; row < spec.height; ++row) {
-    const int y = spec.height - 1 - row;  // bottom-up
+      static_cast<std::size_t>(shape.bits) * static_cast<std::size_t>(shape.width) / 8;
+  for (int row = 0; row < shape.height; ++row) {
+    const int y = shape.height - 1 - row;  // bottom-up
     for (std::size_t i = 0; i < stride; ++i) {
       out.push_back(i < bytes_per_row ? PixelValue(static_cast<int>(i), y) : BYTE{0xEE});
     }

@@ -25,7 +25,7 @@ enum : UINT {
   kShortTable = 204,   // 4 × 1, 8 bits, biClrUsed 0, but only 16 table entries present
 };
 
-struct DibSpec {
+struct DibShape {
   int width = 1;
   int height = 1;
   int bits = 8;
@@ -39,7 +39,7 @@ RGBQUAD TableEntry(int i);
 
 // A packed DIB: header, table_entries colour entries, pixel rows. Pixel (x, y) from the
 // top holds PixelValue(x, y); padding bytes hold 0xEE so that copies of them show.
-std::vector<BYTE> PackedDib(const DibSpec& spec);
+std::vector<BYTE> PackedDib(const DibShape& shape);
 BYTE PixelValue(int x, int y);
 // The pixel rows of a packed DIB as the image must hold them.
 std::vector<BYTE> RowsOf(const std::vector<BYTE>& packed, std::size_t offset);
