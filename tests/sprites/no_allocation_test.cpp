@@ -1,32 +1,9 @@
 // A running scene allocates nothing: 2000 frames of placement, reordering and DrawAll, with
 // every operator new of this test program counted.
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "SpriteList.h"
+#include "counting_new.h"
 #include "sprite_fixtures.h"
-
-// The replacements below pair malloc with free; GCC does not see through that.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace wevo::sprites::test {
 namespace {
@@ -51,7 +28,7 @@ TEST_F(NoAllocationTest, TwoThousandFramesOfReorderingAndDrawing) {
   scene.surface->SetDamageCallback({});
 
   const long blocks_before = CPtrList::TotalBlockAllocations();
-  const long before = g_allocations.load();
+  const long before = wevo::testing::AllocationCount();
   ASSERT_GT(before, 0);  // the counter sees the set-up's allocations
   int x1 = 10, x2 = 260, d = 2;
   for (int n = 0; n < 2000; ++n) {
@@ -65,7 +42,7 @@ TEST_F(NoAllocationTest, TwoThousandFramesOfReorderingAndDrawing) {
     sprite2.SetPosition(x2, x2, (n / 3) % 9);
     list.DrawAll(&scene.window);
   }
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(wevo::testing::AllocationCount() - before, 0);
   EXPECT_EQ(CPtrList::TotalBlockAllocations() - blocks_before, 0);
   EXPECT_EQ(list.GetCount(), 3);
 }
