@@ -33,6 +33,7 @@ void CSpriteList::ChangePriority(CKeySprite* pSprite, int nPriority) {
 
 void CSpriteList::DrawAll(CDC* pDC) {
   if (IsEmpty()) return;
+  TRACE_SPAN("DrawAll");  // for the benchmarks; nothing unless a trace is open
   for (POSITION pos = GetHeadPosition(); pos != nullptr;)
     static_cast<CKeySprite*>(GetNext(pos))->Erase();
   for (POSITION pos = GetHeadPosition(); pos != nullptr;)

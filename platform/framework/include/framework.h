@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kernel/kernel.h"
+#include "kernel/trace.h"
 #include "kernel/types.h"
 #include "framework/object.h"
 #include "framework/command_ids.h"

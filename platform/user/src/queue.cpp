@@ -7,6 +7,12 @@
 namespace wevo::user {
 namespace {
 
+#ifdef WEVO_BUSY_WAIT
+constexpr bool kBusyWait = true;
+#else
+constexpr bool kBusyWait = false;
+#endif
+
 bool InFilter(const MSG& m, HWND hWnd, UINT first, UINT last) {
   if (hWnd != nullptr && m.hwnd != hWnd) return false;
   if (first == 0 && last == 0) return true;
@@ -251,8 +257,8 @@ BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
   bool remove = (wRemoveMsg & PM_REMOVE) != 0;
   if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
   // Nothing waits: give the display up to a millisecond, so that a loop over PeekMessage
-  // does not burn the processor.
-  if (!(wRemoveMsg & PM_NOYIELD)) {
+  // does not burn the processor. (The benchmark's busy-wait build leaves this out.)
+  if (!wevo::user::kBusyWait && !(wRemoveMsg & PM_NOYIELD)) {
     if (auto e = wevo::user::backend::WaitInput(1)) wevo::user::Accept(*e);
     if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
   }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "display/display.h"
+#include "kernel/trace.h"
 #include "state.h"
 
 namespace wevo::user {
@@ -203,6 +204,7 @@ void PresentNative(NativeId id, const std::uint32_t* pixels, int width, int heig
                    int stride_bytes, const RECT& rect) {
   if (D() == nullptr) return;
   display::PixelView view{pixels, width, height, stride_bytes};
+  TRACE_SPAN("present");
   D()->Present(id, view, {rect.left, rect.top, rect.right, rect.bottom});
 }
 
