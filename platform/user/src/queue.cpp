@@ -259,8 +259,11 @@ BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
   // Nothing waits: give the display up to a millisecond, so that a loop over PeekMessage
   // does not burn the processor. (The benchmark's busy-wait build leaves this out.)
   if (!wevo::user::kBusyWait && !(wRemoveMsg & PM_NOYIELD)) {
-    if (auto e = wevo::user::backend::WaitInput(1)) wevo::user::Accept(*e);
-    if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
+    // Only input can have come meanwhile: without it, the queue is as it was.
+    if (auto e = wevo::user::backend::WaitInput(1)) {
+      wevo::user::Accept(*e);
+      if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
+    }
   }
   return FALSE;
 }

@@ -138,6 +138,7 @@ class SdlDisplay final : public Display {
   std::string_view Name() const override { return "sdl"; }
 
   WindowId NewWindow(std::string_view title, int width, int height) override {
+    quiet_ = false;
     if (!ValidSize(width, height)) return kNoWindow;
     const std::string text(title);
     SDL_Window* sdl = SDL_CreateWindow(text.c_str(), SDL_WINDOWPOS_UNDEFINED,
@@ -146,12 +147,14 @@ class SdlDisplay final : public Display {
     SDL_SetWindowMinimumSize(sdl, width, height);
     SDL_SetWindowMaximumSize(sdl, width, height);
     SetFixedFrameHints(sdl);
+    if (x11_ == nullptr) x11_ = X11ConnectionOf(sdl);
     const WindowId id = next_id_++;
     windows_[id] = {sdl, SDL_GetWindowID(sdl), false};
     return id;
   }
 
   bool DestroyWindow(WindowId window) override {
+    quiet_ = false;
     auto it = windows_.find(window);
     if (it == windows_.end()) return false;
     SDL_DestroyWindow(it->second.sdl);
@@ -161,6 +164,7 @@ class SdlDisplay final : public Display {
   }
 
   bool Show(WindowId window) override {
+    quiet_ = false;
     Native* w = Find(window);
     if (w == nullptr) return false;
     SDL_ShowWindow(w->sdl);
@@ -169,6 +173,7 @@ class SdlDisplay final : public Display {
   }
 
   bool Hide(WindowId window) override {
+    quiet_ = false;
     Native* w = Find(window);
     if (w == nullptr) return false;
     SDL_HideWindow(w->sdl);
@@ -177,6 +182,7 @@ class SdlDisplay final : public Display {
   }
 
   bool Resize(WindowId window, int width, int height) override {
+    quiet_ = false;
     Native* w = Find(window);
     if (w == nullptr || !ValidSize(width, height)) return false;
     int old_w = 0;
@@ -194,6 +200,7 @@ class SdlDisplay final : public Display {
   }
 
   bool SetTitle(WindowId window, std::string_view title) override {
+    quiet_ = false;
     Native* w = Find(window);
     if (w == nullptr) return false;
     const std::string text(title);
@@ -202,6 +209,7 @@ class SdlDisplay final : public Display {
   }
 
   bool SetIcon(WindowId window, std::span<const IconImage> images) override {
+    quiet_ = false;
     Native* w = Find(window);
     if (w == nullptr || !ValidIconImages(images)) return false;
     const IconImage& largest = *std::max_element(
@@ -221,6 +229,7 @@ class SdlDisplay final : public Display {
   }
 
   bool Present(WindowId window, const PixelView& view, const Rect& area) override {
+    quiet_ = false;
     Native* w = Find(window);
     if (w == nullptr || !ValidView(view)) return false;
     SDL_Surface* surface = SDL_GetWindowSurface(w->sdl);
@@ -248,16 +257,70 @@ class SdlDisplay final : public Display {
     return SDL_UpdateWindowSurfaceRects(w->sdl, &rect, 1) == 0;
   }
 
-  std::optional<Event> PollEvent() override {
+  std::optional<Event> PollEvent() override { return WaitEvent(0); }
+
+  std::optional<Event> WaitEvent(std::uint32_t timeout_ms) override {
+    return x11_ != nullptr ? WaitOnConnection(timeout_ms) : WaitThroughSdl(timeout_ms);
+  }
+
+  std::uint32_t Ticks() override {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
+  }
+
+ private:
+  struct Native {
+    SDL_Window* sdl = nullptr;
+    Uint32 sdl_id = 0;
+    bool visible = false;
+  };
+
+  // SDL does some of its work on a timer inside its pump (focus changes that it holds back a
+  // moment, for one): with a quiet connection the pump still runs this often.
+  static constexpr std::uint32_t kPumpIntervalMs = 50;
+
+  // Waits on the X connection and pumps SDL's events only when the connection has input (or
+  // the pump is due). Once a look at the connection has found nothing, and nothing has been
+  // sent on it since, the socket alone can bring input: while the connection stays quiet a
+  // check costs nothing and a wait is one poll.
+  std::optional<Event> WaitOnConnection(std::uint32_t timeout_ms) {
+    const std::uint32_t start = Ticks();
     for (;;) {
       if (!pending_.empty()) return Take();
       SDL_Event e;
-      if (SDL_PollEvent(&e) == 0) return std::nullopt;
-      Translate(e);
+      if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        Translate(e);
+        continue;
+      }
+      const std::uint32_t now = Ticks();
+      const std::uint32_t since_pump = now - last_pump_;
+      if (since_pump >= kPumpIntervalMs || (!quiet_ && X11TakeInput(x11_))) {
+        Pump();
+        continue;
+      }
+      quiet_ = true;
+      std::uint32_t wait = kPumpIntervalMs - since_pump;
+      if (timeout_ms != kWaitForever) {
+        const std::uint32_t elapsed = now - start;
+        wait = std::min(wait, elapsed >= timeout_ms ? 0 : timeout_ms - elapsed);
+      }
+      if (wait > 0 && X11PollInput(x11_, static_cast<int>(wait))) {
+        Pump();
+        continue;
+      }
+      if (timeout_ms != kWaitForever && Ticks() - start >= timeout_ms) return std::nullopt;
     }
   }
 
-  std::optional<Event> WaitEvent(std::uint32_t timeout_ms) override {
+  void Pump() {
+    SDL_PumpEvents();
+    last_pump_ = Ticks();
+    quiet_ = false;
+  }
+
+  // Any other window system: SDL's own wait.
+  std::optional<Event> WaitThroughSdl(std::uint32_t timeout_ms) {
     const std::uint32_t start = Ticks();
     for (;;) {
       if (!pending_.empty()) return Take();
@@ -275,19 +338,6 @@ class SdlDisplay final : public Display {
       Translate(e);
     }
   }
-
-  std::uint32_t Ticks() override {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
-  }
-
- private:
-  struct Native {
-    SDL_Window* sdl = nullptr;
-    Uint32 sdl_id = 0;
-    bool visible = false;
-  };
 
   Native* Find(WindowId id) {
     auto it = windows_.find(id);
@@ -403,6 +453,11 @@ class SdlDisplay final : public Display {
   WindowId next_id_ = 1;
   std::deque<Event> pending_;
   std::uint32_t buttons_ = 0;
+  void* x11_ = nullptr;          // the X connection of the windows, when they are X11 windows
+  std::uint32_t last_pump_ = 0;  // Ticks() at SDL's last pump
+  // Nothing was waiting on the X connection at the last look, and nothing has been sent on it
+  // since: every operation that talks to the window system clears it.
+  bool quiet_ = false;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #define WEVO_X11_HINTS 1
 #endif
 
@@ -97,11 +98,29 @@ bool SetAllIconSizes(SDL_Window* window, std::span<const IconImage> images) {
   return true;
 }
 
+void* X11ConnectionOf(SDL_Window* window) {
+  X11Target x;
+  return GetX11Target(window, &x) ? x.display : nullptr;
+}
+
+bool X11TakeInput(void* connection) {
+  // Flushes, then moves what XCB has read, or can read now, into Xlib's queue.
+  return XEventsQueued(static_cast<::Display*>(connection), QueuedAfterFlush) > 0;
+}
+
+bool X11PollInput(void* connection, int timeout_ms) {
+  pollfd fd{ConnectionNumber(static_cast<::Display*>(connection)), POLLIN, 0};
+  return poll(&fd, 1, timeout_ms) > 0;
+}
+
 #else
 
 bool SetFixedFrameHints(SDL_Window*) { return false; }
 bool SetAllIconSizes(SDL_Window*, std::span<const IconImage>) { return false; }
 void InstallErrorHandler() {}
+void* X11ConnectionOf(SDL_Window*) { return nullptr; }
+bool X11TakeInput(void*) { return false; }
+bool X11PollInput(void*, int) { return false; }
 
 #endif
 

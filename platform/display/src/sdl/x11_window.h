@@ -24,4 +24,20 @@ bool SetAllIconSizes(SDL_Window* window, std::span<const IconImage> images);
 // video subsystem has started.
 void InstallErrorHandler();
 
+// Waiting for input on the X connection itself. SDL's own wait pumps its events several times
+// per call, and each pump reads the connection with a system call or more; a loop that waits
+// a millisecond at a time would spend most of its processor time there. With these, a quiet
+// connection costs one read attempt per check and one poll per wait.
+
+// The X connection of an X11 window, or null (not an X11 window, or no Xlib in the build).
+void* X11ConnectionOf(SDL_Window* window);
+
+// Sends what Xlib holds back and takes in whatever the connection has, without blocking; true
+// when events are then queued for SDL's pump to read.
+bool X11TakeInput(void* connection);
+
+// Waits up to timeout_ms (negative: no limit) for input on the connection's socket; true when
+// some came. Input that Xlib or XCB already hold is not seen: X11TakeInput comes first.
+bool X11PollInput(void* connection, int timeout_ms);
+
 }  // namespace wevo::display::sdl
