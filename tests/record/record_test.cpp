@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
-#include <optional>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,12 +72,11 @@ struct Decoded {
       for (int b = 0; b + 1 < image.ExtensionBlockCount; ++b) {
         const ExtensionBlock& app = image.ExtensionBlocks[b];
         const ExtensionBlock& data = image.ExtensionBlocks[b + 1];
-        out->loops = out->loops || (app.Function == APPLICATION_EXT_FUNC_CODE &&
-                                    app.ByteCount == 11 &&
-                                    std::string(reinterpret_cast<char*>(app.Bytes), 11) ==
-                                        "NETSCAPE2.0" &&
-                                    data.ByteCount == 3 && data.Bytes[0] == 1 &&
-                                    data.Bytes[1] == 0 && data.Bytes[2] == 0);
+        out->loops =
+            out->loops ||
+            (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
+             std::string(reinterpret_cast<char*>(app.Bytes), 11) == "NETSCAPE2.0" &&
+             data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0);
       }
     }
     Decoded::Image d;
@@ -136,10 +135,10 @@ display::Rect Changed(const Pixels& a, const Pixels& b, int width, int height) {
 
 // Runs the recorder's executable; its exit status, and what it printed.
 int RunTool(const std::string& args, std::string* output) {
-  const std::string out = (fs::temp_directory_path() /
-                           ("wevo-record-out-" + std::to_string(::getpid()))).string();
-  const int status = std::system((std::string(WEVO_RECORD_EXE) + " " + args + " >" + out +
-                                  " 2>&1").c_str());
+  const std::string out =
+      (fs::temp_directory_path() / ("wevo-record-out-" + std::to_string(::getpid()))).string();
+  const int status =
+      std::system((std::string(WEVO_RECORD_EXE) + " " + args + " >" + out + " 2>&1").c_str());
   std::ifstream in(out);
   output->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   fs::remove(out);
@@ -289,9 +288,17 @@ TEST(RecordOptions, ParsesGoodCommandLinesAndRejectsBadOnes) {
   const Good good[] = {
       {{"--scene", "free", "--output", "a.gif"}, Scene::kFreeMove, false, 0, 1999, {}},
       {{"--scene=against", "--output=a.gif", "--window", "--frames", "5:5", "--time", "0"},
-       Scene::kAgainstMove, true, 5, 5, 0},
+       Scene::kAgainstMove,
+       true,
+       5,
+       5,
+       0},
       {{"--frames=0:1999", "--time=1700000000", "--output", "a", "--scene", "free"},
-       Scene::kFreeMove, false, 0, 1999, 1700000000},
+       Scene::kFreeMove,
+       false,
+       0,
+       1999,
+       1700000000},
   };
   for (const Good& g : good) {
     const ParseResult r = ParseArguments(g.args);
@@ -340,9 +347,9 @@ TEST_F(RecordTest, UnwritableOutputFailsClearlyAndLeavesNothing) {
   const fs::path not_a_folder = dir_ / "file";
   std::ofstream(not_a_folder) << "x";
   std::string output;
-  EXPECT_EQ(RunTool("--scene free --frames 0:0 --output " + (not_a_folder / "a.gif").string(),
-                    &output),
-            1);
+  EXPECT_EQ(
+      RunTool("--scene free --frames 0:0 --output " + (not_a_folder / "a.gif").string(), &output),
+      1);
   EXPECT_NE(output.find("cannot write " + (not_a_folder / "a.gif").string()), std::string::npos)
       << output;
 

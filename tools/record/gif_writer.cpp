@@ -117,14 +117,17 @@ std::unique_ptr<GifWriter> GifWriter::Create(const std::string& path, std::strin
 }
 
 GifWriter::GifWriter(std::string path, std::string temp, GifFileType* gif)
-    : path_(std::move(path)), temp_(std::move(temp)), gif_(gif), map_(std::span<const std::uint32_t>()) {}
+    : path_(std::move(path)),
+      temp_(std::move(temp)),
+      gif_(gif),
+      map_(std::span<const std::uint32_t>()) {}
 
 bool GifWriter::Start(int width, int height, std::span<const std::uint32_t> table) {
   if (failed_) return false;
   if (width_ != 0) return Fail("started twice", 0);
   if (width < 1 || height < 1 || width > 65535 || height > 65535 || table.size() > 256) {
-    return Fail("frames of " + std::to_string(width) + " x " + std::to_string(height) +
-                    " with " + std::to_string(table.size()) + " colours",
+    return Fail("frames of " + std::to_string(width) + " x " + std::to_string(height) + " with " +
+                    std::to_string(table.size()) + " colours",
                 0);
   }
   width_ = width;
@@ -243,7 +246,7 @@ bool GifWriter::AddFrame(const display::PixelView& frame) {
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;  // the next frame draws over this one
   control.UserInputFlag = false;
-  control.DelayTime = 2;                  // centiseconds
+  control.DelayTime = 2;  // centiseconds
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);

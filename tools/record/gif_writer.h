@@ -42,8 +42,8 @@ class ColourMap {
   void Insert(std::uint32_t colour, std::uint8_t index);
 
   std::array<std::uint32_t, 256> entries_{};
-  std::vector<std::uint8_t> free_;                // free entries, last one taken first
-  std::array<std::uint32_t, kSlots> keys_{};      // colour | kUsed
+  std::vector<std::uint8_t> free_;            // free entries, last one taken first
+  std::array<std::uint32_t, kSlots> keys_{};  // colour | kUsed
   std::array<std::uint8_t, kSlots> values_{};
   static constexpr std::uint32_t kUsed = 0x01000000u;
 };
@@ -85,12 +85,12 @@ class GifWriter {
   std::string path_;
   std::string temp_;
   GifFileType* gif_;  // null once closed
-  int width_ = 0;  // 0 until Start
+  int width_ = 0;     // 0 until Start
   int height_ = 0;
   ColourMap map_;
   std::vector<std::uint32_t> previous_;  // the frame before, as stored
   std::vector<std::uint8_t> line_;
-  std::uint32_t last_colour_ = 0;        // one-entry cache in front of the map
+  std::uint32_t last_colour_ = 0;  // one-entry cache in front of the map
   std::uint8_t last_index_ = 0;
   bool last_valid_ = false;
   int frames_ = 0;

@@ -31,11 +31,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (result.approximated != 0) {
-    std::fprintf(stderr, "%s: %llu pixels had no entry of their own and show their nearest colour\n",
+    std::fprintf(stderr,
+                 "%s: %llu pixels had no entry of their own and show their nearest colour\n",
                  program.c_str(), static_cast<unsigned long long>(result.approximated));
   }
   std::printf("%s: %d frames %d x %d (%d:%d), %ju bytes, %.2f s\n", options.output.c_str(),
-              result.frames, result.width, result.height, options.first, options.last,
-              result.bytes, seconds);
+              result.frames, result.width, result.height, options.first, options.last, result.bytes,
+              seconds);
   return 0;
 }

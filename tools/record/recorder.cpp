@@ -120,8 +120,8 @@ ParseResult ParseArguments(std::span<const char* const> args) {
 
 Result Record(const Options& options) {
   Result result;
-  result.seed = options.time.value_or(
-      std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+  result.seed =
+      options.time.value_or(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
 
   // Fail before running anything when the file cannot be written.
   std::unique_ptr<GifWriter> writer = GifWriter::Create(options.output, &result.error);
@@ -129,7 +129,7 @@ Result Record(const Options& options) {
 
   auto display = std::make_shared<display::HeadlessDisplay>();
   CSpriteApp app;
-  int scene_frame = -1;     // the scene's frames presented so far, less one
+  int scene_frame = -1;  // the scene's frames presented so far, less one
   bool closing = false;
   std::string error;
 
@@ -156,45 +156,47 @@ Result Record(const Options& options) {
       d.KeyPress(w, display::Key::kReturn, 0, 30);
       return;
     }
-    if (scene_frame < options.last && error.empty()) {
+    if (scene_frame < 0 && error.empty()) {
+      error = "the scene did not start from the menu";
+    } else if (scene_frame < options.last && error.empty()) {
       error = "the scene ended after " + std::to_string(scene_frame + 1) + " frames";
     }
     closing = false;
     close(d);
   });
 
-  display->SetPresentHandler([&](display::WindowId, const display::HeadlessWindowState& state,
-                                 const display::Rect& area) {
-    CMainFrame* frame = main_frame();
-    if (frame == nullptr || !frame->m_bBusy || closing || !error.empty()) return;
-    const std::optional<user::ContentLayout> layout = user::LayoutOf(frame->m_hWnd);
-    if (!layout) return;
-    const RECT& c = layout->client;
-    if (area != display::Rect{c.left, c.top, c.right, c.bottom}) return;  // not a frame
-    ++scene_frame;
-    if (scene_frame < options.first) return;
+  display->SetPresentHandler(
+      [&](display::WindowId, const display::HeadlessWindowState& state, const display::Rect& area) {
+        CMainFrame* frame = main_frame();
+        if (frame == nullptr || !frame->m_bBusy || closing || !error.empty()) return;
+        const std::optional<user::ContentLayout> layout = user::LayoutOf(frame->m_hWnd);
+        if (!layout) return;
+        const RECT& c = layout->client;
+        if (area != display::Rect{c.left, c.top, c.right, c.bottom}) return;  // not a frame
+        ++scene_frame;
+        if (scene_frame < options.first) return;
 
-    display::Rect shown = options.window ? display::Rect{0, 0, state.width, state.height}
-                                         : display::Rect{c.left, c.top, c.right, c.bottom};
-    if (writer->Frames() == 0) {
-      const CDibBitmap& canvas = frame->m_canvas;
-      std::vector<std::uint32_t> table;
-      for (int i = 0; i < canvas.m_nColors && i < 256; ++i) {
-        const RGBQUAD& q = canvas.m_pInfo->bmiColors[i];
-        table.push_back((std::uint32_t{q.rgbRed} << 16) | (std::uint32_t{q.rgbGreen} << 8) |
-                        q.rgbBlue);
-      }
-      if (!writer->Start(shown.right - shown.left, shown.bottom - shown.top, table)) {
-        error = writer->error();
-      }
-    }
-    display::PixelView view{
-        state.pixels.data() + static_cast<std::size_t>(shown.top) * state.width + shown.left,
-        shown.right - shown.left, shown.bottom - shown.top,
-        static_cast<std::ptrdiff_t>(state.width) * 4};
-    if (error.empty() && !writer->AddFrame(view)) error = writer->error();
-    if (!error.empty() || scene_frame == options.last) close(*display);
-  });
+        display::Rect shown = options.window ? display::Rect{0, 0, state.width, state.height}
+                                             : display::Rect{c.left, c.top, c.right, c.bottom};
+        if (writer->Frames() == 0) {
+          const CDibBitmap& canvas = frame->m_canvas;
+          std::vector<std::uint32_t> table;
+          for (int i = 0; i < canvas.m_nColors && i < 256; ++i) {
+            const RGBQUAD& q = canvas.m_pInfo->bmiColors[i];
+            table.push_back((std::uint32_t{q.rgbRed} << 16) | (std::uint32_t{q.rgbGreen} << 8) |
+                            q.rgbBlue);
+          }
+          if (!writer->Start(shown.right - shown.left, shown.bottom - shown.top, table)) {
+            error = writer->error();
+          }
+        }
+        display::PixelView view{
+            state.pixels.data() + static_cast<std::size_t>(shown.top) * state.width + shown.left,
+            shown.right - shown.left, shown.bottom - shown.top,
+            static_cast<std::ptrdiff_t>(state.width) * 4};
+        if (error.empty() && !writer->AddFrame(view)) error = writer->error();
+        if (!error.empty() || scene_frame == options.last) close(*display);
+      });
 
   kernel::SetCalendarTime(result.seed);
   framework::RunOptions run;

@@ -40,12 +40,12 @@ std::string Usage(const std::string& program);
 
 struct Result {
   bool ok = false;
-  std::string error;                 // when not ok
-  std::time_t seed = 0;              // the calendar time the program saw
-  int frames = 0;                    // frames written
-  std::uintmax_t bytes = 0;          // the file's size
-  std::uint64_t approximated = 0;    // pixels stored in their nearest colour
-  int width = 0;                     // the frames' size
+  std::string error;               // when not ok
+  std::time_t seed = 0;            // the calendar time the program saw
+  int frames = 0;                  // frames written
+  std::uintmax_t bytes = 0;        // the file's size
+  std::uint64_t approximated = 0;  // pixels stored in their nearest colour
+  int width = 0;                   // the frames' size
   int height = 0;
 };
 
