@@ -195,7 +195,9 @@ struct Case {
 };
 
 // Pixels 0 is the scene's first present, frame 1999 its last; Against Move trades depth at 100;
-// the window variant's menu bar takes colours that the table lacks.
+// the window variant's menu bar takes colours that the table lacks. (The window variant starts
+// after frame 0, which still shows the edge under the drop-down that the menu just closed; the
+// independent run posts the command and never opens the menu.)
 TEST_F(RecordTest, EveryFrameDecodesToWhatTheWindowPresented) {
   const Case cases[] = {
       {"free-start", Scene::kFreeMove, 0, 3, false},
