@@ -12,6 +12,10 @@
 
 #include "display/display.h"
 
+#if defined(WEVO_HAVE_X11)
+#include <X11/Xlib.h>
+#endif
+
 namespace wevo::display {
 namespace {
 
@@ -128,6 +132,26 @@ TEST_F(SdlTest, WindowManagerSeesAFixedFrameAndClosesThroughUs) {
   ASSERT_TRUE(close);
   EXPECT_EQ(close->window, w_);
 }
+
+#if defined(WEVO_HAVE_X11)
+// An error about a window that is gone can still be on its way when a connection closes, after
+// the display has shut down (SDL closes its own connections then): it must not end the process.
+TEST_F(SdlTest, LateErrorsAboutGoneWindowsAreIgnoredAfterShutDown) {
+  d_->DestroyWindow(w_);
+  d_.reset();
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const ::Window gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(x, gone);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = gone;
+  e.xclient.format = 32;
+  XSendEvent(x, gone, False, NoEventMask, &e);
+  XCloseDisplay(x);  // the BadWindow arrives here
+  SUCCEED();
+}
+#endif
 
 }  // namespace
 }  // namespace wevo::display

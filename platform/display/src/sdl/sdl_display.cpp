@@ -482,12 +482,12 @@ OpenResult OpenSdlDisplay() {
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
+  InstallErrorHandler();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     OpenResult result{nullptr, Reason("no video device")};
     SDL_Quit();
     return result;
   }
-  InstallErrorHandler();
   SDL_StartTextInput();
   g_open = true;
   return {std::make_unique<SdlDisplay>(), {}};

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <string_view>
 #include <vector>
 
 #if defined(WEVO_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
@@ -60,9 +59,11 @@ int OnXError(::Display* display, XErrorEvent* error) {
 }  // namespace
 
 void InstallErrorHandler() {
-  if (std::string_view(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") != "x11") {
-    return;
-  }
+  // Installed before SDL starts its X11 video: SDL keeps the handler it finds, calls it from
+  // its own and puts it back when video shuts down, just before it closes its connections.
+  // Closing reports any error still on its way, such as one about a wake-up SDL sent to a
+  // window that had gone meanwhile. Installed after SDL, ours would then have been replaced by
+  // Xlib's default handler, which ends the process with status 1.
   XSetErrorHandler(OnXError);
 }
 

@@ -20,8 +20,9 @@ bool SetAllIconSizes(SDL_Window* window, std::span<const IconImage> images);
 
 // Xlib's default error handler ends the process. A request that names a window the server has
 // already destroyed (a reply racing the window manager) is harmless: it is ignored. Any other
-// error is reported on standard error once and the program goes on. Installed once, after the
-// video subsystem has started.
+// error is reported on standard error once and the program goes on. Installed once, before the
+// video subsystem starts, so that SDL's own handler passes errors on to it and SDL gives it back
+// when video shuts down.
 void InstallErrorHandler();
 
 // Waiting for input on the X connection itself. SDL's own wait pumps its events several times
