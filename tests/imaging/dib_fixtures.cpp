@@ -8,6 +8,7 @@
 #include <span>
 
 #include "kernel/kernel.h"
+#include "packed_dib.h"
 
 namespace wevo::imaging::test {
 
@@ -28,38 +29,19 @@ RGBQUAD TableEntry(int i) {
 
 BYTE PixelValue(int x, int y) { return static_cast<BYTE>((x * 7 + y * 13) % 254); }
 
-namespace {
-std::size_t StrideOf(int bits, int width) {
-  return (static_cast<std::size_t>(bits) * static_cast<std::size_t>(width) + 31) / 32 * 4;
-}
-}  // namespace
-
 std::vector<BYTE> PackedDib(const DibShape& shape) {
-  BITMAPINFOHEADER h{};
-  h.biSize = sizeof h;
-  h.biWidth = shape.width;
-  h.biHeight = shape.height;
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<WORD>(shape.bits);
-  h.biCompression = BI_RGB;
-  h.biSizeImage = shape.size_image;
-  h.biClrUsed = shape.clr_used;
-  std::vector<BYTE> out(sizeof h);
-  std::memcpy(out.data(), &h, sizeof h);
-  for (int i = 0; i < shape.table_entries; ++i) {
-    const RGBQUAD q = TableEntry(i);
-    out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, q.rgbReserved});
-  }
-  const std::size_t stride = StrideOf(shape.bits, shape.width);
   const std::size_t bytes_per_row =
       static_cast<std::size_t>(shape.bits) * static_cast<std::size_t>(shape.width) / 8;
-  for (int row = 0; row < shape.height; ++row) {
-    const int y = shape.height - 1 - row;  // bottom-up
-    for (std::size_t i = 0; i < stride; ++i) {
-      out.push_back(i < bytes_per_row ? PixelValue(static_cast<int>(i), y) : BYTE{0xEE});
-    }
-  }
-  return out;
+  return wevo::testing::BuildPackedDib(
+      {.width = shape.width,
+       .height = shape.height,
+       .bits = shape.bits,
+       .clr_used = shape.clr_used,
+       .size_image = shape.size_image,
+       .table_entries = shape.table_entries},
+      TableEntry, [&](std::size_t i, int y) {
+        return i < bytes_per_row ? PixelValue(static_cast<int>(i), y) : BYTE{0xEE};
+      });
 }
 
 std::vector<BYTE> RowsOf(const std::vector<BYTE>& packed, std::size_t offset) {

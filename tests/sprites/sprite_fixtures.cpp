@@ -4,6 +4,7 @@
 #include <span>
 
 #include "kernel/kernel.h"
+#include "packed_dib.h"
 
 namespace wevo::sprites::test {
 
@@ -73,27 +74,13 @@ BYTE PictureAt(UINT id, int x, int y) {
 
 std::vector<BYTE> PackedDib(UINT id) {
   const Shape s = ShapeOf(id);
-  BITMAPINFOHEADER h{};
-  h.biSize = sizeof h;
-  h.biWidth = s.width;
-  h.biHeight = s.height;
-  h.biPlanes = 1;
-  h.biBitCount = 8;
-  h.biCompression = BI_RGB;
-  h.biClrUsed = s.clr_used;
-  std::vector<BYTE> out(sizeof h);
-  std::memcpy(out.data(), &h, sizeof h);
-  for (int i = 0; i < 256; ++i) {
-    const RGBQUAD q = TableEntry(i);
-    out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, q.rgbReserved});
-  }
-  const int stride = (s.width + 3) / 4 * 4;
-  for (int row = 0; row < s.height; ++row) {
-    const int y = s.height - 1 - row;
-    for (int x = 0; x < stride; ++x)
-      out.push_back(x < s.width ? PictureAt(id, x, y) : (x == s.width ? kKey : 0));
-  }
-  return out;
+  // Rows end with one padding byte of the key, then zeros.
+  return wevo::testing::BuildPackedDib(
+      {.width = s.width, .height = s.height, .clr_used = s.clr_used}, TableEntry,
+      [&](std::size_t i, int y) -> BYTE {
+        const int x = static_cast<int>(i);
+        return x < s.width ? PictureAt(id, x, y) : (x == s.width ? kKey : 0);
+      });
 }
 
 std::size_t Stride(const CDibBitmap& image) {

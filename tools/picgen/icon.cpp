@@ -163,4 +163,9 @@ std::vector<IconImage> DrawIcon() {
   return images;
 }
 
+IconImage DrawIconAt(int size) {
+  if (size == 16) return DrawSmallIcon();
+  return DrawIconImage(*MakePurpleButterfly(), size, size * 30 / 32);
+}
+
 }  // namespace wevo::picgen

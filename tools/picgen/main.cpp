@@ -1,7 +1,10 @@
 // picgen OUTDIR: draws the program's four pictures and its icon and writes them into OUTDIR as
 // background.bmp, sprite1.bmp, sprite2.bmp, sprite3.bmp and wevo.ico. The output is the same,
 // byte for byte, on every run and every machine; the files in res/ are its output.
+// picgen --icons OUTDIR SIZE...: the icon at each size as OUTDIR/SIZE.pam (RGB_ALPHA), for the
+// desktop's icon themes (packaging/icons.sh).
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
@@ -107,12 +110,52 @@ void Generate(const std::filesystem::path& out) {
   Write(out / "wevo.ico", EncodeIco(DrawIcon()));
 }
 
+void GenerateIcons(const std::filesystem::path& out, const std::vector<int>& sizes) {
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (ec) throw std::runtime_error("cannot create " + out.string() + ": " + ec.message());
+  for (const int size : sizes) {
+    const IconImage icon = DrawIconAt(size);
+    const std::string header = "P7\nWIDTH " + std::to_string(size) + "\nHEIGHT " +
+                               std::to_string(size) +
+                               "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const Rgb& c = icon.table[icon.colours.at(x, y)];
+        const bool clear = icon.transparent[static_cast<size_t>(y * size + x)];
+        bytes.insert(bytes.end(), {clear ? uint8_t{0} : c.r, clear ? uint8_t{0} : c.g,
+                                   clear ? uint8_t{0} : c.b, clear ? uint8_t{0} : uint8_t{255}});
+      }
+    }
+    Write(out / (std::to_string(size) + ".pam"), bytes);
+  }
+}
+
 }  // namespace
 }  // namespace wevo::picgen
 
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::string(argv[1]) == "--icons") {
+    std::vector<int> sizes;
+    for (int i = 3; i < argc; ++i) {
+      const int size = std::atoi(argv[i]);
+      if (size < 16 || size > 256) {
+        std::fprintf(stderr, "picgen: icon size %s is not 16 to 256\n", argv[i]);
+        return 2;
+      }
+      sizes.push_back(size);
+    }
+    try {
+      wevo::picgen::GenerateIcons(argv[2], sizes);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "picgen: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: picgen OUTDIR\n");
+    std::fprintf(stderr, "usage: picgen OUTDIR | picgen --icons OUTDIR SIZE...\n");
     return 2;
   }
   try {

@@ -21,6 +21,9 @@ Image8 DrawBlackButterfly();   // IDB_SPRITE2
 
 // The two images of the program's icon: 32 x 32 and 16 x 16, 16 colours.
 std::vector<IconImage> DrawIcon();
+// The icon at size x size for the desktop's icon themes: the 16 x 16 image at 16, the
+// butterfly drawn to span 30/32 of the size otherwise (17 to 256).
+IconImage DrawIconAt(int size);
 
 // An 8 x 8 ordered-dither threshold in 0..63 for pixel (x, y).
 int Bayer8(int x, int y);

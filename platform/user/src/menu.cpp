@@ -55,25 +55,6 @@ bool Contains(HMENU root, HMENU wanted, int depth = 0) {
   return false;
 }
 
-// UTF-16 code units to UTF-8; unpaired surrogates become U+FFFD.
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 class TemplateReader {
  public:
   explicit TemplateReader(std::span<const BYTE> data) : data_(data) {}
@@ -92,25 +73,11 @@ class TemplateReader {
   }
 
   bool String(std::string& out) {
-    for (;;) {
-      WORD unit;
-      if (!Word(unit)) return false;
-      if (unit == 0) return true;
-      char32_t c = unit;
-      if (unit >= 0xD800 && unit < 0xDC00) {
-        WORD low;
-        std::size_t save = pos_;
-        if (Word(low) && low >= 0xDC00 && low < 0xE000) {
-          c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00);
-        } else {
-          pos_ = save;
-          c = 0xFFFD;
-        }
-      } else if (unit >= 0xDC00 && unit < 0xE000) {
-        c = 0xFFFD;
-      }
-      AppendUtf8(out, c);
-    }
+    Utf16Text text = DecodeUtf16Le(data_.subspan(pos_));
+    if (!text.terminated) return false;
+    pos_ += text.bytes;
+    out = std::move(text.utf8);
+    return true;
   }
 
  private:

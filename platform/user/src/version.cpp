@@ -65,24 +65,6 @@ bool KeyEquals(const std::u16string& key, const std::string& ascii) {
   return true;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string Ascii(const std::u16string& s) {
   std::string out;
   for (char16_t c : s) out += c < 128 ? static_cast<char>(c) : '?';
@@ -143,20 +125,7 @@ std::string VersionString(const std::string& key) {
       auto value = QueryVersionValue(block.subspan(0, root.end),
                                      "\\StringFileInfo\\" + Ascii(first.key) + "\\" + key);
       if (!value) return {};
-      std::string out;
-      for (std::size_t i = 0; i + 1 < value->size(); i += 2) {
-        char32_t c = Le16(&(*value)[i]);
-        if (c == 0) break;
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < value->size()) {
-          char32_t low = Le16(&(*value)[i + 2]);
-          if (low >= 0xDC00 && low < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-          }
-        }
-        AppendUtf8(out, c);
-      }
-      return out;
+      return DecodeUtf16Le(*value).utf8;
     }
     at = root.begin + Align4(child.end - root.begin);
   }

@@ -120,6 +120,16 @@ struct HelpRequest {
 // Every WinHelp call since Start, oldest first.
 const std::vector<HelpRequest>& HelpRequests();
 
+// ---- Resource text -------------------------------------------------------------------------
+// Resources keep their strings as little-endian UTF-16 ended by a zero unit.
+struct Utf16Text {
+  std::string utf8;          // surrogate pairs joined; an unpaired surrogate becomes U+FFFD
+  std::size_t bytes = 0;     // what was read, the terminator included
+  bool terminated = false;   // a zero unit was found before the end
+};
+// Decodes from the start of `bytes` up to the first zero unit, or to the last whole unit.
+Utf16Text DecodeUtf16Le(std::span<const BYTE> bytes);
+
 // ---- Version block -------------------------------------------------------------------------
 // The program's version resource (RT_VERSION 1), empty when there is none.
 std::span<const BYTE> VersionResource();

@@ -1,0 +1,387 @@
+// wevo-record: its files decoded with giflib and composed as a viewer composes them, frame by
+// frame against what the window presented in an independent run at the same calendar time;
+// its options, and its failures.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gif_writer.h"
+#include "recorder.h"
+#include "resource.h"
+#include "scene_fixture.h"
+#include "user/internal.h"
+
+namespace wevo::record {
+namespace {
+
+namespace fs = std::filesystem;
+using display::HeadlessDisplay;
+using display::HeadlessWindowState;
+using scenes::test::kCalendarTime;
+using Pixels = std::vector<std::uint32_t>;  // 0x00RRGGBB, rows top-down
+
+struct Decoded {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> colours;  // the global colour map
+  bool loops = false;                  // NETSCAPE2.0 with a loop count of 0, before frame 0
+  struct Image {
+    display::Rect rect;
+    int delay = -1;
+    int disposal = -1;
+    int transparent = -2;
+    Pixels composed;  // the whole picture once this image is drawn
+  };
+  std::vector<Image> images;
+};
+
+// Reads a GIF with giflib and composes its images the way a viewer does.
+::testing::AssertionResult Decode(const fs::path& file, Decoded* out) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+  if (gif == nullptr) return ::testing::AssertionFailure() << GifErrorString(error);
+  std::unique_ptr<GifFileType, void (*)(GifFileType*)> closer(gif, [](GifFileType* g) {
+    int ignored = 0;
+    DGifCloseFile(g, &ignored);
+  });
+  if (DGifSlurp(gif) == GIF_ERROR) {
+    return ::testing::AssertionFailure() << GifErrorString(gif->Error);
+  }
+  if (gif->SColorMap == nullptr) return ::testing::AssertionFailure() << "no global colour map";
+  out->width = gif->SWidth;
+  out->height = gif->SHeight;
+  for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+    const GifColorType& c = gif->SColorMap->Colors[i];
+    out->colours.push_back((std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue);
+  }
+  Pixels canvas(static_cast<std::size_t>(out->width) * out->height, 0);
+  for (int n = 0; n < gif->ImageCount; ++n) {
+    const SavedImage& image = gif->SavedImages[n];
+    if (n == 0) {
+      for (int b = 0; b + 1 < image.ExtensionBlockCount; ++b) {
+        const ExtensionBlock& app = image.ExtensionBlocks[b];
+        const ExtensionBlock& data = image.ExtensionBlocks[b + 1];
+        out->loops =
+            out->loops ||
+            (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
+             std::string(reinterpret_cast<char*>(app.Bytes), 11) == "NETSCAPE2.0" &&
+             data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0);
+      }
+    }
+    Decoded::Image d;
+    const GifImageDesc& desc = image.ImageDesc;
+    d.rect = {desc.Left, desc.Top, desc.Left + desc.Width, desc.Top + desc.Height};
+    GraphicsControlBlock gcb{};
+    if (DGifSavedExtensionToGCB(gif, n, &gcb) == GIF_OK) {
+      d.delay = gcb.DelayTime;
+      d.disposal = gcb.DisposalMode;
+      d.transparent = gcb.TransparentColor;
+    }
+    if (desc.ColorMap != nullptr || desc.Interlace || d.rect.right > out->width ||
+        d.rect.bottom > out->height) {
+      return ::testing::AssertionFailure() << "image " << n << ": a local map, interlace or "
+                                           << "a rectangle outside the screen";
+    }
+    for (int y = 0; y < desc.Height; ++y) {
+      for (int x = 0; x < desc.Width; ++x) {
+        const int index = image.RasterBits[y * desc.Width + x];
+        if (index == d.transparent) continue;
+        canvas[(desc.Top + y) * out->width + desc.Left + x] = out->colours[index];
+      }
+    }
+    d.composed = canvas;
+    out->images.push_back(std::move(d));
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The program's colour table: the background picture's, read from its BMP file.
+std::vector<std::uint32_t> ProgramTable() {
+  std::ifstream in(WEVO_BACKGROUND_BMP, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  std::vector<std::uint32_t> table;
+  if (bytes.size() < 54 + 1024) return table;
+  const std::size_t start = 14 + (bytes[14] | bytes[15] << 8);  // after the info header
+  for (std::size_t i = 0; i < 256 && start + 4 * i + 3 < bytes.size(); ++i) {
+    const unsigned char* q = &bytes[start + 4 * i];  // blue, green, red, reserved
+    table.push_back((std::uint32_t{q[2]} << 16) | (std::uint32_t{q[1]} << 8) | q[0]);
+  }
+  return table;
+}
+
+// The smallest rectangle in which two frames differ; empty when they are equal.
+display::Rect Changed(const Pixels& a, const Pixels& b, int width, int height) {
+  display::Rect r{width, height, 0, 0};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (a[y * width + x] == b[y * width + x]) continue;
+      r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), y + 1};
+    }
+  }
+  return r.Empty() ? display::Rect{} : r;
+}
+
+// Runs the recorder's executable; its exit status, and what it printed.
+int RunTool(const std::string& args, std::string* output) {
+  const std::string out =
+      (fs::temp_directory_path() / ("wevo-record-out-" + std::to_string(::getpid()))).string();
+  const int status =
+      std::system((std::string(WEVO_RECORD_EXE) + " " + args + " >" + out + " 2>&1").c_str());
+  std::ifstream in(out);
+  output->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  fs::remove(out);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class RecordTest : public scenes::test::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    dir_ = fs::temp_directory_path() /
+           ("wevo-record-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    SceneTest::TearDown();
+  }
+
+  // The frames first..last as the window presented them in a run of its own: the scene
+  // started by its command posted to the frame (no menu), so that every present after it is
+  // one of the scene's frames. The client area, or the whole window.
+  std::vector<Pixels> WindowFrames(UINT command, int first, int last, bool window) {
+    std::vector<Pixels> frames;
+    on_present_ = [&](HeadlessDisplay& d, CSpriteApp& app, const HeadlessWindowState& state,
+                      std::size_t index) {
+      const int n = static_cast<int>(index - SceneStart());
+      if (n < first || n > last) return;
+      RECT c = user::LayoutOf(Frame(app)->m_hWnd)->client;
+      if (window) c = {0, 0, state.width, state.height};
+      Pixels f;
+      for (int y = c.top; y < c.bottom; ++y) {
+        for (int x = c.left; x < c.right; ++x) f.push_back(state.Pixel(x, y));
+      }
+      frames.push_back(std::move(f));
+      if (n == last) d.RequestClose(Window(d));
+    };
+    EXPECT_EQ(Run({[&](HeadlessDisplay& d, CSpriteApp& app) { Command(d, app, command); }}), 0);
+    on_present_ = nullptr;
+    return frames;
+  }
+
+  fs::path dir_;
+};
+
+struct Case {
+  const char* name;
+  Scene scene;
+  int first;
+  int last;
+  bool window;
+};
+
+// Pixels 0 is the scene's first present, frame 1999 its last; Against Move trades depth at 100;
+// the window variant's menu bar takes colours that the table lacks. (The window variant starts
+// after frame 0, which still shows the edge under the drop-down that the menu just closed; the
+// independent run posts the command and never opens the menu.)
+TEST_F(RecordTest, EveryFrameDecodesToWhatTheWindowPresented) {
+  const Case cases[] = {
+      {"free-start", Scene::kFreeMove, 0, 3, false},
+      {"against-trade", Scene::kAgainstMove, 98, 102, false},
+      {"free-end", Scene::kFreeMove, 1997, 1999, false},
+      {"free-window", Scene::kFreeMove, 4, 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The tool runs in a process of its own: the program's application object is one per
+    // process, and the independent run below has its own.
+    const fs::path file = dir_ / (std::string(c.name) + ".gif");
+    std::string printed;
+    ASSERT_EQ(RunTool(std::string("--scene ") + (c.scene == Scene::kFreeMove ? "free" : "against") +
+                          " --output " + file.string() + " --time " +
+                          std::to_string(kCalendarTime) + (c.window ? " --window" : "") +
+                          " --frames " + std::to_string(c.first) + ":" + std::to_string(c.last),
+                      &printed),
+              0)
+        << printed;
+    EXPECT_NE(printed.find("seed (--time): " + std::to_string(kCalendarTime) + "\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find(", " + std::to_string(fs::file_size(file)) + " bytes"),
+              std::string::npos)
+        << printed;
+
+    const UINT command = c.scene == Scene::kFreeMove ? ID_GO_FREEMOVE : ID_GO_AGAINSTMOVE;
+    const std::vector<Pixels> expected = WindowFrames(command, c.first, c.last, c.window);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.last - c.first + 1));
+
+    Decoded gif;
+    ASSERT_TRUE(Decode(file, &gif));
+    ASSERT_EQ(gif.images.size(), expected.size());
+    EXPECT_EQ(gif.width, c.window ? 324 : 320);
+    EXPECT_EQ(gif.height, c.window ? 343 : 320);
+    EXPECT_TRUE(gif.loops) << "no NETSCAPE2.0 loop extension before the first frame";
+
+    // The colour map is the program's table; the client area needs nothing else, the window
+    // puts its own colours only where the table repeats an earlier entry.
+    ASSERT_EQ(gif.colours.size(), 256u);
+    std::vector<std::uint32_t> table = ProgramTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const bool repeat = std::find(table.begin(), table.begin() + i, table[i]) !=
+                          table.begin() + static_cast<std::ptrdiff_t>(i);
+      if (!repeat || !c.window) {
+        EXPECT_EQ(gif.colours[i], table[i]) << "entry " << i;
+      }
+    }
+
+    ColourMap map(gif.colours);
+    int approximated = 0;
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+      const Decoded::Image& image = gif.images[n];
+      EXPECT_EQ(image.delay, 2) << "frame " << n;
+      EXPECT_EQ(image.disposal, DISPOSE_DO_NOT) << "frame " << n;
+      EXPECT_EQ(image.transparent, NO_TRANSPARENT_COLOR) << "frame " << n;
+      // The smallest rectangle that changed; the first frame whole; one pixel for no change.
+      display::Rect want{0, 0, gif.width, gif.height};
+      if (n > 0) want = Changed(expected[n - 1], expected[n], gif.width, gif.height);
+      if (want.Empty()) want = {0, 0, 1, 1};
+      EXPECT_EQ(image.rect, want) << "frame " << n;
+      // What a viewer shows: the window's pixels, or the nearest entry for a colour without one.
+      for (std::size_t p = 0; p < expected[n].size(); ++p) {
+        const std::uint32_t shown = expected[n][p];
+        if (map.Find(shown)) {
+          ASSERT_EQ(image.composed[p], shown)
+              << "frame " << n << " pixel " << p % gif.width << "," << p / gif.width;
+        } else {
+          ++approximated;
+          ASSERT_EQ(image.composed[p], gif.colours[map.Nearest(shown)]);
+        }
+      }
+    }
+    if (!c.window) {
+      EXPECT_EQ(approximated, 0);
+    }
+  }
+}
+
+TEST(RecordOptions, ParsesGoodCommandLinesAndRejectsBadOnes) {
+  struct Good {
+    std::vector<const char*> args;
+    Scene scene;
+    bool window;
+    int first;
+    int last;
+    std::optional<std::time_t> time;
+  };
+  const Good good[] = {
+      {{"--scene", "free", "--output", "a.gif"}, Scene::kFreeMove, false, 0, 1999, {}},
+      {{"--scene=against", "--output=a.gif", "--window", "--frames", "5:5", "--time", "0"},
+       Scene::kAgainstMove,
+       true,
+       5,
+       5,
+       0},
+      {{"--frames=0:1999", "--time=1700000000", "--output", "a", "--scene", "free"},
+       Scene::kFreeMove,
+       false,
+       0,
+       1999,
+       1700000000},
+  };
+  for (const Good& g : good) {
+    const ParseResult r = ParseArguments(g.args);
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->scene, g.scene);
+    EXPECT_EQ(r.options->window, g.window);
+    EXPECT_EQ(r.options->first, g.first);
+    EXPECT_EQ(r.options->last, g.last);
+    EXPECT_EQ(r.options->time, g.time);
+  }
+  const std::vector<std::vector<const char*>> bad = {
+      {},
+      {"--output", "a.gif"},
+      {"--scene", "free"},
+      {"--scene", "fre", "--output", "a.gif"},
+      {"--scene", "free", "--output"},
+      {"--scene", "free", "--output", "a.gif", "--frames", "3:2"},
+      {"--scene", "free", "--output", "a.gif", "--frames", "0:2000"},
+      {"--scene", "free", "--output", "a.gif", "--frames", "-1:2"},
+      {"--scene", "free", "--output", "a.gif", "--frames", "7"},
+      {"--scene", "free", "--output", "a.gif", "--frames", "1:2x"},
+      {"--scene", "free", "--output", "a.gif", "--time", "-5"},
+      {"--scene", "free", "--output", "a.gif", "--time", "soon"},
+      {"--scene", "free", "--output", "a.gif", "--time", "99999999999999999999999"},
+      {"--scene", "free", "--output", "a.gif", "--window=yes"},
+      {"--scene", "free", "--output", "a.gif", "--fast"},
+  };
+  for (const auto& args : bad) {
+    const ParseResult r = ParseArguments(args);
+    EXPECT_FALSE(r.options) << "argument " << (args.empty() ? "(none)" : args.back());
+    EXPECT_FALSE(r.error.empty());
+  }
+  EXPECT_TRUE(ParseArguments(std::vector<const char*>{"--help"}).help);
+}
+
+TEST(RecordTool, BadOptionsPrintTheUsageAndExitWith2) {
+  std::string output;
+  EXPECT_EQ(RunTool("--scene sideways --output x.gif", &output), 2);
+  EXPECT_NE(output.find("usage:"), std::string::npos) << output;
+  EXPECT_NE(output.find("sideways"), std::string::npos) << output;
+}
+
+// An output that cannot be written fails before the program runs, and leaves no file behind;
+// an existing file stays as it was when the recording fails.
+TEST_F(RecordTest, UnwritableOutputFailsClearlyAndLeavesNothing) {
+  const fs::path not_a_folder = dir_ / "file";
+  std::ofstream(not_a_folder) << "x";
+  std::string output;
+  EXPECT_EQ(
+      RunTool("--scene free --frames 0:0 --output " + (not_a_folder / "a.gif").string(), &output),
+      1);
+  EXPECT_NE(output.find("cannot write " + (not_a_folder / "a.gif").string()), std::string::npos)
+      << output;
+
+  Options options;
+  options.output = (dir_ / "missing" / "a.gif").string();
+  options.first = options.last = 0;
+  Result result = Record(options);
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.error.find("cannot write"), std::string::npos) << result.error;
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+      << "only the file made here is left";
+}
+
+TEST(RecordColourMap, RepeatedEntriesAreFreeForColoursOfOurOwn) {
+  const std::vector<std::uint32_t> table = {0x000000, 0xFF0000, 0x000000, 0x00FF00, 0xFF0000};
+  ColourMap map(table);
+  EXPECT_EQ(map.Find(0x000000), 0);
+  EXPECT_EQ(map.Find(0xFF0000), 1);
+  EXPECT_EQ(map.Find(0x123456), std::nullopt);
+  EXPECT_EQ(map.FreeEntries(), 2 + 251);  // entries 2 and 4, and 5 to 255
+  EXPECT_TRUE(map.Add(0x123456));
+  EXPECT_EQ(map.Find(0x123456), 2) << "the lowest free entry";
+  EXPECT_EQ(map.Entries()[2], 0x123456u);
+  EXPECT_EQ(map.Find(0x000000), 0) << "the original entry keeps its colour";
+  for (std::uint32_t c = 1; c <= 252; ++c) EXPECT_TRUE(map.Add(0x800000 + c));
+  EXPECT_EQ(map.FreeEntries(), 0);
+  EXPECT_FALSE(map.Add(0x0000FE));
+  EXPECT_EQ(map.Entries()[map.Nearest(0x10FF10)], 0x00FF00u);
+}
+
+}  // namespace
+}  // namespace wevo::record

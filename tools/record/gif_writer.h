@@ -1,0 +1,103 @@
+// Animated GIF output for the recorder: 32-bit frames stored through one global colour map,
+// each as the smallest rectangle that changed since the frame before, 2 cs apart, looping.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+
+struct GifFileType;
+
+namespace wevo::record {
+
+// A colour map of 256 entries 0x00RRGGBB and the way back from colours to indices. A colour
+// maps to the first entry that holds it, so an entry that repeats an earlier one is never
+// used by a picture and is free for a colour of our own (the menu bar's, say).
+class ColourMap {
+ public:
+  // `table`: the program's colour table, at most 256 entries; the rest are free.
+  explicit ColourMap(std::span<const std::uint32_t> table);
+
+  // The index that shows `colour` exactly, if there is one.
+  std::optional<std::uint8_t> Find(std::uint32_t colour) const;
+  // Gives `colour` a free entry (or finds the one it has); false when none is free.
+  bool Add(std::uint32_t colour);
+  // The entry closest to `colour` (squared RGB distance; the first of equals).
+  std::uint8_t Nearest(std::uint32_t colour) const;
+  const std::array<std::uint32_t, 256>& Entries() const { return entries_; }
+  int FreeEntries() const { return static_cast<int>(free_.size()); }
+
+ private:
+  static constexpr std::size_t kSlots = 1024;  // open addressing, at most 256 keys
+  static std::size_t SlotOf(std::uint32_t colour) {
+    return (colour * 2654435761u) >> 22;  // the top 10 bits
+  }
+  void Insert(std::uint32_t colour, std::uint8_t index);
+
+  std::array<std::uint32_t, 256> entries_{};
+  std::vector<std::uint8_t> free_;            // free entries, last one taken first
+  std::array<std::uint32_t, kSlots> keys_{};  // colour | kUsed
+  std::array<std::uint8_t, kSlots> values_{};
+  static constexpr std::uint32_t kUsed = 0x01000000u;
+};
+
+class GifWriter {
+ public:
+  // Creates a temporary file beside `path`; the file appears as `path` only when Finish
+  // succeeds, and the destructor removes it otherwise. Null (and `error` set) when the file
+  // cannot be created.
+  static std::unique_ptr<GifWriter> Create(const std::string& path, std::string* error);
+  ~GifWriter();
+  GifWriter(const GifWriter&) = delete;
+  GifWriter& operator=(const GifWriter&) = delete;
+
+  // Sets the frames' size (1 to 65535 each) and the colour table (at most 256 entries
+  // 0x00RRGGBB), once, before the first frame. False, with error(), otherwise.
+  bool Start(int width, int height, std::span<const std::uint32_t> table);
+  // Adds a frame of width × height pixels. The first frame is stored whole and gives the
+  // colours that the table lacks free entries; a colour that finds no entry is stored as its
+  // nearest (counted in ApproximatedPixels). False, with error(), when writing failed or the
+  // view has the wrong size; after a failure every call fails.
+  bool AddFrame(const display::PixelView& frame);
+  // Ends the file and renames it to its path. False, with error(), when that failed.
+  bool Finish();
+
+  int Frames() const { return frames_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  std::uint64_t ApproximatedPixels() const { return approximated_; }
+  const ColourMap& Map() const { return map_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  GifWriter(std::string path, std::string temp, GifFileType* gif);
+  bool Fail(const std::string& what, int gif_error);
+  bool WriteHeader();
+  std::uint8_t IndexOf(std::uint32_t colour);
+
+  std::string path_;
+  std::string temp_;
+  GifFileType* gif_;  // null once closed
+  int width_ = 0;     // 0 until Start
+  int height_ = 0;
+  ColourMap map_;
+  std::vector<std::uint32_t> previous_;  // the frame before, as stored
+  std::vector<std::uint8_t> line_;
+  std::uint32_t last_colour_ = 0;  // one-entry cache in front of the map
+  std::uint8_t last_index_ = 0;
+  bool last_valid_ = false;
+  int frames_ = 0;
+  std::uint64_t approximated_ = 0;
+  bool finished_ = false;
+  bool failed_ = false;
+  std::string error_;
+};
+
+}  // namespace wevo::record
