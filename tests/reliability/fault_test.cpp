@@ -29,9 +29,7 @@ struct Fault {
   const char* name;
   std::optional<Operation> op;  // none: operator new
 
-  long Calls() const {
-    return op ? gdi::testing::Calls(*op) : wevo::testing::AllocationCount();
-  }
+  long Calls() const { return op ? gdi::testing::Calls(*op) : wevo::testing::AllocationCount(); }
   void Arm(long skip) const {
     if (op) {
       gdi::testing::FailNext(*op, static_cast<int>(skip));
@@ -113,8 +111,8 @@ class FaultTest : public SceneTest {
     if (e.code != 0 && lines == 1 && e.error.back() == '\n') {
       return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "status " << e.code << ", standard error \""
-                                         << e.error << "\"";
+    return ::testing::AssertionFailure()
+           << "status " << e.code << ", standard error \"" << e.error << "\"";
   }
 
   // The window is up and idle with everything loaded.
@@ -149,18 +147,19 @@ TEST_F(FaultTest, EveryFailureDuringStartUpEndsWithOneLineOrAWorkingWindow) {
   long calls[std::size(kFaults)] = {};
   long before[std::size(kFaults)] = {};
   for (int pass = 0; pass < 2; ++pass) {
-  Ending clean = RunArmed(
-      [&] {
-        for (std::size_t i = 0; i < std::size(kFaults); ++i) before[i] = kFaults[i].Calls();
-      },
-      {[&](HeadlessDisplay& d, CSpriteApp& app) {
-        for (std::size_t i = 0; i < std::size(kFaults); ++i) calls[i] = kFaults[i].Calls() - before[i];
-        EXPECT_TRUE(ReadyAndIdle(d, app));
-        d.RequestClose(Window(d));
-      }});
-  ASSERT_EQ(clean.code, 0);
-  ASSERT_TRUE(clean.error.empty()) << clean.error;
-  ExpectNothingLeft();
+    Ending clean = RunArmed(
+        [&] {
+          for (std::size_t i = 0; i < std::size(kFaults); ++i) before[i] = kFaults[i].Calls();
+        },
+        {[&](HeadlessDisplay& d, CSpriteApp& app) {
+          for (std::size_t i = 0; i < std::size(kFaults); ++i)
+            calls[i] = kFaults[i].Calls() - before[i];
+          EXPECT_TRUE(ReadyAndIdle(d, app));
+          d.RequestClose(Window(d));
+        }});
+    ASSERT_EQ(clean.code, 0);
+    ASSERT_TRUE(clean.error.empty()) << clean.error;
+    ExpectNothingLeft();
   }
 
   long tried = 0, failed_runs = 0;
@@ -169,8 +168,7 @@ TEST_F(FaultTest, EveryFailureDuringStartUpEndsWithOneLineOrAWorkingWindow) {
     const Fault& fault = kFaults[i];
     for (long n = 0; n < calls[i]; ++n) {
       SCOPED_TRACE(std::string(fault.name) + " call " + std::to_string(n) + " of start-up fails");
-      Ending e = RunArmed([&] { fault.Arm(n); },
-                          {[&](HeadlessDisplay& d, CSpriteApp& app) {
+      Ending e = RunArmed([&] { fault.Arm(n); }, {[&](HeadlessDisplay& d, CSpriteApp& app) {
                             Disarm();
                             EXPECT_TRUE(ReadyAndIdle(d, app));
                             d.RequestClose(Window(d));
@@ -183,8 +181,8 @@ TEST_F(FaultTest, EveryFailureDuringStartUpEndsWithOneLineOrAWorkingWindow) {
       if (HasFailure()) return;
     }
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                       clock_start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start).count();
   std::printf("start-up: %ld fault points (", tried);
   for (std::size_t i = 0; i < std::size(kFaults); ++i) {
     std::printf("%s%s %ld", i == 0 ? "" : ", ", kFaults[i].name, calls[i]);
@@ -207,7 +205,8 @@ TEST_F(FaultTest, EveryFailureInASceneSetUpEndsTheSceneAndTheWindowGoesOn) {
     WindowId window = display::kNoWindow;
     on_busy_frame_ = [&](HeadlessDisplay& d, CSpriteApp&) {
       if (frames++ == 0) {
-        for (std::size_t i = 0; i < std::size(kFaults); ++i) calls[i] = kFaults[i].Calls() - before[i];
+        for (std::size_t i = 0; i < std::size(kFaults); ++i)
+          calls[i] = kFaults[i].Calls() - before[i];
       }
       if (frames == 3) d.RequestClose(window);
     };
@@ -232,8 +231,8 @@ TEST_F(FaultTest, EveryFailureInASceneSetUpEndsTheSceneAndTheWindowGoesOn) {
     for (std::size_t i = 0; i < std::size(kFaults); ++i) {
       const Fault& fault = kFaults[i];
       for (long n = 0; n < calls[i]; ++n) {
-        SCOPED_TRACE(std::string(fault.name) + " call " + std::to_string(n) + " of " +
-                     scene_name + "'s set-up fails");
+        SCOPED_TRACE(std::string(fault.name) + " call " + std::to_string(n) + " of " + scene_name +
+                     "'s set-up fails");
         Census idle;
         bool second = false;
         frames = 0;
@@ -241,26 +240,25 @@ TEST_F(FaultTest, EveryFailureInASceneSetUpEndsTheSceneAndTheWindowGoesOn) {
         on_busy_frame_ = [&](HeadlessDisplay& d, CSpriteApp&) {
           if (++frames == 3) d.RequestClose(window);
         };
-        Ending e = RunArmed(
-            [] {},
-            {[&](HeadlessDisplay& d, CSpriteApp& app) {
-               idle = Census::Now();
-               window = Window(d);
-               Command(d, app, scene);
-               fault.Arm(n);
-             },
-             [&](HeadlessDisplay& d, CSpriteApp& app) {
-               // The scene ended by itself: before its first frame, and cleanly.
-               Disarm();
-               CMainFrame* frame = Frame(app);
-               EXPECT_EQ(frames, 0) << "the scene ended after frames";
-               EXPECT_FALSE(frame->m_bBusy);
-               EXPECT_TRUE(frame->m_list.IsEmpty());
-               EXPECT_TRUE(ImagesFree(*frame));
-               EXPECT_EQ(Census::Now(), idle);
-               second = true;
-               Command(d, app, other);
-             }});
+        Ending e = RunArmed([] {}, {[&](HeadlessDisplay& d, CSpriteApp& app) {
+                                      idle = Census::Now();
+                                      window = Window(d);
+                                      Command(d, app, scene);
+                                      fault.Arm(n);
+                                    },
+                                    [&](HeadlessDisplay& d, CSpriteApp& app) {
+                                      // The scene ended by itself: before its first frame, and
+                                      // cleanly.
+                                      Disarm();
+                                      CMainFrame* frame = Frame(app);
+                                      EXPECT_EQ(frames, 0) << "the scene ended after frames";
+                                      EXPECT_FALSE(frame->m_bBusy);
+                                      EXPECT_TRUE(frame->m_list.IsEmpty());
+                                      EXPECT_TRUE(ImagesFree(*frame));
+                                      EXPECT_EQ(Census::Now(), idle);
+                                      second = true;
+                                      Command(d, app, other);
+                                    }});
         ++tried;
         ended_early += second;
         stopped += e.code != 0;
@@ -274,11 +272,12 @@ TEST_F(FaultTest, EveryFailureInASceneSetUpEndsTheSceneAndTheWindowGoesOn) {
     }
     on_busy_frame_ = nullptr;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                       clock_start).count();
-  std::printf("scene set-up: %ld fault points, %ld scenes ended before their first frame, "
-              "%ld runs ended with one line, %.1f s\n",
-              tried, ended_early, stopped, seconds);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start).count();
+  std::printf(
+      "scene set-up: %ld fault points, %ld scenes ended before their first frame, "
+      "%ld runs ended with one line, %.1f s\n",
+      tried, ended_early, stopped, seconds);
 }
 
 }  // namespace

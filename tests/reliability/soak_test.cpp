@@ -28,12 +28,11 @@ TEST_F(SoakTest, EveryScenePutsEverythingBackAndTheHeapStaysFlat) {
   // Every present is recorded: room for all of them, so that the record does not grow the heap.
   presents_.reserve(static_cast<std::size_t>(scenes) * 2100 + 1000);
   long frames = 0;  // presents while a scene runs
-  on_present_ = [&](HeadlessDisplay&, CSpriteApp& app, const HeadlessWindowState&,
-                    std::size_t) {
+  on_present_ = [&](HeadlessDisplay&, CSpriteApp& app, const HeadlessWindowState&, std::size_t) {
     if (Frame(app)->m_bBusy) ++frames;
   };
 
-  Census idle;                // after start-up
+  Census idle;                     // after start-up
   long long heap_low = LLONG_MAX;  // bytes in use after the scenes from the second on
   long long heap_high = 0;
   long started = 0;
@@ -83,10 +82,10 @@ TEST_F(SoakTest, EveryScenePutsEverythingBackAndTheHeapStaysFlat) {
   EXPECT_LE(heap_high - heap_low, kHeapSlack)
       << "bytes in use went from " << heap_low << " to " << heap_high;
   ExpectNothingLeft();
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                     clock_start).count();
-  std::printf("soak: %ld scenes, %.1f s, bytes in use %lld to %lld\n", started, seconds,
-              heap_low, heap_high);
+  const auto seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start).count();
+  std::printf("soak: %ld scenes, %.1f s, bytes in use %lld to %lld\n", started, seconds, heap_low,
+              heap_high);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "framework/run.h"
 #include "gdi/testing.h"
 #include "reliability.h"
-#include "user/internal.h"
 #include "scene_fixture.h"
+#include "user/internal.h"
 
 namespace wevo::scenes::test {
 namespace {
@@ -68,21 +68,27 @@ class Storm {
       delay = static_cast<std::uint32_t>(random_.Between(1, 60));
     }
     // A third of the points on the menu bar and where "&Go" drops down.
-    auto x = [&] { return random_.Below(3) == 0 ? random_.Between(0, 120) : random_.Between(-5, width + 5); };
-    auto y = [&] { return random_.Below(3) == 0 ? random_.Between(0, 120) : random_.Between(-5, height + 5); };
+    auto x = [&] {
+      return random_.Below(3) == 0 ? random_.Between(0, 120) : random_.Between(-5, width + 5);
+    };
+    auto y = [&] {
+      return random_.Below(3) == 0 ? random_.Between(0, 120) : random_.Between(-5, height + 5);
+    };
     static constexpr Key kKeys[] = {Key::kG,    Key::kF,     Key::kA,      Key::kX,
                                     Key::kF1,   Key::kF10,   Key::kEscape, Key::kReturn,
                                     Key::kLeft, Key::kRight, Key::kUp,     Key::kDown,
                                     Key::kHome, Key::kEnd,   Key::kSpace,  Key::kTab};
-    static constexpr std::uint32_t kMods[] = {0, 0, display::kModAlt, display::kModAlt,
-                                              display::kModShift, display::kModCtrl};
+    static constexpr std::uint32_t kMods[] = {
+        0, 0, display::kModAlt, display::kModAlt, display::kModShift, display::kModCtrl};
     static constexpr MouseButton kButtons[] = {MouseButton::kLeft, MouseButton::kLeft,
                                                MouseButton::kRight};
     switch (random_.Below(10)) {
       case 9:  // "&Go" opened and an item chosen, as a user would
         Choose(d, w, frame, delay);
         break;
-      case 0: case 1: case 2:
+      case 0:
+      case 1:
+      case 2:
         d.Click(w, x(), y(), kButtons[random_.Below(3)], 0, delay);
         break;
       case 3: {  // a drag: down, moves with the button held, up somewhere else
@@ -110,8 +116,8 @@ class Storm {
         }
         break;
       default:
-        d.KeyPress(w, kKeys[random_.Below(std::size(kKeys))], kMods[random_.Below(std::size(kMods))],
-                   delay);
+        d.KeyPress(w, kKeys[random_.Below(std::size(kKeys))],
+                   kMods[random_.Below(std::size(kMods))], delay);
         break;
     }
     events_ += static_cast<long>(d.Pending() - before);
@@ -131,8 +137,7 @@ class Storm {
     } else {
       const RECT& go = bar[0];
       const RECT& it = popup->items[static_cast<std::size_t>(item)];
-      d.Click(w, (go.left + go.right) / 2, (go.top + go.bottom) / 2, MouseButton::kLeft, 0,
-              delay);
+      d.Click(w, (go.left + go.right) / 2, (go.top + go.bottom) / 2, MouseButton::kLeft, 0, delay);
       d.Click(w, (it.left + it.right) / 2, (it.top + it.bottom) / 2, MouseButton::kLeft, 0,
               delay + 5);
     }
@@ -233,8 +238,8 @@ TEST_F(StormTest, RandomInputNeverNestsScenesAndTheCloseEndsWithStatusZero) {
   } else {
     seed = (std::uint64_t{std::random_device{}()} << 32) | std::random_device{}();
   }
-  std::printf("storm seed %" PRIu64 " (replay: WEVO_STORM_SEED=%" PRIu64
-              " ctest -R StormTest)\n", seed, seed);
+  std::printf("storm seed %" PRIu64 " (replay: WEVO_STORM_SEED=%" PRIu64 " ctest -R StormTest)\n",
+              seed, seed);
   RecordProperty("storm_seed", std::to_string(seed));
   SCOPED_TRACE("storm seed " + std::to_string(seed));
 

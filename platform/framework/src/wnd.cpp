@@ -131,9 +131,9 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
   m_bInCreate = true;
   HWND hWnd = nullptr;
   try {
-    hWnd = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName,
-                            static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx, cs.cy,
-                            cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+    hWnd = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style),
+                            cs.x, cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance,
+                            cs.lpCreateParams);
   } catch (...) {
     // Memory ran out during the creation (a handler's or the window layer's): the hook must
     // not attach a later window to this object, and a window made by now must not outlive it

@@ -101,9 +101,9 @@ bool ReadLevel(TemplateReader& in, HMENU menu, int depth) {
       if (sub == nullptr) return false;
       bool appended = false;
       try {
-        appended = ReadLevel(in, sub, depth + 1) &&
-                   AppendMenu(menu, MF_POPUP | state, reinterpret_cast<UINT_PTR>(sub),
-                              text.c_str());
+        appended =
+            ReadLevel(in, sub, depth + 1) &&
+            AppendMenu(menu, MF_POPUP | state, reinterpret_cast<UINT_PTR>(sub), text.c_str());
       } catch (...) {
         DestroyMenu(sub);
         throw;

@@ -7,12 +7,16 @@
 namespace wevo::gdi::testing {
 
 enum class Operation {
-  kCreateDc,            // every new DC: memory DCs, and the window DCs that the window layer hands out
-  kGetDc,               // GetDC: a window's client-area DC (window layer)
-  kCreateCompatibleDc,  // CreateCompatibleDC: memory DCs only
-  kCreateDibSection,    // CreateDIBSection
-  kSelectObject,        // SelectObject of a bitmap or brush into a DC
-  kCreatePalette,       // CreatePalette
+  // Every new DC: memory DCs, and the window DCs that the window layer hands out.
+  kCreateDc,
+  // GetDC: a window's client-area DC (window layer).
+  kGetDc,
+  // CreateCompatibleDC: memory DCs only.
+  kCreateCompatibleDc,
+  kCreateDibSection,
+  // SelectObject of a bitmap or a brush into a DC.
+  kSelectObject,
+  kCreatePalette,
 };
 inline constexpr int kOperationCount = 6;
 
