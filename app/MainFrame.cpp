@@ -29,12 +29,15 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {}
 
+// A picture that cannot be loaded (the system has no room for its bitmap or palette) raises
+// the resource exception once the window is sized and idle: the program cannot run without
+// its pictures, and the framework ends it with one line on standard error.
 void CMainFrame::LoadImages() {
-  m_background.LoadFromResource(IDB_BACKGROUND);
-  m_canvas.LoadFromResource(IDB_BACKGROUND);
-  m_sprite1.LoadSprite(IDB_SPRITE1, 9, KEY_COLOR);
-  m_sprite2.LoadSprite(IDB_SPRITE2, 9, KEY_COLOR);
-  m_sprite3.LoadSprite(IDB_SPRITE3, 1, KEY_COLOR);
+  BOOL bLoaded = m_background.LoadFromResource(IDB_BACKGROUND);
+  bLoaded = m_canvas.LoadFromResource(IDB_BACKGROUND) && bLoaded;
+  bLoaded = m_sprite1.LoadSprite(IDB_SPRITE1, 9, KEY_COLOR) && bLoaded;
+  bLoaded = m_sprite2.LoadSprite(IDB_SPRITE2, 9, KEY_COLOR) && bLoaded;
+  bLoaded = m_sprite3.LoadSprite(IDB_SPRITE3, 1, KEY_COLOR) && bLoaded;
 
   // The client area takes the background's size; the menu bar comes on top of the frame.
   RECT rect = {0, 0, m_background.m_nWidth, m_background.m_nHeight};
@@ -44,6 +47,7 @@ void CMainFrame::LoadImages() {
                SWP_NOZORDER | SWP_NOMOVE);
 
   m_bBusy = FALSE;
+  if (!bLoaded) AfxThrowResourceException();
 }
 
 void CMainFrame::OnPaint() {

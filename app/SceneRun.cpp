@@ -1,5 +1,7 @@
 // What the two scenes share: the guarded command handlers, and the set-up and tear-down of
 // the drawing surfaces around a scene's frames.
+#include <new>
+
 #include "FrameWait.h"
 #include "MainFrame.h"
 
@@ -26,6 +28,14 @@ void CMainFrame::RunScene(void (CMainFrame::*pfnScene)()) {
     // The set-up could not have its device contexts or select its images: the scene ends
     // without a frame, and the Go commands come back.
     e->Delete();
+    m_list.RemoveAll();
+    m_bBusy = FALSE;
+  } catch (CMemoryException* e) {
+    // The same when the memory for the set-up's wrappers or the list's blocks ran out.
+    e->Delete();
+    m_list.RemoveAll();
+    m_bBusy = FALSE;
+  } catch (const std::bad_alloc&) {
     m_list.RemoveAll();
     m_bBusy = FALSE;
   }

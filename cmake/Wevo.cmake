@@ -8,6 +8,7 @@ endif()
 if(WEVO_FUZZ)  # libFuzzer coverage in every library; fuzz/run configures this build with clang
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
+  add_compile_definitions(WEVO_MAX_PIXEL_MIB=16)  # see platform/gdi/src/objects.h
   add_link_options(-fsanitize=address,undefined)
 endif()
 

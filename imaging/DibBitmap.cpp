@@ -103,12 +103,23 @@ BOOL CDibBitmap::LoadFromResource(UINT nID) {
   memcpy(m_pBits, pSource, nBytes);
 
   DeleteObject();
-  Attach(hBitmap);
+  if (!Attach(hBitmap)) {  // no memory for the handle map's entry
+    ::DeleteObject(hBitmap);
+    m_pBits = nullptr;
+    return FALSE;
+  }
   GetObject(sizeof(BITMAP), &m_bm);
   m_nWidth = m_bm.bmWidth;
   m_nHeight = m_bm.bmHeight;
 
   CreateDibPalette();
+  // An image with a colour table is not loaded without its palette.
+  if (m_nColors > 0 && m_palette.GetSafeHandle() == nullptr) {
+    DeleteObject();
+    m_pInfo = nullptr;
+    m_pBits = nullptr;
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -163,13 +174,28 @@ BOOL CDibBitmap::LoadFromFile(const CString& strPath) {
   }
 
   DeleteObject();
-  Attach(section.Detach());
+  HBITMAP hBitmap = static_cast<HBITMAP>(section.Detach());
+  if (!Attach(hBitmap)) {  // no memory for the handle map's entry
+    ::DeleteObject(hBitmap);
+    delete[] reinterpret_cast<BYTE*>(m_pInfo);
+    m_pInfo = nullptr;
+    m_pBits = nullptr;
+    return FALSE;
+  }
   GetObject(sizeof(BITMAP), &m_bm);
   m_nWidth = m_bm.bmWidth;
   m_nHeight = m_bm.bmHeight;
 
-  m_strPath = strPath;
   CreateDibPalette();
+  // An image with a colour table is not loaded without its palette.
+  if (m_nColors > 0 && m_palette.GetSafeHandle() == nullptr) {
+    DeleteObject();
+    delete[] reinterpret_cast<BYTE*>(m_pInfo);
+    m_pInfo = nullptr;
+    m_pBits = nullptr;
+    return FALSE;
+  }
+  m_strPath = strPath;
   return TRUE;
 }
 

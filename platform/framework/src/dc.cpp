@@ -2,6 +2,7 @@
 #include "framework/dc.h"
 
 #include <memory>
+#include <new>
 #include <unordered_map>
 
 IMPLEMENT_DYNAMIC(CDC, CObject)
@@ -63,7 +64,13 @@ BOOL CDC::Attach(HDC hDC) {
   if (hDC == nullptr || m_hDC != nullptr || !IsDc(hDC)) return FALSE;
   DcMaps* maps = Maps();
   if (maps == nullptr) return FALSE;
-  auto [it, inserted] = maps->permanent.try_emplace(hDC, this);
+  // Without memory for the map's entry the handle stays unattached, as for any refusal.
+  bool inserted = false;
+  try {
+    inserted = maps->permanent.try_emplace(hDC, this).second;
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
   if (!inserted) return FALSE;
   m_hDC = hDC;
   return TRUE;
@@ -177,5 +184,9 @@ namespace wevo::framework {
 int TemporaryDcCount() {
   DcMaps* maps = Maps();
   return maps == nullptr ? 0 : static_cast<int>(maps->temporary.size());
+}
+int PermanentDcCount() {
+  DcMaps* maps = Maps();
+  return maps == nullptr ? 0 : static_cast<int>(maps->permanent.size());
 }
 }  // namespace wevo::framework

@@ -28,10 +28,18 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
   auto extent = [](LONG from, LONG to) {
     return static_cast<int>(static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from));
   };
-  if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
-                extent(rect.left, rect.right), extent(rect.top, rect.bottom),
-                pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, menu, pContext)) {
-    // The window owns its menu only once it exists.
+  // The window owns its menu only once it exists: until then, and when the creation fails
+  // or throws, the menu is ours to destroy.
+  BOOL created = FALSE;
+  try {
+    created = CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
+                       extent(rect.left, rect.right), extent(rect.top, rect.bottom),
+                       pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, menu, pContext);
+  } catch (...) {
+    if (menu != nullptr && ::IsMenu(menu)) ::DestroyMenu(menu);
+    throw;
+  }
+  if (!created) {
     if (menu != nullptr && ::IsMenu(menu)) ::DestroyMenu(menu);
     return FALSE;
   }

@@ -2,6 +2,7 @@
 #include "framework/gdi_object.h"
 
 #include <memory>
+#include <new>
 #include <unordered_map>
 
 #include "framework/bitmap.h"
@@ -84,7 +85,13 @@ BOOL CGdiObject::Attach(HGDIOBJ h) {
   if (h == nullptr || m_hObject != nullptr || !IsGdiObject(h)) return FALSE;
   GdiMaps* maps = Maps();
   if (maps == nullptr) return FALSE;
-  auto [it, inserted] = maps->permanent.try_emplace(h, this);
+  // Without memory for the map's entry the handle stays unattached, as for any refusal.
+  bool inserted = false;
+  try {
+    inserted = maps->permanent.try_emplace(h, this).second;
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
   if (!inserted) return FALSE;  // another wrapper owns it
   m_hObject = h;
   return TRUE;
@@ -127,6 +134,10 @@ namespace wevo::framework {
 int TemporaryGdiObjectCount() {
   GdiMaps* maps = Maps();
   return maps == nullptr ? 0 : static_cast<int>(maps->temporary.size());
+}
+int PermanentGdiObjectCount() {
+  GdiMaps* maps = Maps();
+  return maps == nullptr ? 0 : static_cast<int>(maps->permanent.size());
 }
 }  // namespace wevo::framework
 

@@ -1,6 +1,7 @@
 #include "framework/run.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "display/display.h"
@@ -24,6 +25,14 @@ std::string DefaultAppName(const std::string& exe_name) {
   return name.empty() ? exe_name : name;
 }
 
+// After a failure that nobody caught: the main window (and with it the frame) goes, as it
+// would at a close.
+void Abandon(CWinApp& app) {
+  if (app.m_pMainWnd != nullptr && app.m_pMainWnd->m_hWnd != nullptr) {
+    app.m_pMainWnd->DestroyWindow();
+  }
+}
+
 void Cleanup() {
   CWnd::DeleteTempMap();
   CMenu::DeleteTempMap();
@@ -39,28 +48,52 @@ void DeleteGdiTempMaps() {
 
 int RunApplication(CWinApp& app, const RunOptions& options) {
   if (options.display == nullptr) return 1;
-  user::Start(options.display);
-
-  // The names live as long as this run; the application sees them as plain strings.
-  static std::string exe_name, app_name, help_path;
-  exe_name = options.exe_name;
-  app_name = app.m_pszAppName != nullptr ? app.m_pszAppName : DefaultAppName(exe_name);
-  help_path = exe_name + ".HLP";
+  // What the class library raises and nobody catches (a resource or memory the program
+  // cannot do without), and memory exhaustion anywhere, end the run with one line on standard
+  // error and status 1.
+  int code = 1;
+  bool started = false;
+  const char* failure = nullptr;
+  char text[256] = "";
   LPCTSTR given_name = app.m_pszAppName;
-  app.m_pszAppName = app_name.c_str();
-  app.m_pszExeName = exe_name.c_str();
-  app.m_pszHelpFilePath = help_path.c_str();
-  app.m_hInstance = AfxGetInstanceHandle();
-  app.m_nCmdShow = options.show_command;
+  try {
+    user::Start(options.display);
 
-  int code;
-  if (!app.InitApplication() || !app.InitInstance()) {
-    if (app.m_pMainWnd != nullptr && app.m_pMainWnd->m_hWnd != nullptr) {
-      app.m_pMainWnd->DestroyWindow();
+    // The names live as long as this run; the application sees them as plain strings.
+    static std::string exe_name, app_name, help_path;
+    exe_name = options.exe_name;
+    app_name = app.m_pszAppName != nullptr ? app.m_pszAppName : DefaultAppName(exe_name);
+    help_path = exe_name + ".HLP";
+    app.m_pszAppName = app_name.c_str();
+    app.m_pszExeName = exe_name.c_str();
+    app.m_pszHelpFilePath = help_path.c_str();
+    app.m_hInstance = AfxGetInstanceHandle();
+    app.m_nCmdShow = options.show_command;
+
+    if (!app.InitApplication() || !app.InitInstance()) {
+      Abandon(app);
+      code = app.ExitInstance();
+    } else {
+      started = true;
+      code = app.Run();
     }
-    code = app.ExitInstance();
-  } else {
-    code = app.Run();
+  } catch (CException* e) {
+    if (e->IsKindOf(RUNTIME_CLASS(CMemoryException))) {
+      failure = "out of memory";
+    } else {
+      e->GetErrorMessage(text, sizeof text);
+      failure = text;
+    }
+    e->Delete();
+  } catch (const std::bad_alloc&) {
+    failure = "out of memory";
+  }
+  if (failure != nullptr) {
+    std::fprintf(stderr, "%s: %s%s\n",
+                 app.m_pszAppName != nullptr ? app.m_pszAppName : options.exe_name.c_str(),
+                 started ? "" : "cannot start: ", failure);
+    Abandon(app);
+    code = 1;
   }
 
   Cleanup();
@@ -81,7 +114,13 @@ int AfxWinMain(int argc, char** argv) {
     std::fprintf(stderr, "%s: no application object\n", name.c_str());
     return 1;
   }
-  display::OpenResult opened = display::Open();
+  display::OpenResult opened;
+  try {
+    opened = display::Open();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: cannot start: out of memory\n", name.c_str());
+    return 1;
+  }
   if (opened.display == nullptr) {
     // The display says what failed, as "cannot open a window: <reason>".
     std::fprintf(stderr, "%s: %s\n", name.c_str(), opened.error.c_str());

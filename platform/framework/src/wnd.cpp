@@ -129,9 +129,25 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         ::SetWindowLongPtr(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
   });
   m_bInCreate = true;
-  HWND hWnd = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName,
-                               static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx, cs.cy,
-                               cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+  HWND hWnd = nullptr;
+  try {
+    hWnd = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style),
+                            cs.x, cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance,
+                            cs.lpCreateParams);
+  } catch (...) {
+    // Memory ran out during the creation (a handler's or the window layer's): the hook must
+    // not attach a later window to this object, and a window made by now must not outlive it
+    // (the exception may end the object's construction). Detached, it is destroyed without
+    // reaching this object.
+    wevo::user::SetCreationHook(nullptr);
+    m_bInCreate = false;
+    if (m_hWnd != nullptr) {
+      HWND made = Detach();
+      m_pfnSuper = nullptr;
+      ::DestroyWindow(made);
+    }
+    throw;
+  }
   wevo::user::SetCreationHook(nullptr);
   m_bInCreate = false;
   if (hWnd == nullptr) {

@@ -1,5 +1,6 @@
 // DIB sections and compatible bitmaps.
 #include <cstring>
+#include <new>
 
 #include "objects.h"
 
@@ -7,44 +8,55 @@ using wevo::gdi::Bitmap;
 
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits,
                          void* hSection, DWORD offset) {
-  (void)offset;
-  if (ppvBits != nullptr) *ppvBits = nullptr;
-  if (pbmi == nullptr || usage != DIB_RGB_COLORS || hSection != nullptr) return nullptr;
-  if (hdc != nullptr && wevo::gdi::LookupDc(hdc) == nullptr) return nullptr;
-  const BITMAPINFOHEADER& h = pbmi->bmiHeader;
-  // Only the 40-byte header: with a longer one the colour table would lie beyond what the
-  // caller is known to have provided. Top-down (negative) heights are not supported.
-  if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || h.biCompression != BI_RGB ||
-      h.biWidth <= 0 || h.biHeight <= 0) {
-    return nullptr;
+  try {
+    (void)offset;
+    if (ppvBits != nullptr) *ppvBits = nullptr;
+    if (pbmi == nullptr || usage != DIB_RGB_COLORS || hSection != nullptr) return nullptr;
+    if (hdc != nullptr && wevo::gdi::LookupDc(hdc) == nullptr) return nullptr;
+    const BITMAPINFOHEADER& h = pbmi->bmiHeader;
+    // Only the 40-byte header: with a longer one the colour table would lie beyond what the
+    // caller is known to have provided. Top-down (negative) heights are not supported.
+    if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || h.biCompression != BI_RGB ||
+        h.biWidth <= 0 || h.biHeight <= 0) {
+      return nullptr;
+    }
+    if (wevo::gdi::InjectedFailure(wevo::gdi::testing::Operation::kCreateDibSection)) {
+      return nullptr;
+    }
+    // The colour table: biClrUsed entries, or 2^bits when it is 0, never more than 2^bits.
+    std::vector<RGBQUAD> colors;
+    if (h.biBitCount <= 8 && h.biBitCount > 0) {
+      const std::uint32_t full = std::uint32_t{1} << h.biBitCount;
+      const std::uint32_t count = h.biClrUsed == 0 || h.biClrUsed > full ? full : h.biClrUsed;
+      colors.resize(count);
+      std::memcpy(colors.data(), reinterpret_cast<const BYTE*>(pbmi) + sizeof(BITMAPINFOHEADER),
+                  count * sizeof(RGBQUAD));
+    }
+    auto bitmap = Bitmap::Create(h.biWidth, h.biHeight, h.biBitCount, colors, true);
+    if (bitmap == nullptr) return nullptr;
+    BYTE* bits = bitmap->bits();
+    const std::uintptr_t handle = wevo::gdi::Register(std::move(bitmap));
+    if (handle == 0) return nullptr;
+    if (ppvBits != nullptr) *ppvBits = bits;
+    return wevo::gdi::ToHandle<HBITMAP>(handle);
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // no memory for the bitmap: no bitmap
   }
-  // The colour table: biClrUsed entries, or 2^bits when it is 0, never more than 2^bits.
-  std::vector<RGBQUAD> colors;
-  if (h.biBitCount <= 8 && h.biBitCount > 0) {
-    const std::uint32_t full = std::uint32_t{1} << h.biBitCount;
-    const std::uint32_t count = h.biClrUsed == 0 || h.biClrUsed > full ? full : h.biClrUsed;
-    colors.resize(count);
-    std::memcpy(colors.data(), reinterpret_cast<const BYTE*>(pbmi) + sizeof(BITMAPINFOHEADER),
-                count * sizeof(RGBQUAD));
-  }
-  auto bitmap = Bitmap::Create(h.biWidth, h.biHeight, h.biBitCount, colors, true);
-  if (bitmap == nullptr) return nullptr;
-  BYTE* bits = bitmap->bits();
-  const std::uintptr_t handle = wevo::gdi::Register(std::move(bitmap));
-  if (handle == 0) return nullptr;
-  if (ppvBits != nullptr) *ppvBits = bits;
-  return wevo::gdi::ToHandle<HBITMAP>(handle);
 }
 
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
-  auto dc = wevo::gdi::LookupDc(hdc);
-  if (dc == nullptr) return nullptr;
-  std::shared_ptr<Bitmap> bitmap;
-  if (dc->dc_kind() == wevo::gdi::DcKind::kMemory && dc->bitmap != nullptr) {
-    bitmap = Bitmap::Create(cx, cy, dc->bitmap->bpp(), dc->bitmap->colors(), false);
-  } else {
-    bitmap = Bitmap::Create(cx, cy, 32, {}, false);
+  try {
+    auto dc = wevo::gdi::LookupDc(hdc);
+    if (dc == nullptr) return nullptr;
+    std::shared_ptr<Bitmap> bitmap;
+    if (dc->dc_kind() == wevo::gdi::DcKind::kMemory && dc->bitmap != nullptr) {
+      bitmap = Bitmap::Create(cx, cy, dc->bitmap->bpp(), dc->bitmap->colors(), false);
+    } else {
+      bitmap = Bitmap::Create(cx, cy, 32, {}, false);
+    }
+    if (bitmap == nullptr) return nullptr;
+    return wevo::gdi::ToHandle<HBITMAP>(wevo::gdi::Register(std::move(bitmap)));
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // no memory for the bitmap: no bitmap
   }
-  if (bitmap == nullptr) return nullptr;
-  return wevo::gdi::ToHandle<HBITMAP>(wevo::gdi::Register(std::move(bitmap)));
 }

@@ -1,5 +1,6 @@
 // Brushes, stock objects and the system colour scheme.
 #include <array>
+#include <new>
 
 #include "objects.h"
 
@@ -56,8 +57,12 @@ HBRUSH GetSysColorBrush(int nIndex) {
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
-  auto brush = std::make_shared<wevo::gdi::Brush>(BS_SOLID, color, false);
-  return wevo::gdi::ToHandle<HBRUSH>(wevo::gdi::Register(std::move(brush)));
+  try {
+    auto brush = std::make_shared<wevo::gdi::Brush>(BS_SOLID, color, false);
+    return wevo::gdi::ToHandle<HBRUSH>(wevo::gdi::Register(std::move(brush)));
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // no memory for the brush: no brush
+  }
 }
 
 HGDIOBJ GetStockObject(int i) {

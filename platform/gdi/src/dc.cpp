@@ -1,6 +1,7 @@
 // Device contexts, selection, object queries and deletion.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "objects.h"
 
@@ -14,12 +15,16 @@ using wevo::gdi::Palette;
 namespace {
 
 HDC NewDc(DcKind kind) {
-  if (wevo::gdi::InjectedFailure(wevo::gdi::testing::Operation::kCreateDc)) return nullptr;
-  auto dc = std::make_shared<Dc>(
-      kind, kind == DcKind::kMemory ? wevo::gdi::StockDefaultBitmap() : nullptr,
-      wevo::gdi::StockDefaultPalette(), wevo::gdi::StockBrush(WHITE_BRUSH));
-  if (kind == DcKind::kMemory && dc->bitmap == nullptr) return nullptr;
-  return wevo::gdi::ToHandle<HDC>(wevo::gdi::Register(std::move(dc)));
+  try {
+    if (wevo::gdi::InjectedFailure(wevo::gdi::testing::Operation::kCreateDc)) return nullptr;
+    auto dc = std::make_shared<Dc>(
+        kind, kind == DcKind::kMemory ? wevo::gdi::StockDefaultBitmap() : nullptr,
+        wevo::gdi::StockDefaultPalette(), wevo::gdi::StockBrush(WHITE_BRUSH));
+    if (kind == DcKind::kMemory && dc->bitmap == nullptr) return nullptr;
+    return wevo::gdi::ToHandle<HDC>(wevo::gdi::Register(std::move(dc)));
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // no memory for the DC: no DC
+  }
 }
 
 HGDIOBJ HandleOf(const std::shared_ptr<wevo::gdi::GdiObject>& object) {
@@ -30,6 +35,9 @@ HGDIOBJ HandleOf(const std::shared_ptr<wevo::gdi::GdiObject>& object) {
 
 HDC CreateCompatibleDC(HDC hdc) {
   if (hdc != nullptr && wevo::gdi::LookupDc(hdc) == nullptr) return nullptr;
+  if (wevo::gdi::InjectedFailure(wevo::gdi::testing::Operation::kCreateCompatibleDc)) {
+    return nullptr;
+  }
   return NewDc(DcKind::kMemory);
 }
 
@@ -42,6 +50,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   auto dc = wevo::gdi::LookupDc(hdc);
   auto object = wevo::gdi::Lookup(h);
   if (dc == nullptr || object == nullptr) return nullptr;
+  if (wevo::gdi::InjectedFailure(wevo::gdi::testing::Operation::kSelectObject)) return nullptr;
   switch (object->kind()) {
     case ObjectKind::kBitmap: {
       if (dc->dc_kind() != DcKind::kMemory) return nullptr;
@@ -223,12 +232,16 @@ bool SurfaceSizeOk(int width, int height) {
 }  // namespace
 
 std::unique_ptr<WindowSurface> WindowSurface::Create(int width, int height) {
-  if (!SurfaceSizeOk(width, height)) return nullptr;
-  auto data = std::make_shared<SurfaceData>();
-  data->width = width;
-  data->height = height;
-  data->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  return std::unique_ptr<WindowSurface>(new WindowSurface(std::move(data)));
+  try {
+    if (!SurfaceSizeOk(width, height)) return nullptr;
+    auto data = std::make_shared<SurfaceData>();
+    data->width = width;
+    data->height = height;
+    data->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    return std::unique_ptr<WindowSurface>(new WindowSurface(std::move(data)));
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // no memory for the surface: none
+  }
 }
 
 WindowSurface::WindowSurface(std::shared_ptr<SurfaceData> data) : data_(std::move(data)) {}

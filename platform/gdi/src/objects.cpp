@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 namespace wevo::gdi {
 namespace {
@@ -210,7 +211,14 @@ std::uintptr_t Register(std::shared_ptr<GdiObject> object) {
     table.free_slots.pop_back();
   } else {
     if (table.slots.size() >= kSlotMask) return 0;  // the table is full
-    table.slots.emplace_back();
+    // Room for every slot on the free list too, so that Unregister never allocates (it runs
+    // in destructors). Without memory for either: no handle.
+    try {
+      table.free_slots.reserve(table.slots.size() + 1);
+      table.slots.emplace_back();
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
     index = table.slots.size() - 1;
   }
   Slot& slot = table.slots[index];

@@ -17,8 +17,13 @@
 
 namespace wevo::gdi {
 
-// The largest pixel block a bitmap or surface may have.
-inline constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{256} << 20;
+// The largest pixel block a bitmap or surface may have, in MiB. The fuzzing build lowers it:
+// a header of a few bytes may ask for the largest block, and zeroing (and, under the
+// sanitizers, poisoning) hundreds of MiB for each input would leave little time for the rest.
+#ifndef WEVO_MAX_PIXEL_MIB
+#define WEVO_MAX_PIXEL_MIB 256
+#endif
+inline constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{WEVO_MAX_PIXEL_MIB} << 20;
 
 // Bytes per row of a bitmap: ((bits × width + 31) / 32) × 4, in 64 bits.
 constexpr std::uint64_t DibStride(std::uint64_t bits, std::uint64_t width) {

@@ -1,47 +1,57 @@
 // Logical palettes.
 #include <cstring>
+#include <new>
 
 #include "objects.h"
 
 using wevo::gdi::Palette;
 
 HPALETTE CreatePalette(const LOGPALETTE* plpal) {
-  if (plpal == nullptr || plpal->palVersion != 0x300 || plpal->palNumEntries == 0 ||
-      plpal->palNumEntries > 256) {
-    return nullptr;
+  try {
+    if (plpal == nullptr || plpal->palVersion != 0x300 || plpal->palNumEntries == 0 ||
+        plpal->palNumEntries > 256) {
+      return nullptr;
+    }
+    if (wevo::gdi::InjectedFailure(wevo::gdi::testing::Operation::kCreatePalette)) return nullptr;
+    // The entries follow the header; read them as bytes, as the caller laid them out.
+    std::vector<PALETTEENTRY> entries(plpal->palNumEntries);
+    std::memcpy(entries.data(),
+                reinterpret_cast<const BYTE*>(plpal) + offsetof(LOGPALETTE, palPalEntry),
+                entries.size() * sizeof(PALETTEENTRY));
+    auto palette = std::make_shared<Palette>(std::move(entries), false);
+    return wevo::gdi::ToHandle<HPALETTE>(wevo::gdi::Register(std::move(palette)));
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // no memory for the palette: no palette
   }
-  // The entries follow the header; read them as bytes, as the caller laid them out.
-  std::vector<PALETTEENTRY> entries(plpal->palNumEntries);
-  std::memcpy(entries.data(),
-              reinterpret_cast<const BYTE*>(plpal) + offsetof(LOGPALETTE, palPalEntry),
-              entries.size() * sizeof(PALETTEENTRY));
-  auto palette = std::make_shared<Palette>(std::move(entries), false);
-  return wevo::gdi::ToHandle<HPALETTE>(wevo::gdi::Register(std::move(palette)));
 }
 
 HPALETTE CreateHalftonePalette(HDC hdc) {
-  if (hdc != nullptr && wevo::gdi::LookupDc(hdc) == nullptr) return nullptr;
-  // The first and last ten static colours in their usual places, a 6 × 6 × 6 colour cube
-  // between them, and twenty greys that the cube lacks.
-  auto statics = wevo::gdi::StaticColors();
-  std::vector<PALETTEENTRY> entries;
-  entries.reserve(256);
-  entries.insert(entries.end(), statics.begin(), statics.begin() + 10);
-  for (int r = 0; r < 6; ++r) {
-    for (int g = 0; g < 6; ++g) {
-      for (int b = 0; b < 6; ++b) {
-        entries.push_back(PALETTEENTRY{static_cast<BYTE>(r * 51), static_cast<BYTE>(g * 51),
-                                       static_cast<BYTE>(b * 51), 0});
+  try {
+    if (hdc != nullptr && wevo::gdi::LookupDc(hdc) == nullptr) return nullptr;
+    // The first and last ten static colours in their usual places, a 6 × 6 × 6 colour cube
+    // between them, and twenty greys that the cube lacks.
+    auto statics = wevo::gdi::StaticColors();
+    std::vector<PALETTEENTRY> entries;
+    entries.reserve(256);
+    entries.insert(entries.end(), statics.begin(), statics.begin() + 10);
+    for (int r = 0; r < 6; ++r) {
+      for (int g = 0; g < 6; ++g) {
+        for (int b = 0; b < 6; ++b) {
+          entries.push_back(PALETTEENTRY{static_cast<BYTE>(r * 51), static_cast<BYTE>(g * 51),
+                                         static_cast<BYTE>(b * 51), 0});
+        }
       }
     }
+    for (int i = 1; i <= 20; ++i) {
+      const auto v = static_cast<BYTE>(i * 255 / 21);
+      entries.push_back(PALETTEENTRY{v, v, v, 0});
+    }
+    entries.insert(entries.end(), statics.begin() + 10, statics.end());
+    auto palette = std::make_shared<Palette>(std::move(entries), false);
+    return wevo::gdi::ToHandle<HPALETTE>(wevo::gdi::Register(std::move(palette)));
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // no memory for the palette: no palette
   }
-  for (int i = 1; i <= 20; ++i) {
-    const auto v = static_cast<BYTE>(i * 255 / 21);
-    entries.push_back(PALETTEENTRY{v, v, v, 0});
-  }
-  entries.insert(entries.end(), statics.begin() + 10, statics.end());
-  auto palette = std::make_shared<Palette>(std::move(entries), false);
-  return wevo::gdi::ToHandle<HPALETTE>(wevo::gdi::Register(std::move(palette)));
 }
 
 HPALETTE SelectPalette(HDC hdc, HPALETTE hpal, BOOL bForceBkgd) {

@@ -1,4 +1,4 @@
-// Test-only failures of drawing-layer operations.
+// Test-only failures of drawing-layer and window-layer operations, and their call counts.
 #include "gdi/testing.h"
 
 #include <array>
@@ -9,18 +9,31 @@
 namespace wevo::gdi {
 namespace {
 
-constexpr std::size_t kOperations = 1;
+constexpr std::size_t kOperations = static_cast<std::size_t>(testing::kOperationCount);
 
-// Per operation: successful calls still to let pass before the one that fails.
-std::array<std::optional<int>, kOperations>& pending() {
-  static std::array<std::optional<int>, kOperations> failures;
-  return failures;
+struct Switches {
+  // Per operation: successful calls still to let pass before the one that fails.
+  std::array<std::optional<int>, kOperations> failures;
+  std::array<long, kOperations> calls{};
+};
+
+Switches& switches() {
+  static Switches s;
+  return s;
 }
 
 }  // namespace
 
-bool InjectedFailure(testing::Operation op) {
-  auto& countdown = pending()[static_cast<std::size_t>(op)];
+bool InjectedFailure(testing::Operation op) { return testing::Fails(op); }
+
+namespace testing {
+
+bool Fails(Operation op) {
+  const auto i = static_cast<std::size_t>(op);
+  if (i >= kOperations) return false;
+  Switches& s = switches();
+  ++s.calls[i];
+  auto& countdown = s.failures[i];
   if (!countdown) return false;
   if (*countdown > 0) {
     --*countdown;
@@ -30,13 +43,19 @@ bool InjectedFailure(testing::Operation op) {
   return true;
 }
 
-namespace testing {
-
 void FailNext(Operation op, int skip) {
-  pending()[static_cast<std::size_t>(op)] = skip < 0 ? 0 : skip;
+  const auto i = static_cast<std::size_t>(op);
+  if (i < kOperations) switches().failures[i] = skip < 0 ? 0 : skip;
 }
 
-void ClearFailures() { pending().fill(std::nullopt); }
+void ClearFailures() { switches().failures.fill(std::nullopt); }
+
+long Calls(Operation op) {
+  const auto i = static_cast<std::size_t>(op);
+  return i < kOperations ? switches().calls[i] : 0;
+}
+
+void ResetCalls() { switches().calls.fill(0); }
 
 }  // namespace testing
 }  // namespace wevo::gdi

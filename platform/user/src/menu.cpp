@@ -1,6 +1,7 @@
 // Menus as plain data: bars and pop-ups holding items, built by hand or from a menu template.
 // Drawing a bar and tracking a pop-up belong to the menu loop; this is what it works on.
 #include <cstring>
+#include <new>
 #include <span>
 #include <string>
 
@@ -98,8 +99,16 @@ bool ReadLevel(TemplateReader& in, HMENU menu, int depth) {
     if (flags & MF_POPUP) {
       HMENU sub = CreatePopupMenu();
       if (sub == nullptr) return false;
-      if (!ReadLevel(in, sub, depth + 1) ||
-          !AppendMenu(menu, MF_POPUP | state, reinterpret_cast<UINT_PTR>(sub), text.c_str())) {
+      bool appended = false;
+      try {
+        appended =
+            ReadLevel(in, sub, depth + 1) &&
+            AppendMenu(menu, MF_POPUP | state, reinterpret_cast<UINT_PTR>(sub), text.c_str());
+      } catch (...) {
+        DestroyMenu(sub);
+        throw;
+      }
+      if (!appended) {
         DestroyMenu(sub);
         return false;
       }
@@ -120,7 +129,14 @@ HMENU LoadMenuFromTemplate(std::span<const BYTE> data) {
   if (!in.Word(version) || !in.Word(offset) || version != 0 || !in.Skip(offset)) return nullptr;
   HMENU bar = CreateMenu();
   if (bar == nullptr) return nullptr;
-  if (!ReadLevel(in, bar, 0)) {
+  bool read = false;
+  try {
+    read = ReadLevel(in, bar, 0);
+  } catch (const std::bad_alloc&) {
+    // No memory for an item or a pop-up: no menu, as for a bad template. The pop-ups read
+    // so far hang on the bar and go with it; one not yet appended was destroyed there.
+  }
+  if (!read) {
     DestroyMenu(bar);
     return nullptr;
   }
@@ -150,12 +166,23 @@ std::size_t LiveMenuCount() { return menus().live(); }
 
 using wevo::user::MenuItemInfo;
 
-HMENU CreateMenu() { return wevo::user::menus().Add(std::make_unique<wevo::user::Menu>()); }
+// Without memory for the menu or its table slot: no menu.
+HMENU CreateMenu() {
+  try {
+    return wevo::user::menus().Add(std::make_unique<wevo::user::Menu>());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 HMENU CreatePopupMenu() {
-  auto menu = std::make_unique<wevo::user::Menu>();
-  menu->popup = true;
-  return wevo::user::menus().Add(std::move(menu));
+  try {
+    auto menu = std::make_unique<wevo::user::Menu>();
+    menu->popup = true;
+    return wevo::user::menus().Add(std::move(menu));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 BOOL DestroyMenu(HMENU hMenu) {

@@ -1,7 +1,9 @@
 // Painting: DCs on a window's surface, the update region, WM_PAINT's BeginPaint/EndPaint, and
 // the frame parts that we draw ourselves (menu bar and client edge).
 #include <algorithm>
+#include <new>
 
+#include "gdi/testing.h"
 #include "menu_draw.h"
 #include "state.h"
 
@@ -28,8 +30,15 @@ RECT ClientBounds(const Window& w) {
   return {0, 0, c.right - c.left, c.bottom - c.top};
 }
 
+// Without memory to remember it, the DC is deleted and none is handed out.
 HDC HandOut(HDC dc) {
-  if (dc != nullptr) session().dcs.push_back(dc);
+  if (dc == nullptr) return nullptr;
+  try {
+    session().dcs.push_back(dc);
+  } catch (const std::bad_alloc&) {
+    ::DeleteDC(dc);
+    return nullptr;
+  }
   return dc;
 }
 
@@ -81,20 +90,25 @@ HDC GetContentDC(HWND hWnd) {
   return HandOut(w->surface->CreateDC({0, 0}, {0, 0, l.content.cx, l.content.cy}));
 }
 
+namespace {
 // The menu bar and the client edge, drawn into the surface directly.
-void PaintFrame(Window& w) {
-  w.frame_dirty = false;
+void PaintFrameParts(Window& w) {
   ContentLayout l = ComputeLayout(w);
   FrameGeometry g = ComputeFrameGeometry(w.style, w.ex_style, w.menu != nullptr);
   if (!Empty(l.menu_bar)) {
     HDC bar = w.surface->CreateDC({l.menu_bar.left, l.menu_bar.top}, l.menu_bar);
     RECT local{0, 0, l.menu_bar.right - l.menu_bar.left, l.menu_bar.bottom - l.menu_bar.top};
-    if (session().menu_bar_painter) {
-      session().menu_bar_painter(w.hwnd, bar, local);
-    } else {
-      DrawBar(w, TrackedBarItem(w.hwnd));
+    try {
+      if (session().menu_bar_painter) {
+        session().menu_bar_painter(w.hwnd, bar, local);
+      } else {
+        DrawBar(w, TrackedBarItem(w.hwnd));
+      }
+    } catch (...) {
+      if (bar != nullptr) ::DeleteDC(bar);
+      throw;
     }
-    ::DeleteDC(bar);
+    if (bar != nullptr) ::DeleteDC(bar);
   }
   if (g.edge > 0) {
     HDC dc = w.surface->CreateDC({0, 0}, {0, 0, l.content.cx, l.content.cy});
@@ -107,7 +121,20 @@ void PaintFrame(Window& w) {
       FillSolid(dc, {e.left, e.bottom - 1, e.right, e.bottom}, COLOR_BTNHIGHLIGHT);
       FillSolid(dc, {e.right - 1, e.top, e.right, e.bottom}, COLOR_BTNHIGHLIGHT);
     }
-    ::DeleteDC(dc);
+    if (dc != nullptr) ::DeleteDC(dc);
+  }
+}
+
+}  // namespace
+
+// Drawing is best effort: without memory for a DC or the menu's layout the frame stays as it
+// was, and the next WM_NCPAINT draws it again.
+void PaintFrame(Window& w) {
+  w.frame_dirty = false;
+  try {
+    PaintFrameParts(w);
+  } catch (const std::bad_alloc&) {
+    w.frame_dirty = true;
   }
 }
 
@@ -146,6 +173,7 @@ using wevo::user::WindowOf;
 HDC GetDC(HWND hWnd) {
   Window* w = WindowOf(hWnd);
   if (w == nullptr) return nullptr;
+  if (wevo::gdi::testing::Fails(wevo::gdi::testing::Operation::kGetDc)) return nullptr;
   RECT c = wevo::user::ComputeLayout(*w).client;
   return wevo::user::HandOut(w->surface->CreateDC({c.left, c.top}, c));
 }

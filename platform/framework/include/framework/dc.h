@@ -63,4 +63,6 @@ class CDC : public CObject {
 namespace wevo::framework {
 // Temporary CDC wrappers of this thread (for tests of the handle maps).
 int TemporaryDcCount();
+// Device contexts attached to a wrapper of their own (permanent map) on this thread.
+int PermanentDcCount();
 }  // namespace wevo::framework

@@ -49,4 +49,6 @@ class CGdiObject : public CObject {
 namespace wevo::framework {
 // Temporary GDI wrappers of this thread (for tests of the handle maps).
 int TemporaryGdiObjectCount();
+// GDI objects attached to a wrapper of their own (permanent map) on this thread.
+int PermanentGdiObjectCount();
 }  // namespace wevo::framework
