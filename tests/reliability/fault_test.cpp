@@ -103,12 +103,15 @@ class FaultTest : public SceneTest {
     return ending;
   }
 
-  // An ending with status 0 says nothing; any other says one line.
+  // An ending with status 0 says nothing; any other says one line, in the program's name.
   static ::testing::AssertionResult EndsClearly(const Ending& e) {
     std::size_t lines = 0;
     for (char c : e.error) lines += c == '\n';
     if (e.code == 0 && e.error.empty()) return ::testing::AssertionSuccess();
-    if (e.code != 0 && lines == 1 && e.error.back() == '\n') {
+    const bool from_us = e.error.starts_with("Wevo: cannot start: ") ||
+                         e.error.starts_with("Wevo: stopped: ") ||
+                         e.error.starts_with("Wevo: cannot open a window: ");
+    if (e.code != 0 && lines == 1 && e.error.back() == '\n' && from_us) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()

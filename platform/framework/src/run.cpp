@@ -1,5 +1,6 @@
 #include "framework/run.h"
 
+#include <cctype>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -30,6 +31,16 @@ std::string DefaultAppName(const std::string& exe_name) {
 void Abandon(CWinApp& app) {
   if (app.m_pMainWnd != nullptr && app.m_pMainWnd->m_hWnd != nullptr) {
     app.m_pMainWnd->DestroyWindow();
+  }
+}
+
+// The name that starts a line on standard error; the file name when even that cannot be had.
+std::string NameForMessages(const CWinApp& app, const std::string& exe_name) {
+  if (app.m_pszAppName != nullptr) return app.m_pszAppName;
+  try {
+    return DefaultAppName(exe_name);
+  } catch (const std::bad_alloc&) {
+    return exe_name;
   }
 }
 
@@ -89,9 +100,14 @@ int RunApplication(CWinApp& app, const RunOptions& options) {
     failure = "out of memory";
   }
   if (failure != nullptr) {
-    std::fprintf(stderr, "%s: %s%s\n",
-                 app.m_pszAppName != nullptr ? app.m_pszAppName : options.exe_name.c_str(),
-                 started ? "" : "cannot start: ", failure);
+    // "<name>: cannot start: <reason>" before the message loop runs, "<name>: stopped:
+    // <reason>" after; the reason as the exception words it, in lower case after the colon.
+    std::string reason = failure;
+    if (!reason.empty()) {
+      reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    }
+    std::fprintf(stderr, "%s: %s%s\n", NameForMessages(app, options.exe_name).c_str(),
+                 started ? "stopped: " : "cannot start: ", reason.c_str());
     Abandon(app);
     code = 1;
   }
