@@ -85,6 +85,36 @@ TEST_F(WindowTest, ShowingPaintsBackgroundMenuBarAndEdge) {
   DestroyWindow(hwnd);
 }
 
+// A window shown and then sized and painted, as the program starts, appears on the window
+// system once, at its final size and with its pixels: not first at its created size.
+TEST_F(WindowTest, AWindowAppearsOnTheWindowSystemWithItsFirstPresent) {
+  HWND hwnd = MakeFrame();
+  const int created_width = State(hwnd).width;
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_FALSE(State(hwnd).visible) << "not yet on the window system";
+  ASSERT_TRUE(SetWindowPos(hwnd, nullptr, 0, 0, 400, 300, SWP_NOZORDER | SWP_NOMOVE));
+  UpdateWindow(hwnd);
+  EXPECT_FALSE(State(hwnd).visible);
+  EXPECT_EQ(State(hwnd).presents, 0u);
+
+  MSG msg;
+  PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_TRUE(State(hwnd).visible);
+  EXPECT_NE(State(hwnd).width, created_width);
+  EXPECT_EQ(State(hwnd).width, wevo::user::LayoutOf(hwnd)->content.cx);
+  EXPECT_GE(State(hwnd).presents, 1u);
+
+  // Hiding takes it away at once; showing again brings it back with the next present.
+  ShowWindow(hwnd, SW_HIDE);
+  EXPECT_FALSE(State(hwnd).visible);
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_TRUE(State(hwnd).visible);
+  DestroyWindow(hwnd);
+  EXPECT_TRUE(display_->Windows().empty());
+}
+
 TEST_F(WindowTest, DestroyingSendsDestroyThenNcDestroyAndKillsTheHandle) {
   HWND hwnd = MakeFrame();
   HMENU menu = GetMenu(hwnd);

@@ -147,6 +147,11 @@ void PresentDamage() {
   Session& s = session();
   s.windows.FindHandle([](HWND h) {
     Window* w = WindowOf(h);
+    if (w->visible && !w->native_visible) {
+      // Shown now, at its size and with its pixels, rather than when ShowWindow was called.
+      w->native_visible = true;
+      backend::ShowNativeWindow(w->native, true);
+    }
     if (!w->surface->HasDamage()) return false;
     RECT damage = w->surface->TakeDamage();
     // A hidden window's pixels are presented whole when it is shown.

@@ -29,6 +29,9 @@ struct Window {
   RECT rect{};  // the window rectangle, screen coordinates
   HMENU menu = nullptr;
   bool visible = false;
+  // What the window system shows. A window that becomes visible is shown there with its first
+  // present, once the program has had the chance to size and paint it.
+  bool native_visible = false;
   bool enabled = true;
   bool destroying = false;
   LONG_PTR id = 0;

@@ -232,8 +232,9 @@ BOOL DestroyWindow(HWND hWnd) {
   Window* w = WindowOf(hWnd);
   if (w == nullptr || w->destroying) return FALSE;
   w->destroying = true;
-  if (w->visible) {
-    w->visible = false;
+  w->visible = false;
+  if (w->native_visible) {
+    w->native_visible = false;
     wevo::user::backend::ShowNativeWindow(w->native, false);
   }
   if (s.capture == hWnd) s.capture = nullptr;
@@ -262,7 +263,10 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
   w = WindowOf(hWnd);
   if (w == nullptr) return was_visible;
   w->visible = show;
-  wevo::user::backend::ShowNativeWindow(w->native, show);
+  if (!show && w->native_visible) {
+    w->native_visible = false;
+    wevo::user::backend::ShowNativeWindow(w->native, false);
+  }
   if (show) {
     session().active = hWnd;
     wevo::user::InvalidateAll(*w, true);

@@ -106,8 +106,9 @@ std::size_t LiveMenuCount();
 std::size_t LiveIconCount();
 std::size_t WindowsOfClass(LPCTSTR class_name);
 const WNDCLASS* FindClass(LPCTSTR name);
-// Presents what was drawn into windows since the last present (the queue does this itself
-// before it looks for messages).
+// Presents what was drawn into windows since the last present, first showing on the window
+// system the windows made visible since (the queue does this itself before it looks for
+// messages).
 void PresentDamage();
 
 // ---- Help ----------------------------------------------------------------------------------
