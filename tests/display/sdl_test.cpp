@@ -1,6 +1,8 @@
 // The SDL backend against a real X server. Without DISPLAY the tests skip, unless
 // WEVO_REQUIRE_DISPLAY=1 (set when CTest runs them on a private Xvfb) makes that a failure.
-// With a window manager (WEVO_E2E_WM=1) they also check what it was told and its Alt+F4.
+// With a window manager (WEVO_E2E_WM=1) they also check what it was told and its Alt+F4. Under
+// WEVO_REQUIRE_DISPLAY=1 a missing window manager or X tool fails the test too: scripts/deps
+// test installs them all.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -12,9 +14,8 @@
 
 #include "display/display.h"
 
-#if defined(WEVO_HAVE_X11)
+// After everything else: Xlib defines None, Bool and Status as macros.
 #include <X11/Xlib.h>
-#endif
 
 namespace wevo::display {
 namespace {
@@ -95,21 +96,31 @@ TEST_F(SdlTest, OpensShowsAndPresents) {
   EXPECT_FALSE(d_->Show(w_));
 }
 
+// 300 ms of waiting: a wait that returns no event has waited its whole time, and all of it
+// costs next to no processor time. An event that arrives meanwhile ends one wait early; the
+// waiting goes on for the rest.
 TEST_F(SdlTest, WaitingSleepsInsteadOfSpinning) {
   while (d_->PollEvent()) {
   }
   const std::uint32_t start = d_->Ticks();
   const double cpu = CpuSeconds();
-  auto e = d_->WaitEvent(300);
-  const std::uint32_t waited = d_->Ticks() - start;
-  if (e) GTEST_SKIP() << "an event arrived during the quiet wait";
-  EXPECT_GE(waited, 295u);
+  for (std::uint32_t waited = 0; waited < 300; waited = d_->Ticks() - start) {
+    const std::uint32_t before = d_->Ticks();
+    if (!d_->WaitEvent(300 - waited)) {
+      EXPECT_GE(d_->Ticks() - before + 5, 300 - waited) << "an empty wait ended early";
+    }
+  }
   EXPECT_LT(CpuSeconds() - cpu, 0.1);
 }
 
 TEST_F(SdlTest, WindowManagerSeesAFixedFrameAndClosesThroughUs) {
-  if (!Env("WEVO_E2E_WM")) GTEST_SKIP() << "no window manager";
+  const bool required = Env("WEVO_REQUIRE_DISPLAY");
+  if (!Env("WEVO_E2E_WM")) {
+    if (required) FAIL() << "no window manager";
+    GTEST_SKIP() << "no window manager";
+  }
   if (std::system("command -v xdotool >/dev/null && command -v xprop >/dev/null") != 0) {
+    if (required) FAIL() << "xdotool or xprop is not installed";
     GTEST_SKIP() << "xdotool or xprop is not installed";
   }
   d_->SetTitle(w_, "WevoSdlTest");
@@ -133,7 +144,6 @@ TEST_F(SdlTest, WindowManagerSeesAFixedFrameAndClosesThroughUs) {
   EXPECT_EQ(close->window, w_);
 }
 
-#if defined(WEVO_HAVE_X11)
 // An error about a window that is gone can still be on its way when a connection closes, after
 // the display has shut down (SDL closes its own connections then): it must not end the process.
 TEST_F(SdlTest, LateErrorsAboutGoneWindowsAreIgnoredAfterShutDown) {
@@ -151,7 +161,6 @@ TEST_F(SdlTest, LateErrorsAboutGoneWindowsAreIgnoredAfterShutDown) {
   XCloseDisplay(x);  // the BadWindow arrives here
   SUCCEED();
 }
-#endif
 
 }  // namespace
 }  // namespace wevo::display

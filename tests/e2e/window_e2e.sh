@@ -63,16 +63,23 @@ hints=$(xprop -id "$id" WM_NORMAL_HINTS)
 grep -q "minimum size: 324 by 343" <<<"$hints" || fail "minimum size hint: $hints"
 grep -q "maximum size: 324 by 343" <<<"$hints" || fail "maximum size hint: $hints"
 
-# The client area shows the background at its origin, pixel for pixel.
+# The client area shows the background at its origin, pixel for pixel: both as raw 8-bit RGB,
+# 320 x 320 x 3 bytes, compared byte for byte.
 import -window root "$work/root.png" || fail "no screenshot"
 client_x=$((abs_x + 2))
 client_y=$((abs_y + 19 + 2))
-for point in "0 0" "10 10" "160 160" "319 319" "300 20"; do
-  read -r px py <<<"$point"
-  want=$(convert "$background" -format "%[pixel:p{$px,$py}]" info:)
-  got=$(convert "$work/root.png" -format "%[pixel:p{$((client_x + px)),$((client_y + py))}]" info:)
-  [ "$want" = "$got" ] || fail "client pixel ($px,$py) is $got, the background has $want"
+convert "$background" -depth 8 "rgb:$work/want.rgb" || fail "convert cannot read $background"
+convert "$work/root.png" -crop "320x320+$client_x+$client_y" +repage -depth 8 "rgb:$work/got.rgb" ||
+  fail "convert cannot crop the screenshot"
+for f in want got; do
+  size=$(stat -c %s "$work/$f.rgb")
+  [ "$size" = $((320 * 320 * 3)) ] || fail "$f.rgb holds $size bytes, not 320 x 320 pixels"
 done
+if ! difference=$(cmp "$work/want.rgb" "$work/got.rgb"); then
+  byte=$(awk '{print $5}' <<<"$difference" | tr -d ,)
+  pixel=$(((byte - 1) / 3))
+  fail "client pixel ($((pixel % 320)),$((pixel / 320))) differs from the background: $difference"
+fi
 
 if [ -n "$screenshot" ]; then
   read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')

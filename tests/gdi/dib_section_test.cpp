@@ -100,12 +100,25 @@ TEST_F(DibSectionTest, TheColourTableIsTakenUpToTheDepth) {
   DeleteDC(dc);
   DeleteObject(dib.bitmap);
 
-  // biClrUsed larger than the depth allows reads only 2^bits entries.
-  Info mono = MakeInfo(1, 1, 1, 0x80000000u);
-  mono.colors[1] = RGBQUAD{1, 2, 3, 0};
-  Dib m = MakeDib(mono);
-  EXPECT_NE(m.bitmap, nullptr);
-  DeleteObject(m.bitmap);
+  // biClrUsed larger than the depth allows reads only 2^bits entries: the caller's block holds
+  // the header and two entries, no more.
+  const Info mono = MakeInfo(1, 1, 1, 0x80000000u);
+  const RGBQUAD two[] = {{10, 20, 30, 0}, {1, 2, 3, 0}};
+  std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + sizeof two);
+  std::memcpy(block.data(), &mono.header, sizeof(BITMAPINFOHEADER));
+  std::memcpy(block.data() + sizeof(BITMAPINFOHEADER), two, sizeof two);
+  void* mono_bits = nullptr;
+  HBITMAP m = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(block.data()),
+                               DIB_RGB_COLORS, &mono_bits, nullptr, 0);
+  ASSERT_NE(m, nullptr);
+  dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, m);
+  static_cast<BYTE*>(mono_bits)[0] = 0x00;
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(30, 20, 10));
+  static_cast<BYTE*>(mono_bits)[0] = 0x80;
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(3, 2, 1));
+  DeleteDC(dc);
+  DeleteObject(m);
 }
 
 TEST_F(DibSectionTest, CompatibleBitmapsFollowTheDevice) {

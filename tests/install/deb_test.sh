@@ -5,7 +5,8 @@
 # installed /usr/bin/wevo on a private X server, closes it through the window manager (status
 # 0) and removes the package again.
 #   deb_test.sh SOURCE_DIR BUILD_DIR [CMAKE_ARGS...]
-# Exits 77 (a skipped test) when dpkg-deb or dpkg-shlibdeps is missing.
+# Exits 77 (a skipped test) when dpkg-deb or dpkg-shlibdeps is missing, and after the checks of
+# the package when it cannot install it: not root, no X tools, or a wevo package installed.
 set -uo pipefail
 
 src=$1
@@ -84,16 +85,17 @@ for size in 16 32 48 64 128 256; do
 done
 
 # ---- Installed, started and closed (as root only) ----
+# What cannot be done here is a skip (77), not a pass.
 if [ "$(id -u)" -ne 0 ]; then
-  echo "not root: the package is not installed"
-  exit 0
+  echo "SKIP: not root: the package is not installed"
+  exit 77
 fi
 for tool in Xvfb openbox xdotool xprop; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing: the package is not installed"; exit 0; }
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is missing: the package is not installed"; exit 77; }
 done
 if dpkg-query -W -f='${Status}' wevo 2>/dev/null | grep -q "install ok installed"; then
-  echo "a wevo package is installed already: left alone, this one is not installed"
-  exit 0
+  echo "SKIP: a wevo package is installed already: left alone, this one is not installed"
+  exit 77
 fi
 removed=0
 remove() {
@@ -109,14 +111,8 @@ if ! dpkg -i "$deb" >"$work/install.log" 2>&1; then
 fi
 [ -x /usr/bin/wevo ] || fail "/usr/bin/wevo is not there after installing"
 
-# Up to three tries, as the end-to-end tests: now and then the program ends with an X error
-# (BadWindow in X_SendEvent, from the SDL layer) as the window manager closes it.
-status=1
-for try in 1 2 3; do
-  "$here/../e2e/xvfb-run.sh" "$here/run_installed.sh" /usr/bin/wevo && { status=0; break; }
-  echo "try $try failed"
-done
-[ "$status" = 0 ] || fail "the installed program, under Xvfb with openbox, three times"
+"$here/../e2e/xvfb-run.sh" "$here/run_installed.sh" /usr/bin/wevo ||
+  fail "the installed program, under Xvfb with openbox"
 
 remove || fail "removing the package"
 [ ! -e /usr/bin/wevo ] || fail "/usr/bin/wevo is left after removing the package"

@@ -273,15 +273,10 @@ TEST(IndicesTest, EachPictureUsesExactlyItsIndices) {
                                        Range(234, 241),
                                        {243, 247, 248, 251, 253, 254}});
   const std::set<int> sprite3 = {1, 254};
-  EXPECT_EQ(background.size(), 65u);
-  EXPECT_EQ(sprite2.size(), 85u);
-  EXPECT_EQ(sprite1.size(), 34u);
-
   EXPECT_EQ(Bmp("background.bmp").Indices(), background);
   EXPECT_EQ(Bmp("sprite2.bmp").Indices(), sprite2);
   EXPECT_EQ(Bmp("sprite1.bmp").Indices(), sprite1);
   EXPECT_EQ(Bmp("sprite3.bmp").Indices(), sprite3);
-  EXPECT_EQ(Union({background, sprite2, sprite1, sprite3}).size(), 159u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -114,17 +114,26 @@ TEST_F(RcTest, EveryTruncationIsCompiledOrRefused) {
       "1 VERSIONINFO FILEVERSION 1,0,0,1 FILEOS 0x4L BEGIN BLOCK \"StringFileInfo\" BEGIN\n"
       "BLOCK \"041104B0\" BEGIN VALUE \"K\", \"v\"\"\" END END\n"
       "BLOCK \"VarFileInfo\" BEGIN VALUE \"Translation\", 0x411, 1200 END END\n";
-  int compiled = 0;
+  // Cut at the end of a line that closes a statement, the script compiles with the resources
+  // made so far (the icon makes two: its image and its group); -1: a statement is still open.
+  const int resources_after_line[] = {0, 0, 1, 3, -1, 4, -1, -1, 5};
+  int lines = 0;
   for (std::size_t n = 0; n <= full.size(); ++n) {
+    SCOPED_TRACE("the first " + std::to_string(n) + " characters");
     std::filesystem::path script = Write("test.rc", full.substr(0, n));
+    const bool line_end = n > 0 && full[n - 1] == '\n';
+    lines += line_end;
+    const int complete = line_end ? resources_after_line[lines - 1] : -1;
     try {
-      CompileScript(script, {});
-      ++compiled;
-    } catch (const CompileError&) {
+      const auto compiled = CompileScript(script, {});
+      if (complete >= 0) {
+        EXPECT_EQ(compiled.resources.size(), static_cast<std::size_t>(complete));
+      }
+    } catch (const CompileError& e) {
+      EXPECT_LT(complete, 0) << e.what();
     }
   }
-  EXPECT_GT(compiled, 0);
-  EXPECT_EQ(CompileScript(Write("test.rc", full), {}).resources.size(), 5u);
+  EXPECT_EQ(lines, 9);
 }
 
 }  // namespace

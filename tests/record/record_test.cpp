@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -248,7 +249,26 @@ TEST_F(RecordTest, EveryFrameDecodesToWhatTheWindowPresented) {
       }
     }
 
-    ColourMap map(gif.colours);
+    // What a viewer shows for a colour: the first entry that holds it, else the closest
+    // entry (the least squared distance over red, green and blue; the first of equals).
+    std::map<std::uint32_t, std::pair<std::uint32_t, bool>> shown_as;  // colour: shown, exact
+    auto ShownAs = [&](std::uint32_t colour) {
+      auto [it, added] = shown_as.try_emplace(colour);
+      if (!added) return it->second;
+      long best = -1;
+      for (const std::uint32_t entry : gif.colours) {
+        long distance = 0;
+        for (int shift : {16, 8, 0}) {
+          const long d = static_cast<long>((colour >> shift) & 0xFF) - ((entry >> shift) & 0xFF);
+          distance += d * d;
+        }
+        if (best < 0 || distance < best) {
+          best = distance;
+          it->second = {entry, distance == 0};
+        }
+      }
+      return it->second;
+    };
     int approximated = 0;
     for (std::size_t n = 0; n < expected.size(); ++n) {
       const Decoded::Image& image = gif.images[n];
@@ -262,14 +282,11 @@ TEST_F(RecordTest, EveryFrameDecodesToWhatTheWindowPresented) {
       EXPECT_EQ(image.rect, want) << "frame " << n;
       // What a viewer shows: the window's pixels, or the nearest entry for a colour without one.
       for (std::size_t p = 0; p < expected[n].size(); ++p) {
-        const std::uint32_t shown = expected[n][p];
-        if (map.Find(shown)) {
-          ASSERT_EQ(image.composed[p], shown)
-              << "frame " << n << " pixel " << p % gif.width << "," << p / gif.width;
-        } else {
-          ++approximated;
-          ASSERT_EQ(image.composed[p], gif.colours[map.Nearest(shown)]);
-        }
+        const auto [shown, exact] = ShownAs(expected[n][p]);
+        approximated += !exact;
+        ASSERT_EQ(image.composed[p], shown)
+            << "frame " << n << " pixel " << p % gif.width << "," << p / gif.width << " is "
+            << expected[n][p] << " in the window";
       }
     }
     if (!c.window) {

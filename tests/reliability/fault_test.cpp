@@ -29,7 +29,7 @@ struct Fault {
   const char* name;
   std::optional<Operation> op;  // none: operator new
 
-  long Calls() const { return op ? gdi::testing::Calls(*op) : wevo::testing::AllocationCount(); }
+  long Calls() const { return op ? gdi::testing::Calls(*op) : wevo::testing::NewCount(); }
   void Arm(long skip) const {
     if (op) {
       gdi::testing::FailNext(*op, static_cast<int>(skip));
@@ -171,8 +171,10 @@ TEST_F(FaultTest, EveryFailureDuringStartUpEndsWithOneLineOrAWorkingWindow) {
     const Fault& fault = kFaults[i];
     for (long n = 0; n < calls[i]; ++n) {
       SCOPED_TRACE(std::string(fault.name) + " call " + std::to_string(n) + " of start-up fails");
+      bool up = false;
       Ending e = RunArmed([&] { fault.Arm(n); }, {[&](HeadlessDisplay& d, CSpriteApp& app) {
                             Disarm();
+                            up = true;
                             EXPECT_TRUE(ReadyAndIdle(d, app));
                             d.RequestClose(Window(d));
                           }});
@@ -180,6 +182,8 @@ TEST_F(FaultTest, EveryFailureDuringStartUpEndsWithOneLineOrAWorkingWindow) {
       failed_runs += e.code != 0;
       if (e.code != 0) lines.insert(e.error);
       EXPECT_TRUE(EndsClearly(e));
+      EXPECT_EQ(up, e.code == 0) << "status " << e.code << (up ? " after" : " without")
+                                 << " the window up and idle";
       ExpectNothingLeft();
       if (HasFailure()) return;
     }
@@ -192,6 +196,7 @@ TEST_F(FaultTest, EveryFailureDuringStartUpEndsWithOneLineOrAWorkingWindow) {
   }
   std::printf("), %ld ended with one line, %.1f s:\n", failed_runs, seconds);
   for (const std::string& line : lines) std::printf("  %s", line.c_str());
+  EXPECT_GT(tried, 0);
 }
 
 TEST_F(FaultTest, EveryFailureInASceneSetUpEndsTheSceneAndTheWindowGoesOn) {
@@ -265,10 +270,10 @@ TEST_F(FaultTest, EveryFailureInASceneSetUpEndsTheSceneAndTheWindowGoesOn) {
         ++tried;
         ended_early += second;
         stopped += e.code != 0;
-        EXPECT_TRUE(EndsClearly(e));
-        if (second) {
-          EXPECT_EQ(frames, 3) << "the next scene ran";
-        }
+        EXPECT_TRUE(second) << "the scene did not end before its first frame";
+        EXPECT_EQ(e.code, 0);
+        EXPECT_EQ(e.error, "");
+        EXPECT_EQ(frames, 3) << "the next scene ran";
         ExpectNothingLeft();
         if (HasFailure()) return;
       }
@@ -281,6 +286,7 @@ TEST_F(FaultTest, EveryFailureInASceneSetUpEndsTheSceneAndTheWindowGoesOn) {
       "scene set-up: %ld fault points, %ld scenes ended before their first frame, "
       "%ld runs ended with one line, %.1f s\n",
       tried, ended_early, stopped, seconds);
+  EXPECT_GT(tried, 0);
 }
 
 }  // namespace

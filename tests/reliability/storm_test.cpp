@@ -266,6 +266,7 @@ TEST_F(StormTest, RandomInputNeverNestsScenesAndTheCloseEndsWithStatusZero) {
   std::printf("storm: %ld gestures (%ld display events), %ld scenes, %ld runs\n",
               count - storm.left(), storm.events(), scenes, runs);
   EXPECT_EQ(storm.left(), 0);
+  EXPECT_GT(scenes, 0) << "the storm never started a scene";
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "KeySprite.h"
 #include "resource.h"
@@ -11,6 +15,18 @@
 namespace {
 
 constexpr COLORREF kKey = 0x00FFFF00;  // cyan
+
+// The pixel bytes of an 8-bit picture in res/, as the file stores them.
+std::vector<BYTE> FilePixels(const std::string& name) {
+  std::ifstream in(std::string(WEVO_RES_DIR) + "/" + name, std::ios::binary);
+  const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  if (bytes.size() < 54) return {};
+  std::uint32_t offset = 0;
+  for (int i = 3; i >= 0; --i) offset = offset << 8 | bytes[10 + static_cast<std::size_t>(i)];
+  if (offset > bytes.size()) return {};
+  return std::vector<BYTE>(bytes.begin() + offset, bytes.end());
+}
 
 int Stride(const CDibBitmap& image) {
   return ((image.m_pInfo->bmiHeader.biBitCount * image.m_nWidth + 31) / 32) * 4;
@@ -54,10 +70,17 @@ TEST(ProgramPictures, BackgroundAndCanvasStartIdenticalWithoutTheKeyIndex) {
   EXPECT_EQ(background.m_nHeight, 320);
   EXPECT_EQ(background.m_nColors, 256);
   EXPECT_EQ(background.m_palette.GetNearestPaletteIndex(kKey), 254u);
+  // Both hold the picture's rows as the file has them (bottom-up, 320 bytes each).
+  const std::vector<BYTE> file = FilePixels("background.bmp");
   const std::size_t size = 320 * 320;
-  EXPECT_EQ(std::memcmp(background.m_pBits, canvas.m_pBits, size), 0);
-  EXPECT_EQ(std::find(background.m_pBits, background.m_pBits + size, BYTE{254}),
-            background.m_pBits + size);
+  ASSERT_EQ(file.size(), size);
+  for (const CDibBitmap* image : {&background, &canvas}) {
+    const auto first_difference = std::mismatch(file.begin(), file.end(), image->m_pBits).first;
+    EXPECT_EQ(first_difference - file.begin(), static_cast<std::ptrdiff_t>(size))
+        << "the first pixel that differs from the file";
+  }
+  EXPECT_NE(background.m_pBits, canvas.m_pBits) << "two images, not one";
+  EXPECT_EQ(std::find(file.begin(), file.end(), BYTE{254}), file.end());
 }
 
 }  // namespace

@@ -16,14 +16,17 @@ namespace {
 
 using display::HeadlessDisplay;
 
-// Runs `body` from InitInstance, with the application's idle calls recorded.
+// Runs `body` from InitInstance, with the application's idle calls recorded and whether the
+// body came back.
 class CWaitApp : public CWinApp {
  public:
   std::function<void()> body;
+  bool body_finished = false;
   std::vector<LONG> idle_counts;
 
   BOOL InitInstance() override {
     body();
+    body_finished = true;
     return FALSE;
   }
   BOOL OnIdle(LONG lCount) override {
@@ -36,9 +39,11 @@ class FrameWaitTest : public ::testing::Test {
  protected:
   void Run(std::function<void()> body) {
     app_.body = std::move(body);
+    app_.body_finished = false;
     framework::RunOptions options;
     options.display = display_;
     framework::RunApplication(app_, options);
+    EXPECT_TRUE(app_.body_finished) << "the checks ran to their end inside the application";
   }
 
   std::shared_ptr<HeadlessDisplay> display_ = std::make_shared<HeadlessDisplay>();

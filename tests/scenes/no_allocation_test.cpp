@@ -1,6 +1,6 @@
 // After its first frame, a scene's frame loop (motion, composition, presentation, and the
-// wait that pumps and idles) allocates nothing: every operator new of this program is
-// counted.
+// wait that pumps and idles) allocates nothing: every allocation of this program, by any form
+// of operator new or by the C library's functions, is counted.
 #include "counting_new.h"
 #include "resource.h"
 #include "scene_fixture.h"

@@ -1,5 +1,5 @@
 // A running scene allocates nothing: 2000 frames of placement, reordering and DrawAll, with
-// every operator new of this test program counted.
+// every allocation of this test program counted (tests/support/counting_new.h).
 
 #include "SpriteList.h"
 #include "counting_new.h"
