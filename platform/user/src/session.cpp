@@ -17,8 +17,13 @@ void Start(std::shared_ptr<display::Display> display) {
   if (Started()) Stop();
   Session& s = session();
   s.display = std::move(display);
+  s.pacer = IdlePacer();
   display::Display* d = s.display.get();
-  kernel::SetTickSource([d] { return static_cast<DWORD>(d->Ticks()); });
+  kernel::SetTickSource([d] {
+    const DWORD ticks = static_cast<DWORD>(d->Ticks());
+    session().pacer.TickRead(ticks);
+    return ticks;
+  });
 }
 
 void Stop() {

@@ -119,7 +119,8 @@ const WNDCLASS* FindClass(LPCTSTR name);
 // Presents what was drawn into windows since the last present, first showing on the window
 // system the windows made visible since (the queue does this itself before it looks for
 // messages).
-void PresentDamage();
+// True when it presented anything.
+bool PresentDamage();
 
 // ---- Help ----------------------------------------------------------------------------------
 struct HelpRequest {
