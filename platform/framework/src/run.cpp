@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "framework.h"
+#include "kernel/trace.h"
 #include "user/internal.h"
 
 namespace wevo::framework {
@@ -81,7 +82,12 @@ int RunApplication(CWinApp& app, const RunOptions& options) {
     app.m_hInstance = AfxGetInstanceHandle();
     app.m_nCmdShow = options.show_command;
 
-    if (!app.InitApplication() || !app.InitInstance()) {
+    bool initialised;
+    {
+      TRACE_SPAN("init_instance");
+      initialised = app.InitApplication() && app.InitInstance();
+    }
+    if (!initialised) {
       Abandon(app);
       code = app.ExitInstance();
     } else {
@@ -130,22 +136,30 @@ int AfxWinMain(int argc, char** argv) {
     std::fprintf(stderr, "%s: no application object\n", name.c_str());
     return 1;
   }
+  // The menu font's lookup and the display's start-up each wait on other processes' files and
+  // sockets: they overlap.
+  user::PrefetchMenuFont();
   display::OpenResult opened;
   try {
+    TRACE_SPAN("display_open");
     opened = display::Open();
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: cannot start: out of memory\n", name.c_str());
+    user::SettleMenuFont();
     return 1;
   }
   if (opened.display == nullptr) {
     // The display says what failed, as "cannot open a window: <reason>".
     std::fprintf(stderr, "%s: %s\n", name.c_str(), opened.error.c_str());
+    user::SettleMenuFont();
     return 1;
   }
   RunOptions options;
   options.display = std::move(opened.display);
   options.exe_name = exe;
-  return RunApplication(*app, options);
+  const int code = RunApplication(*app, options);
+  user::SettleMenuFont();
+  return code;
 }
 
 }  // namespace wevo::framework

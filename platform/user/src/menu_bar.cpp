@@ -4,9 +4,13 @@
 // same menu.
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 
+#include "kernel/trace.h"
 #include "menu_draw.h"
 #include "text/text.h"
 
@@ -101,12 +105,53 @@ void DrawRaisedEdge(const ContentDC& dc, const RECT& r) {
 
 }  // namespace
 
+namespace {
+
+struct FoundFont {
+  std::unique_ptr<text::Font> font;
+  std::string error;
+};
+
+FoundFont FindMenuFont() {
+  TRACE_SPAN("menu_font");
+  FoundFont found;
+  found.font = text::Font::OpenUi(&found.error);
+  return found;
+}
+
+// A lookup started by PrefetchMenuFont, until MenuFont takes its result.
+std::future<FoundFont>& PendingLookup() {
+  static std::future<FoundFont> pending;
+  return pending;
+}
+
+}  // namespace
+
+void PrefetchMenuFont() {
+  std::future<FoundFont>& pending = PendingLookup();
+  if (pending.valid()) return;
+  try {
+    pending = std::async(std::launch::async, FindMenuFont);
+  } catch (const std::system_error&) {
+    // No thread to be had: MenuFont looks the font up itself.
+  }
+}
+
+void SettleMenuFont() {
+  std::future<FoundFont>& pending = PendingLookup();
+  if (pending.valid()) pending.wait();
+}
+
 const text::Font* MenuFont() {
   static const std::unique_ptr<text::Font> font = [] {
-    std::string error;
-    auto opened = text::Font::OpenUi(&error);
-    if (opened == nullptr) std::fprintf(stderr, "wevo: menus without text: %s\n", error.c_str());
-    return opened;
+    std::future<FoundFont>& pending = PendingLookup();
+    // What the lookup thread raised (memory exhaustion) is raised here, as it would have been
+    // had the lookup run on this thread.
+    FoundFont found = pending.valid() ? pending.get() : FindMenuFont();
+    if (found.font == nullptr) {
+      std::fprintf(stderr, "wevo: menus without text: %s\n", found.error.c_str());
+    }
+    return std::move(found.font);
   }();
   return font.get();
 }

@@ -143,9 +143,10 @@ void ForgetDCsOf(HWND) {
   // draw nothing, and ReleaseDC takes them back.
 }
 
-void PresentDamage() {
+bool PresentDamage() {
   Session& s = session();
-  s.windows.FindHandle([](HWND h) {
+  bool presented = false;
+  s.windows.FindHandle([&presented](HWND h) {
     Window* w = WindowOf(h);
     if (w->visible && !w->native_visible) {
       // Shown now, at its size and with its pixels, rather than when ShowWindow was called.
@@ -158,8 +159,10 @@ void PresentDamage() {
     if (!w->visible || Empty(damage)) return false;
     gdi::PixelView p = w->surface->Pixels();
     backend::PresentNative(w->native, p.pixels, p.width, p.height, p.stride, damage);
+    presented = true;
     return false;
   });
+  return presented;
 }
 
 void ReleaseAllDCs() {

@@ -228,13 +228,14 @@ void NoteTaken(const MSG& m) {
 }
 
 bool Look(MSG* out, HWND hWnd, UINT first, UINT last, bool remove) {
-  PresentDamage();
+  if (PresentDamage()) session().pacer.Presented();
   PumpDisplay();
   Found f = Find(out, hWnd, first, last, remove);
   if (f != Found::kNone && remove) {
     session().message_time = out->time;
     NoteTaken(*out);
   }
+  if (f != Found::kNone) session().pacer.Found();
   return f != Found::kNone;
 }
 
@@ -256,14 +257,21 @@ BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
   if (lpMsg == nullptr || !wevo::user::Started()) return FALSE;
   bool remove = (wRemoveMsg & PM_REMOVE) != 0;
   if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
-  // Nothing waits: give the display up to a millisecond, so that a loop over PeekMessage
-  // does not burn the processor. (The benchmark's busy-wait build leaves this out.)
-  if (!wevo::user::kBusyWait && !(wRemoveMsg & PM_NOYIELD)) {
-    // Only input can have come meanwhile: without it, the queue is as it was.
-    if (auto e = wevo::user::backend::WaitInput(1)) {
-      wevo::user::Accept(*e);
-      if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
-    }
+  wevo::user::IdlePacer& pacer = session().pacer;
+  // Nothing waits: give the display a millisecond, or as long as the pacer knows the caller
+  // will go on polling, so that a loop over PeekMessage does not burn the processor. (The
+  // benchmark's busy-wait build leaves this out.)
+  if (wevo::user::kBusyWait || (wRemoveMsg & PM_NOYIELD)) {
+    pacer.EmptyNoWait();
+    return FALSE;
+  }
+  const std::uint32_t wait = pacer.EmptyWait(wevo::user::backend::Now());
+  // Only input can have come meanwhile: without it, the queue is as it was.
+  auto e = wevo::user::backend::WaitInput(static_cast<int>(wait));
+  if (wait > 1) pacer.Woke(wevo::user::backend::Now());
+  if (e) {
+    wevo::user::Accept(*e);
+    if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
   }
   return FALSE;
 }

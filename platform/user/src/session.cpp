@@ -17,8 +17,13 @@ void Start(std::shared_ptr<display::Display> display) {
   if (Started()) Stop();
   Session& s = session();
   s.display = std::move(display);
+  s.pacer = IdlePacer();
   display::Display* d = s.display.get();
-  kernel::SetTickSource([d] { return static_cast<DWORD>(d->Ticks()); });
+  kernel::SetTickSource([d] {
+    const DWORD ticks = static_cast<DWORD>(d->Ticks());
+    session().pacer.TickRead(ticks);
+    return ticks;
+  });
 }
 
 void Stop() {
@@ -165,6 +170,7 @@ std::optional<InputEvent> Convert(const display::Event& e) {
 
 NativeId CreateNativeWindow(int width, int height, const std::string& title, std::string* error) {
   if (D() == nullptr) return 0;
+  TRACE_SPAN("native_create");
   NativeId id = D()->NewWindow(title, width, height);
   if (id == 0 && error != nullptr) *error = "the display refused a window";
   return id;
@@ -176,6 +182,7 @@ void DestroyNativeWindow(NativeId id) {
 
 void ShowNativeWindow(NativeId id, bool show) {
   if (D() == nullptr) return;
+  TRACE_SPAN("native_show");
   if (show) {
     D()->Show(id);
   } else {
@@ -184,6 +191,7 @@ void ShowNativeWindow(NativeId id, bool show) {
 }
 
 void ResizeNativeWindow(NativeId id, int width, int height) {
+  TRACE_SPAN("native_resize");
   if (D() != nullptr) D()->Resize(id, width, height);
 }
 
@@ -193,6 +201,7 @@ void SetNativeTitle(NativeId id, const std::string& title) {
 
 void SetNativeIcon(NativeId id, const std::vector<IconImage>& images) {
   if (D() == nullptr || images.empty()) return;
+  TRACE_SPAN("native_icon");
   std::vector<display::IconImage> views;
   for (const auto& image : images) {
     views.push_back({image.width, image.height, std::span<const std::uint32_t>(image.argb)});

@@ -9,6 +9,7 @@
 
 #include "backend.h"
 #include "handle_table.h"
+#include "user/idle_pacer.h"
 #include "user/internal.h"
 #include "user/user.h"
 
@@ -64,6 +65,7 @@ struct Session {
   CreationHook creation_hook;
   MenuBarPainter menu_bar_painter;
   int windows_created = 0;
+  IdlePacer pacer;  // how long an empty PeekMessage may sleep
 };
 
 Session& session();

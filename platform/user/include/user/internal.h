@@ -80,6 +80,16 @@ void SetMenuLoop(MenuLoop loop);
 // then left for the caller's loop. One loop at a time: a request during a loop is ignored.
 void TrackMenuBar(HWND hWnd, UINT command, LPARAM lParam);
 
+// The menus' font is found through Fontconfig, whose start-up takes a while. PrefetchMenuFont
+// starts that lookup on a thread of its own, so that it overlaps the display's start-up; the
+// first menu drawn then takes the font it found (or raises what the lookup raised). Without it,
+// the lookup runs at the first menu drawn. Call it from the program's entry, before the display
+// opens; calling it again does nothing. SettleMenuFont waits for a lookup still under way: a
+// program that ends without having drawn a menu calls it before it returns from main, so that
+// the lookup never runs into Fontconfig's clean-up at exit.
+void PrefetchMenuFont();
+void SettleMenuFont();
+
 // Where a window's menu lies, in the coordinates of its native content.
 std::vector<RECT> MenuBarItemRects(HWND hWnd);  // one per bar item; empty when it does not fit
 struct PopupLayout {
@@ -109,7 +119,8 @@ const WNDCLASS* FindClass(LPCTSTR name);
 // Presents what was drawn into windows since the last present, first showing on the window
 // system the windows made visible since (the queue does this itself before it looks for
 // messages).
-void PresentDamage();
+// True when it presented anything.
+bool PresentDamage();
 
 // ---- Help ----------------------------------------------------------------------------------
 struct HelpRequest {
