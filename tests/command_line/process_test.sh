@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The program's options as a user meets them, and the program started on the headless display.
-#   process_test.sh WEVO
+#   process_test.sh WEVO MANUAL_PAGE
 # Each run has no window system (and WEVO_DISPLAY=sdl), so a command line that the program
 # wrongly took as a start would end with "cannot open a window" instead.
 set -uo pipefail
 wevo=$1
+manual=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -50,6 +51,11 @@ done
 run --bogus
 grep -qxF "$usage_head" "$tmp/err" || fail "an unknown option does not print the usage"
 grep -qF -- --version "$tmp/err" || fail "the usage after a fault is not whole"
+# The manual page documents every option that the usage lists.
+run --help
+for option in $(grep -oE -- '--[a-z][a-z-]*' "$tmp/out" | sort -u); do
+  grep -qF -- "${option//-/\\-}" "$manual" || fail "the manual page lacks $option"
+done
 # Output that cannot be written is a failure, not a silent success.
 if [ -w /dev/full ]; then
   env -u DISPLAY -u WAYLAND_DISPLAY "$wevo" --help >/dev/full 2>"$tmp/err"
