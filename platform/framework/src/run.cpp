@@ -153,8 +153,9 @@ int AfxWinMain(int argc, char** argv) {
     std::fprintf(stderr, "%s: no application object\n", name.c_str());
     return 1;
   }
-  const CommandLine line =
-      ParseCommandLine({argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)});
+  // The command line is read before any display opens: --help needs no window.
+  const std::size_t given = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+  const CommandLine line = ParseCommandLine({given > 0 ? argv + 1 : argv, given});
   if (line.action != CommandLine::Action::kRun) return ReportCommandLine(line, exe, name);
   display::OpenResult opened;
   try {
