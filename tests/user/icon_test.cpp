@@ -57,6 +57,12 @@ TEST(IconTest, MalformedImagesAreRefused) {
   ASSERT_TRUE(wevo::user::DecodeIconImage(good).has_value());
   auto with = [&](std::size_t at, std::uint32_t value, int bytes) {
     auto v = good;
+    // The check also tells GCC 12 at -O3 that the bytes are inside `v`: without it, it warns
+    // that they would be written into an empty vector (-Wstringop-overflow).
+    if (at + static_cast<std::size_t>(bytes) > v.size()) {
+      ADD_FAILURE() << "a field at " << at << " lies outside the image";
+      return v;
+    }
     for (int i = 0; i < bytes; ++i)
       v[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(value >> (8 * i));
     return v;

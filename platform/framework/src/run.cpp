@@ -2,10 +2,13 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
 #include "display/display.h"
+#include "display/headless.h"
+#include "framework/command_line.h"
 #include "framework.h"
 #include "kernel/trace.h"
 #include "user/internal.h"
@@ -43,6 +46,26 @@ std::string NameForMessages(const CWinApp& app, const std::string& exe_name) {
   } catch (const std::bad_alloc&) {
     return exe_name;
   }
+}
+
+// A user who starts the program on the headless display (WEVO_DISPLAY=headless) gets a window
+// that nobody sees and input that never comes. When the program first waits for that input,
+// one line says so and every window is asked to close, so that the run ends as a close would,
+// with status 1. Only tests script the headless display; for them such a wait stays a fault.
+void EndWhenStarved(display::HeadlessDisplay& headless, const std::string& name, bool& starved) {
+  headless.SetStarvedHandler([name, &starved](display::HeadlessDisplay& d) {
+    if (starved) {
+      // The windows were asked to close and the program waits on: end it here.
+      std::fflush(stdout);
+      std::_Exit(1);
+    }
+    starved = true;
+    std::fprintf(stderr,
+                 "%s: nothing to do: the headless display shows nothing and takes no input "
+                 "(it is for tests; leave WEVO_DISPLAY unset to see the window)\n",
+                 name.c_str());
+    for (display::WindowId window : d.Windows()) d.RequestClose(window);
+  });
 }
 
 void Cleanup() {
@@ -136,6 +159,10 @@ int AfxWinMain(int argc, char** argv) {
     std::fprintf(stderr, "%s: no application object\n", name.c_str());
     return 1;
   }
+  // The command line is read before any display opens: --help needs no window.
+  const std::size_t given = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+  const CommandLine line = ParseCommandLine({given > 0 ? argv + 1 : argv, given});
+  if (line.action != CommandLine::Action::kRun) return ReportCommandLine(line, exe, name);
   // The menu font's lookup and the display's start-up each wait on other processes' files and
   // sockets: they overlap.
   user::PrefetchMenuFont();
@@ -157,9 +184,13 @@ int AfxWinMain(int argc, char** argv) {
   RunOptions options;
   options.display = std::move(opened.display);
   options.exe_name = exe;
+  bool starved = false;
+  if (auto* headless = dynamic_cast<display::HeadlessDisplay*>(options.display.get())) {
+    EndWhenStarved(*headless, name, starved);
+  }
   const int code = RunApplication(*app, options);
   user::SettleMenuFont();
-  return code;
+  return starved ? 1 : code;
 }
 
 }  // namespace wevo::framework
