@@ -2,12 +2,14 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
 #include "display/display.h"
 #include "framework.h"
 #include "user/internal.h"
+#include "zoom_option.h"
 
 namespace wevo::framework {
 namespace {
@@ -130,9 +132,14 @@ int AfxWinMain(int argc, char** argv) {
     std::fprintf(stderr, "%s: no application object\n", name.c_str());
     return 1;
   }
+  const ZoomOption zoom = ParseZoomOption(argc, argv, std::getenv("WEVO_ZOOM"));
+  if (!zoom.error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), zoom.error.c_str());
+    return 2;
+  }
   display::OpenResult opened;
   try {
-    opened = display::Open();
+    opened = display::Open(display::Backend::kAuto, {.zoom = zoom.zoom});
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: cannot start: out of memory\n", name.c_str());
     return 1;
