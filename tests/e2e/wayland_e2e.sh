@@ -47,13 +47,16 @@ weston --backend=x11-backend.so --use-pixman --width=800 --height=600 --socket="
   --idle-time=0 >"$work/weston.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do
-  [ -S "$XDG_RUNTIME_DIR/$socket" ] && xdotool search --name '^Weston Compositor' >/dev/null 2>&1 &&
+  [ -S "$XDG_RUNTIME_DIR/$socket" ] && xdotool search --class '^Weston Compositor$' >/dev/null 2>&1 &&
     break
   sleep 0.05
 done
-weston_x=$(xdotool search --name '^Weston Compositor' 2>/dev/null | head -n1)
+weston_x=$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n1)
 [ -n "$weston_x" ] || fail "Weston did not start"
 sleep 1  # its desktop shell (panel and background) starts after the socket
+# Weston draws its pointer into the picture: it rests in the screen's bottom-left corner, on
+# the background, until the test moves it.
+xdotool mousemove 5 595
 
 shot() { import -window root "$work/root.png" || fail "no screenshot"; }
 hex() { convert "$1" -format "%[hex:p{$2,$3}]" info:; }
@@ -67,16 +70,16 @@ bg_c=$(hex "$background" 160 100)
 # client edge and the 320 x 320 sky), when it is on the screen.
 locate() {
   shot
-  read -r x0 y0 < <(convert "$work/root.png" -depth 8 txt:- | awk -v a="$bg_a" -v b="$bg_b" \
-    -v c="$bg_c" '
-    NR > 1 { split($1, p, "[,:]"); v[p[1], p[2]] = substr($3, 2, 6) }
-    END {
-      for (k in v) {
-        if (v[k] != "C0C0C0") continue
-        split(k, q, SUBSEP); x = q[1]; y = q[2]
-        if (v[x + 2, y + 21] == a && v[x + 321, y + 340] == b && v[x + 162, y + 121] == c &&
-            v[x + 323, y] == "C0C0C0") { print x, y; exit }
-      }
+  # At the sky's bottom-right pixel, the rest is already read: the menu bar's corners and the
+  # sky's top-left and middle.
+  read -r x0 y0 < <(convert "$work/root.png" -crop 800x600+0+0 -depth 8 txt:- |
+    awk -v a="$bg_a" -v b="$bg_b" -v c="$bg_c" '
+    NR > 1 {
+      split($1, p, "[,:]"); px = p[1]; py = p[2]; v[px, py] = substr($3, 2, 6)
+      if (v[px, py] != b) next
+      x = px - 321; y = py - 340
+      if (v[x, y] == "C0C0C0" && v[x + 323, y] == "C0C0C0" && v[x + 2, y + 21] == a &&
+          v[x + 162, y + 121] == c) { print x, y; exit }
     }')
   [ -n "${x0:-}" ]
 }
