@@ -12,10 +12,11 @@ if(WEVO_FUZZ)  # libFuzzer coverage in every library; fuzz/run configures this b
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# wevo_target_defaults(<target>): warnings as errors on our own code.
+# wevo_target_defaults(<target>): our warnings on our own code, and with WEVO_WERROR (the test
+# command's and CI's builds) as errors.
 function(wevo_target_defaults target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic $<$<NOT:$<BOOL:${WEVO_FUZZ}>>:-Werror>
+    -Wall -Wextra -Wpedantic $<$<BOOL:${WEVO_WERROR}>:-Werror>
     -Wno-missing-field-initializers
     # GCC 12 reports std::string copies as overlapping at -O3 (a known false positive).
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:-Wno-restrict>)

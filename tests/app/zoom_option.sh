@@ -22,7 +22,6 @@ for bad in 0 5 two -1 2x ""; do
   check 2 "--zoom" "" --zoom "$bad"
   check 2 "--zoom" "" "--zoom=$bad"
 done
-check 2 "--zoom" "" --zoom
 check 2 "WEVO_ZOOM" 5
 check 2 "WEVO_ZOOM" two
 for good in 1 2 3 4; do

@@ -121,9 +121,13 @@ differ=$(compare -metric AE "$work/sky.png" "$background" null: 2>&1)
 [ "${differ%% *}" = 0 ] || fail "the client area differs from the sky in $differ pixels"
 [ "$(hex "$work/root.png" "$((x0 + 323))" "$((y0 + 342))")" = FFFFFF ] ||
   fail "no client edge at the content's bottom-right corner"
-# The window is not wider than its content: the right edge is the frame's, not grey.
-title=$(hex "$work/root.png" "$((x0 + 160))" "$((y0 - 12))")
-[ "$title" != C0C0C0 ] || fail "no title bar above the menu bar"
+# libdecor's title bar, dark, above the menu bar: left of the title and between the buttons.
+for p in "5 12" "200 20"; do
+  read -r px py <<<"$p"
+  title=$(hex "$work/root.png" "$((x0 + px))" "$((y0 - py))")
+  [ $((16#${title:0:2} + 16#${title:2:2} + 16#${title:4:2})) -lt 150 ] ||
+    fail "no title bar above the menu bar (content ($px,-$py) is #$title)"
+done
 [ -n "$screenshot" ] && cp "$work/root.png" "$screenshot"
 
 # 2. Free Move from the keyboard: Alt+G, then Enter on the first item. The pointer rests on the

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -53,9 +54,11 @@ std::vector<BYTE> BmpFile(const std::vector<BYTE>& packed, DWORD off_bits, DWORD
   f.bfType = 0x4D42;
   f.bfSize = file_size;
   f.bfOffBits = off_bits;
-  std::vector<BYTE> out(sizeof f);
+  // Sized once and filled: GCC 12 at -O3 takes an insert at the end of a 14-byte vector for
+  // an access out of bounds (-Warray-bounds), which it is not.
+  std::vector<BYTE> out(sizeof f + packed.size());
   std::memcpy(out.data(), &f, sizeof f);
-  out.insert(out.end(), packed.begin(), packed.end());
+  std::copy(packed.begin(), packed.end(), out.begin() + sizeof f);
   return out;
 }
 

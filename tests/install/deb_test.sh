@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package, end to end: builds the program in a release configuration of its own
-# (only the `wevo` target), makes the package with CPack, and checks its files and control
-# fields. As root, with Xvfb and openbox at hand, it also installs the package, starts the
+# (only the `wevo` target), makes the package with CPack, checks its files and control
+# fields, and fails on any error or warning of lintian. As root, with Xvfb and openbox at hand, it also installs the package, starts the
 # installed /usr/bin/wevo on a private X server, closes it through the window manager (status
 # 0) and removes the package again.
 #   deb_test.sh SOURCE_DIR BUILD_DIR [CMAKE_ARGS...]
@@ -35,7 +35,8 @@ echo "built $(basename "$deb") in $(( $(date +%s) - start )) s"
 # ---- Contents ----
 listing=$(dpkg-deb -c "$deb") || fail "dpkg-deb -c"
 contents=$(awk '{print $6}' <<<"$listing")
-want=(./usr/bin/wevo ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml)
+want=(./usr/bin/wevo ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml
+      ./usr/share/man/man1/wevo.1.gz ./usr/share/doc/wevo/copyright ./usr/share/doc/wevo/changelog.gz)
 for size in 16 32 48 64 128 256; do
   want+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
@@ -53,7 +54,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = wevo ] || fail "Package: $(field Package)"
 [ -n "$(field Version)" ] || fail "no Version"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
-[ "$(field Section)" = games ] || fail "Section: $(field Section)"
+# Not "games": the program is in /usr/bin, with its manual page in section 1.
+[ "$(field Section)" = misc ] || fail "Section: $(field Section)"
 grep -Eq '^.+ <[^ >]+@[^ >]+>$' <<<"$(field Maintainer)" || fail "Maintainer: $(field Maintainer)"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
@@ -75,6 +77,13 @@ if command -v appstreamcli >/dev/null 2>&1; then
   appstreamcli validate --no-net "$work/root/usr/share/metainfo/$id.metainfo.xml" ||
     fail "appstreamcli validate"
 fi
+# The licence, as the software centre and Debian's tools read it.
+grep -q '<project_license>MIT</project_license>' "$work/root/usr/share/metainfo/$id.metainfo.xml" ||
+  fail "the AppStream file names no MIT licence"
+copyright="$work/root/usr/share/doc/wevo/copyright"
+head -n1 "$copyright" | grep -q '^Format: .*copyright-format/1.0/' || fail "copyright: not Debian's format"
+grep -qx 'License: Expat' "$copyright" || fail "copyright: no MIT (Expat) licence"
+zcat "$work/root/usr/share/man/man1/wevo.1.gz" | grep -q '^\.TH WEVO 1 ' || fail "wevo.1.gz is no manual page"
 for size in 16 32 48 64 128 256; do
   png="$work/root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
   [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$png is no PNG"
@@ -82,6 +91,13 @@ for size in 16 32 48 64 128 256; do
   dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{print $3*256+$4 "x" $7*256+$8}')
   [ "$dims" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dims"
 done
+
+# ---- Debian's own checker: no error and no warning ----
+command -v lintian >/dev/null 2>&1 || { echo "SKIP: lintian is not installed"; exit 77; }
+lint=$(lintian --fail-on error,warning "$deb" 2>&1)
+status=$?
+echo "lintian: ${lint:-nothing to say}"
+[ "$status" = 0 ] || fail "lintian found errors or warnings (status $status)"
 
 # ---- Installed, started and closed (as root only) ----
 if [ "$(id -u)" -ne 0 ]; then

@@ -23,13 +23,14 @@ class ZoomTest : public SceneTest {
       const int width = state.width / zoom;
       const int height = state.height / zoom;
       Picture picture(static_cast<std::size_t>(width) * height);
+      ASSERT_EQ(state.pixels.size(), static_cast<std::size_t>(state.width) * state.height);
       for (int y = 0; y < state.height; ++y) {
+        const std::uint32_t* row = state.pixels.data() + static_cast<std::size_t>(y) * state.width;
+        std::uint32_t* one = picture.data() + static_cast<std::size_t>(y / zoom) * width;
         for (int x = 0; x < state.width; ++x) {
-          const std::uint32_t pixel = state.Pixel(x, y);
-          auto& one = picture[static_cast<std::size_t>(y / zoom) * width + x / zoom];
           if (x % zoom == 0 && y % zoom == 0) {
-            one = pixel;
-          } else if (pixel != one) {
+            one[x / zoom] = row[x];
+          } else if (row[x] != one[x / zoom]) {
             ADD_FAILURE() << "zoom " << zoom << ", present " << shown.size() << ": pixel (" << x
                           << ", " << y << ") differs from its block's first";
             return;

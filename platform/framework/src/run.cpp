@@ -7,9 +7,10 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/headless.h"
+#include "framework/command_line.h"
 #include "framework.h"
 #include "user/internal.h"
-#include "zoom_option.h"
 
 namespace wevo::framework {
 namespace {
@@ -44,6 +45,26 @@ std::string NameForMessages(const CWinApp& app, const std::string& exe_name) {
   } catch (const std::bad_alloc&) {
     return exe_name;
   }
+}
+
+// A user who starts the program on the headless display (WEVO_DISPLAY=headless) gets a window
+// that nobody sees and input that never comes. When the program first waits for that input,
+// one line says so and every window is asked to close, so that the run ends as a close would,
+// with status 1. Only tests script the headless display; for them such a wait stays a fault.
+void EndWhenStarved(display::HeadlessDisplay& headless, const std::string& name, bool& starved) {
+  headless.SetStarvedHandler([name, &starved](display::HeadlessDisplay& d) {
+    if (starved) {
+      // The windows were asked to close and the program waits on: end it here.
+      std::fflush(stdout);
+      std::_Exit(1);
+    }
+    starved = true;
+    std::fprintf(stderr,
+                 "%s: nothing to do: the headless display shows nothing and takes no input "
+                 "(it is for tests; leave WEVO_DISPLAY unset to see the window)\n",
+                 name.c_str());
+    for (display::WindowId window : d.Windows()) d.RequestClose(window);
+  });
 }
 
 void Cleanup() {
@@ -132,14 +153,13 @@ int AfxWinMain(int argc, char** argv) {
     std::fprintf(stderr, "%s: no application object\n", name.c_str());
     return 1;
   }
-  const ZoomOption zoom = ParseZoomOption(argc, argv, std::getenv("WEVO_ZOOM"));
-  if (!zoom.error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), zoom.error.c_str());
-    return 2;
-  }
+  CommandLine line =
+      ParseCommandLine({argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)});
+  ReadEnvironment(line, std::getenv("WEVO_ZOOM"));
+  if (line.action != CommandLine::Action::kRun) return ReportCommandLine(line, exe, name);
   display::OpenResult opened;
   try {
-    opened = display::Open(display::Backend::kAuto, {.zoom = zoom.zoom});
+    opened = display::Open(display::Backend::kAuto, {.zoom = line.zoom});
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: cannot start: out of memory\n", name.c_str());
     return 1;
@@ -152,7 +172,12 @@ int AfxWinMain(int argc, char** argv) {
   RunOptions options;
   options.display = std::move(opened.display);
   options.exe_name = exe;
-  return RunApplication(*app, options);
+  bool starved = false;
+  if (auto* headless = dynamic_cast<display::HeadlessDisplay*>(options.display.get())) {
+    EndWhenStarved(*headless, name, starved);
+  }
+  const int code = RunApplication(*app, options);
+  return starved ? 1 : code;
 }
 
 }  // namespace wevo::framework

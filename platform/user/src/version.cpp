@@ -2,6 +2,7 @@
 // WORD wType, UTF-16 key, padding to 4, value, padding to 4, children }.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -130,6 +131,24 @@ std::string VersionString(const std::string& key) {
     at = root.begin + Align4(child.end - root.begin);
   }
   return {};
+}
+
+std::string VersionNumber() {
+  std::span<const BYTE> block = VersionResource();
+  if (block.empty()) return {};
+  auto fixed = QueryVersionValue(block, "\\");
+  // VS_FIXEDFILEINFO: signature, structure version, file version (MS, LS), product version
+  // (MS, LS), each a little-endian DWORD.
+  constexpr std::uint32_t kSignature = 0xFEEF04BD;
+  if (!fixed || fixed->size() < 24) return {};
+  auto dword = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(Le16(&(*fixed)[at])) |
+           static_cast<std::uint32_t>(Le16(&(*fixed)[at + 2])) << 16;
+  };
+  if (dword(0) != kSignature) return {};
+  const std::uint32_t ms = dword(16), ls = dword(20);
+  return std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFF) + "." +
+         std::to_string(ls >> 16) + "." + std::to_string(ls & 0xFFFF);
 }
 
 }  // namespace wevo::user

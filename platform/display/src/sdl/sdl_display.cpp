@@ -450,6 +450,22 @@ class SdlDisplay final : public Display {
     switch (e.type) {
       case SDL_WINDOWEVENT: {
         const WindowId id = FromSdl(e.window.windowID);
+        // A Wayland window is drawn by its client alone: libdecor's title bar, drawn anew when
+        // the compositor configures the window (shown, resized, activated or not), appears with
+        // the window's next commit, and nothing else asks for one. Present again.
+        if (connection_.kind == Connection::Kind::kWayland) {
+          switch (e.window.event) {
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+              if (const Native* w = Find(id); w != nullptr && w->visible) {
+                pending_.push_back(WholeExpose(id, w->width, w->height));
+              }
+              break;
+            default: break;
+          }
+        }
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE: Push(EventType::kClose, id); break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: Push(EventType::kFocusGained, id); break;

@@ -137,6 +137,8 @@ std::span<const BYTE> VersionResource();
 // A string of the first string table of the program's version block, as UTF-8; empty when
 // missing.
 std::string VersionString(const std::string& key);
+// The product version of the block's fixed part as "a.b.c.d"; empty when there is none.
+std::string VersionNumber();
 std::optional<std::span<const BYTE>> QueryVersionValue(std::span<const BYTE> block,
                                                        const std::string& path);
 
