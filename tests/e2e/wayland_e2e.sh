@@ -67,21 +67,20 @@ bg_b=$(hex "$background" 319 319)
 bg_c=$(hex "$background" 160 100)
 
 # Sets x0 y0 to the screen position of the window's content (menu bar at the top, then the
-# client edge and the 320 x 320 sky), when it is on the screen.
+# client edge and the 320 x 320 sky), when it is on the screen: the menu bar is the only thing
+# of its grey on Weston's screen, and the sky's corners and middle must be where they belong.
 locate() {
   shot
-  # At the sky's bottom-right pixel, the rest is already read: the menu bar's corners and the
-  # sky's top-left and middle.
-  read -r x0 y0 < <(convert "$work/root.png" -crop 800x600+0+0 -depth 8 txt:- |
-    awk -v a="$bg_a" -v b="$bg_b" -v c="$bg_c" '
-    NR > 1 {
-      split($1, p, "[,:]"); px = p[1]; py = p[2]; v[px, py] = substr($3, 2, 6)
-      if (v[px, py] != b) next
-      x = px - 321; y = py - 340
-      if (v[x, y] == "C0C0C0" && v[x + 323, y] == "C0C0C0" && v[x + 2, y + 21] == a &&
-          v[x + 162, y + 121] == c) { print x, y; exit }
-    }')
-  [ -n "${x0:-}" ]
+  local box
+  box=$(convert "$work/root.png" -crop 800x600+0+0 +repage -fill black +opaque '#C0C0C0' \
+    -trim -format '%w %h %X %Y' info: 2>/dev/null)
+  read -r w h x0 y0 <<<"$box"
+  x0=${x0#+}
+  y0=${y0#+}
+  [ "$w" = 324 ] && [ "${x0:0:1}" != - ] || return 1
+  [ "$(hex "$work/root.png" "$((x0 + 2))" "$((y0 + 21))")" = "$bg_a" ] &&
+    [ "$(hex "$work/root.png" "$((x0 + 321))" "$((y0 + 340))")" = "$bg_b" ] &&
+    [ "$(hex "$work/root.png" "$((x0 + 162))" "$((y0 + 121))")" = "$bg_c" ]
 }
 
 start_wevo() {
@@ -89,7 +88,6 @@ start_wevo() {
     >"$work/wevo.out" 2>"$work/wevo.err" &
   wevo_pid=$!
   pids+=($wevo_pid)
-  x0=
   for _ in $(seq 100); do
     locate && return
     kill -0 "$wevo_pid" 2>/dev/null || fail "the program ended before its window appeared"

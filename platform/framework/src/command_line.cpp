@@ -45,8 +45,8 @@ std::string SetZoom(CommandLine& line, std::string_view value) {
 }
 
 constexpr CommandLineOption kOptions[] = {
-    {"zoom", '\0', "N", "show every pixel as an N x N block, N from 1 to 4 (default: the "
-                        "desktop's scale, else 1)", SetZoom},
+    {"zoom", '\0', "N", "show each pixel as an N x N block, N from 1 to 4 (or WEVO_ZOOM)",
+     SetZoom},
     {"help", 'h', "", "show this help and exit", AskForHelp},
     {"version", '\0', "", "show the version and exit", AskForVersion},
 };
