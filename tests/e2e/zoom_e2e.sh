@@ -10,7 +10,7 @@ set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${WEVO_E2E_WM:-}" != 1 ]; then
-  exec "$here/xvfb-run.sh" "$0" "$@"
+  exec "$here/xvfb-run.sh" --screen 1280x1024x24 "$0" "$@"
 fi
 
 wevo=$1
@@ -34,6 +34,8 @@ start() {
   wevo_pid=$!
   id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Wevo$' 2>/dev/null | head -n1)
   [ -n "$id" ] || fail "no window titled Wevo appeared ($*)"
+  # Wherever the window manager put it, all of it on the screen.
+  xdotool windowmove "$id" 40 40 >/dev/null 2>&1
   xdotool windowactivate --sync "$id" >/dev/null 2>&1
   sleep 0.5
   local info
