@@ -2,7 +2,8 @@
 # End to end at a zoom, under Xvfb with openbox: `--zoom 2` gives a fixed 648 x 686 content
 # (the window manager's size hints say so) whose screenshot, halved by nearest neighbour, is the
 # zoom-1 screenshot and doubled again is itself (every pixel a 2 x 2 block); Alt+G opens the
-# menu, and Exit ends the program with status 0.
+# menu, and Exit ends the program with status 0. Without the option, an Xft.dpi of 192 gives
+# zoom 2 and GDK_SCALE=1 overrides it.
 #   zoom_e2e.sh WEVO
 # Runs itself on a private X server with openbox (xvfb-run.sh beside it). Exits 77 (skipped)
 # when Xvfb, openbox or the X tools are missing.
@@ -94,5 +95,14 @@ xdotool key Escape
 sleep 0.2
 xdotool key Escape
 sleep 0.3
+exit_from_menu
+
+# Without --zoom the desktop's scale counts: an Xft.dpi of 192 is 2, GDK_SCALE wins over it.
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t192\n')"
+start
+[ "${width}x${height}" = 648x686 ] || fail "with Xft.dpi 192 the content is ${width}x${height}"
+exit_from_menu
+GDK_SCALE=1 start
+[ "${width}x${height}" = 324x343 ] || fail "with GDK_SCALE=1 the content is ${width}x${height}"
 exit_from_menu
 echo "PASS"
