@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "display/display.h"
+#include "display/headless.h"
 
 namespace wevo::display {
 namespace {
@@ -36,6 +37,25 @@ TEST_F(FactoryTest, UnknownBackendNameIsAnError) {
   EXPECT_FALSE(opened.display);
   EXPECT_EQ(opened.error.rfind("cannot open a window: ", 0), 0u) << opened.error;
   EXPECT_NE(opened.error.find("vga"), std::string::npos);
+}
+
+TEST_F(FactoryTest, TheZoomReachesTheDisplayAndABadOneIsAnError) {
+  const struct {
+    int asked;
+    int got;  // 0: refused
+  } cases[] = {{0, 1}, {1, 1}, {3, 3}, {4, 4}, {5, 0}, {-1, 0}};
+  for (const auto& c : cases) {
+    auto opened = Open(Backend::kHeadless, {.zoom = c.asked});
+    if (c.got == 0) {
+      EXPECT_FALSE(opened.display) << c.asked;
+      EXPECT_NE(opened.error.find("zoom"), std::string::npos) << opened.error;
+      continue;
+    }
+    ASSERT_TRUE(opened.display) << opened.error;
+    auto* headless = static_cast<HeadlessDisplay*>(opened.display.get());
+    const WindowId w = headless->NewWindow("Wevo", 10, 5);
+    EXPECT_EQ(headless->Window(w)->width, 10 * c.got) << c.asked;
+  }
 }
 
 TEST_F(FactoryTest, NoWindowSystemGivesTheReason) {

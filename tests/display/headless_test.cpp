@@ -288,5 +288,53 @@ TEST_F(HeadlessTest, ClickGesture) {
   }
 }
 
+// Zoom 2: the window is twice the content's size, each content pixel a 2 x 2 block; positions
+// and areas in the window's pixels come back divided, rounding down, also outside the window.
+TEST(HeadlessZoomTest, BlocksAndPositionsInTheWindowsPixels) {
+  HeadlessDisplay d(2);
+  const WindowId w = d.NewWindow("Wevo", 3, 2);
+  const HeadlessWindowState* state = d.Window(w);
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->zoom, 2);
+  EXPECT_EQ(state->width, 6);
+  EXPECT_EQ(state->height, 4);
+
+  std::vector<Rect> presented;
+  d.SetPresentHandler(
+      [&](WindowId, const HeadlessWindowState&, const Rect& area) { presented.push_back(area); });
+  const std::vector<std::uint32_t> content = {1, 2, 3, 4, 5, 6};
+  ASSERT_TRUE(d.Present(w, {content.data(), 3, 2, 12}, {1, 0, 3, 2}));
+  const std::vector<std::uint32_t> shown = {0, 0, 2, 2, 3, 3,  //
+                                            0, 0, 2, 2, 3, 3,  //
+                                            0, 0, 5, 5, 6, 6,  //
+                                            0, 0, 5, 5, 6, 6};
+  EXPECT_EQ(state->pixels, shown);
+  EXPECT_EQ(presented, (std::vector<Rect>{{2, 0, 6, 4}}));
+
+  const struct {
+    int x, y;        // in the window's pixels
+    int want_x, want_y;
+  } clicks[] = {{5, 3, 2, 1}, {4, 2, 2, 1}, {1, 1, 0, 0}, {-1, -2, -1, -1}, {7, 9, 3, 4}};
+  for (const auto& c : clicks) {
+    d.Click(w, c.x, c.y);
+    for (int i = 0; i < 3; ++i) {
+      auto e = d.WaitEvent(0);
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->x, c.want_x) << c.x << "," << c.y;
+      EXPECT_EQ(e->y, c.want_y) << c.x << "," << c.y;
+    }
+  }
+  // An exposed area becomes the content pixels that cover it.
+  d.Expose(w, Rect{1, 1, 3, 2});
+  auto e = d.WaitEvent(0);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->area, (Rect{0, 0, 2, 1}));
+
+  ASSERT_TRUE(d.Resize(w, 4, 1));
+  EXPECT_EQ(state->width, 8);
+  EXPECT_EQ(state->height, 2);
+  EXPECT_EQ(state->pixels.size(), 16u);
+}
+
 }  // namespace
 }  // namespace wevo::display

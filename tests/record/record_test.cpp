@@ -295,6 +295,36 @@ TEST_F(RecordTest, EveryFrameDecodesToWhatTheWindowPresented) {
   }
 }
 
+// --zoom 3: the frames are three times the size, each pixel a 3 x 3 block of the zoom-1 one.
+TEST_F(RecordTest, ZoomedFramesAreTheFramesInBlocks) {
+  Decoded plain;
+  Decoded zoomed;
+  for (const int zoom : {1, 3}) {
+    const fs::path file = dir_ / ("zoom" + std::to_string(zoom) + ".gif");
+    std::string printed;
+    ASSERT_EQ(RunTool("--scene free --window --frames 5:7 --time " +
+                          std::to_string(kCalendarTime) + " --zoom " + std::to_string(zoom) +
+                          " --output " + file.string(),
+                      &printed),
+              0)
+        << printed;
+    ASSERT_TRUE(Decode(file, zoom == 1 ? &plain : &zoomed));
+  }
+  ASSERT_EQ(zoomed.width, plain.width * 3);
+  ASSERT_EQ(zoomed.height, plain.height * 3);
+  ASSERT_EQ(zoomed.images.size(), 3u);
+  ASSERT_EQ(plain.images.size(), 3u);
+  for (std::size_t n = 0; n < plain.images.size(); ++n) {
+    for (int y = 0; y < zoomed.height; ++y) {
+      for (int x = 0; x < zoomed.width; ++x) {
+        ASSERT_EQ(zoomed.images[n].composed[static_cast<std::size_t>(y) * zoomed.width + x],
+                  plain.images[n].composed[static_cast<std::size_t>(y / 3) * plain.width + x / 3])
+            << "frame " << n << " pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(RecordOptions, ParsesGoodCommandLinesAndRejectsBadOnes) {
   struct Good {
     std::vector<const char*> args;
@@ -303,21 +333,25 @@ TEST(RecordOptions, ParsesGoodCommandLinesAndRejectsBadOnes) {
     int first;
     int last;
     std::optional<std::time_t> time;
+    int zoom = 1;
   };
   const Good good[] = {
       {{"--scene", "free", "--output", "a.gif"}, Scene::kFreeMove, false, 0, 1999, {}},
-      {{"--scene=against", "--output=a.gif", "--window", "--frames", "5:5", "--time", "0"},
+      {{"--scene=against", "--output=a.gif", "--window", "--frames", "5:5", "--time", "0",
+        "--zoom", "4"},
        Scene::kAgainstMove,
        true,
        5,
        5,
-       0},
-      {{"--frames=0:1999", "--time=1700000000", "--output", "a", "--scene", "free"},
+       0,
+       4},
+      {{"--frames=0:1999", "--time=1700000000", "--output", "a", "--scene", "free", "--zoom=2"},
        Scene::kFreeMove,
        false,
        0,
        1999,
-       1700000000},
+       1700000000,
+       2},
   };
   for (const Good& g : good) {
     const ParseResult r = ParseArguments(g.args);
@@ -327,6 +361,7 @@ TEST(RecordOptions, ParsesGoodCommandLinesAndRejectsBadOnes) {
     EXPECT_EQ(r.options->first, g.first);
     EXPECT_EQ(r.options->last, g.last);
     EXPECT_EQ(r.options->time, g.time);
+    EXPECT_EQ(r.options->zoom, g.zoom);
   }
   const std::vector<std::vector<const char*>> bad = {
       {},
@@ -344,6 +379,10 @@ TEST(RecordOptions, ParsesGoodCommandLinesAndRejectsBadOnes) {
       {"--scene", "free", "--output", "a.gif", "--time", "99999999999999999999999"},
       {"--scene", "free", "--output", "a.gif", "--window=yes"},
       {"--scene", "free", "--output", "a.gif", "--fast"},
+      {"--scene", "free", "--output", "a.gif", "--zoom", "0"},
+      {"--scene", "free", "--output", "a.gif", "--zoom", "5"},
+      {"--scene", "free", "--output", "a.gif", "--zoom", "two"},
+      {"--scene", "free", "--output", "a.gif", "--zoom"},
   };
   for (const auto& args : bad) {
     const ParseResult r = ParseArguments(args);

@@ -17,7 +17,7 @@ void SceneTest::TearDown() {
 }
 
 int SceneTest::Run(std::vector<Step> steps) {
-  display_ = std::make_shared<HeadlessDisplay>();
+  display_ = std::make_shared<HeadlessDisplay>(zoom_);
   display_->SetClock(start_clock_);
   presents_.clear();
   presents_.reserve(8192);

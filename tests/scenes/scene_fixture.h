@@ -95,6 +95,7 @@ class SceneTest : public ::testing::Test {
   std::vector<Presented> presents_;
   bool hash_frames_ = true;
   std::uint64_t start_clock_ = 0;  // the virtual clock when the run starts
+  int zoom_ = 1;                   // the headless display's zoom
   // Called after each present since the last Command is recorded, with its index in
   // presents_.
   std::function<void(HeadlessDisplay&, CSpriteApp&, const HeadlessWindowState&, std::size_t)>

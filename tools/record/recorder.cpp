@@ -40,12 +40,13 @@ bool ParseFrames(std::string_view text, int* first, int* last) {
 std::string Usage(const std::string& program) {
   return "usage: " + program +
          " --scene free|against --output FILE [--time SECONDS] [--window]"
-         " [--frames FIRST:LAST]\n"
+         " [--frames FIRST:LAST] [--zoom N]\n"
          "  --scene free|against  the scene: Free Move or Against Move\n"
          "  --output FILE         the animated GIF to write\n"
          "  --time SECONDS        the calendar time that seeds Free Move (default: now)\n"
          "  --window              the whole window with its menu bar (default: the client area)\n"
-         "  --frames FIRST:LAST   the scene's frames to write, 0 to 1999 (default 0:1999)\n";
+         "  --frames FIRST:LAST   the scene's frames to write, 0 to 1999 (default 0:1999)\n"
+         "  --zoom N              each pixel as an N x N block, N from 1 to 4 (default 1)\n";
 }
 
 ParseResult ParseArguments(std::span<const char* const> args) {
@@ -104,6 +105,13 @@ ParseResult ParseArguments(std::span<const char* const> args) {
         return fail("--frames needs FIRST:LAST with 0 <= FIRST <= LAST <= " +
                     std::to_string(kSceneFrames - 1));
       }
+    } else if (name == "--zoom") {
+      auto v = take_value();
+      long zoom = 0;
+      if (!v || !ParseNumber(*v, &zoom) || zoom < 1 || zoom > display::kMaxZoom) {
+        return fail("--zoom needs a whole number from 1 to " + std::to_string(display::kMaxZoom));
+      }
+      options.zoom = static_cast<int>(zoom);
     } else {
       return fail("unknown option '" + std::string(arg) + "'");
     }
@@ -127,7 +135,8 @@ Result Record(const Options& options) {
   std::unique_ptr<GifWriter> writer = GifWriter::Create(options.output, &result.error);
   if (writer == nullptr) return result;
 
-  auto display = std::make_shared<display::HeadlessDisplay>();
+  auto display = std::make_shared<display::HeadlessDisplay>(options.zoom);
+  const int zoom = options.zoom;
   CSpriteApp app;
   int scene_frame = -1;  // the scene's frames presented so far, less one
   bool closing = false;
@@ -172,12 +181,13 @@ Result Record(const Options& options) {
         const std::optional<user::ContentLayout> layout = user::LayoutOf(frame->m_hWnd);
         if (!layout) return;
         const RECT& c = layout->client;
-        if (area != display::Rect{c.left, c.top, c.right, c.bottom}) return;  // not a frame
+        const display::Rect client{c.left * zoom, c.top * zoom, c.right * zoom, c.bottom * zoom};
+        if (area != client) return;  // not a frame
         ++scene_frame;
         if (scene_frame < options.first) return;
 
-        display::Rect shown = options.window ? display::Rect{0, 0, state.width, state.height}
-                                             : display::Rect{c.left, c.top, c.right, c.bottom};
+        display::Rect shown =
+            options.window ? display::Rect{0, 0, state.width, state.height} : client;
         if (writer->Frames() == 0) {
           const CDibBitmap& canvas = frame->m_canvas;
           std::vector<std::uint32_t> table;

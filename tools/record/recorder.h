@@ -26,6 +26,7 @@ struct Options {
   bool window = false;              // the whole window with its menu bar, not only the client
   int first = 0;                    // the scene's frames first..last, inclusive
   int last = kSceneFrames - 1;
+  int zoom = 1;                     // each pixel as a zoom × zoom block
 };
 
 struct ParseResult {

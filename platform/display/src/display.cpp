@@ -1,5 +1,6 @@
 #include "display/display.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -28,7 +29,11 @@ std::optional<Backend> AutoBackend() {
   return std::nullopt;
 }
 
-OpenResult Open(Backend backend) {
+OpenResult Open(Backend backend, const OpenOptions& options) {
+  if (options.zoom < 0 || options.zoom > kMaxZoom) {
+    return {nullptr, "cannot open a window: the zoom is " + std::to_string(options.zoom) +
+                         " (expected 1 to " + std::to_string(kMaxZoom) + ")"};
+  }
   if (backend == Backend::kAuto) {
     const std::optional<Backend> chosen = AutoBackend();
     if (!chosen) {
@@ -38,8 +43,11 @@ OpenResult Open(Backend backend) {
     }
     backend = *chosen;
   }
-  if (backend == Backend::kHeadless) return {std::make_unique<HeadlessDisplay>(), {}};
-  return sdl::OpenSdlDisplay();
+  // Headless windows have no desktop to take a scale from.
+  if (backend == Backend::kHeadless) {
+    return {std::make_unique<HeadlessDisplay>(std::max(options.zoom, 1)), {}};
+  }
+  return sdl::OpenSdlDisplay(options.zoom);
 }
 
 }  // namespace wevo::display

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "display/display.h"
 #include "user/internal.h"
 
 namespace wevo::framework {
@@ -24,7 +26,27 @@ std::string AskForVersion(CommandLine& line, std::string_view) {
   return {};
 }
 
+// A zoom from its text: a whole number from 1 to kMaxZoom, else 0.
+int ZoomValue(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return 0;
+  return value >= 1 && value <= display::kMaxZoom ? value : 0;
+}
+
+std::string BadZoom(std::string_view name, std::string_view value) {
+  return std::string(name) + " takes a whole number from 1 to " +
+         std::to_string(display::kMaxZoom) + ", not '" + std::string(value) + "'";
+}
+
+std::string SetZoom(CommandLine& line, std::string_view value) {
+  line.zoom = ZoomValue(value);
+  return line.zoom != 0 ? std::string() : BadZoom("--zoom", value);
+}
+
 constexpr CommandLineOption kOptions[] = {
+    {"zoom", '\0', "N", "show each pixel as an N x N block, N from 1 to 4 (or WEVO_ZOOM)",
+     SetZoom},
     {"help", 'h', "", "show this help and exit", AskForHelp},
     {"version", '\0', "", "show the version and exit", AskForVersion},
 };
@@ -84,7 +106,9 @@ class Parser {
 
   void Apply(const CommandLineOption& option, std::string_view value) {
     std::string error = option.apply(line_, value);
-    if (!error.empty()) Fail(std::move(error));
+    if (error.empty()) return;
+    Fail(std::move(error));
+    line_.bad_value = true;
   }
 
   void Long(std::string_view text) {
@@ -142,6 +166,16 @@ std::span<const CommandLineOption> CommandLineOptions() { return kOptions; }
 
 CommandLine ParseCommandLine(std::span<const char* const> args) { return Parser(args).Run(); }
 
+void ReadEnvironment(CommandLine& line, const char* zoom) {
+  if (line.action != CommandLine::Action::kRun || line.zoom != 0) return;
+  if (zoom == nullptr || *zoom == '\0') return;
+  line.zoom = ZoomValue(zoom);
+  if (line.zoom != 0) return;
+  line.action = CommandLine::Action::kError;
+  line.error = BadZoom("WEVO_ZOOM", zoom);
+  line.bad_value = true;
+}
+
 std::string Usage(std::string_view program, std::string_view app_name) {
   std::string text = "Usage: " + std::string(program) + " [OPTION]...\n";
   text += "Starts " + std::string(app_name) + " in a window of its own.\n\nOptions:\n";
@@ -183,7 +217,7 @@ int ReportCommandLine(const CommandLine& line, std::string_view program,
       return 0;
     case CommandLine::Action::kError:
       std::fprintf(stderr, "%s: %s\n", name.c_str(), line.error.c_str());
-      Write(stderr, Usage(program, app_name));
+      if (!line.bad_value) Write(stderr, Usage(program, app_name));
       return 2;
     case CommandLine::Action::kHelp:
     case CommandLine::Action::kVersion:

@@ -161,7 +161,8 @@ int AfxWinMain(int argc, char** argv) {
   }
   // The command line is read before any display opens: --help needs no window.
   const std::size_t given = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
-  const CommandLine line = ParseCommandLine({given > 0 ? argv + 1 : argv, given});
+  CommandLine line = ParseCommandLine({given > 0 ? argv + 1 : argv, given});
+  ReadEnvironment(line, std::getenv("WEVO_ZOOM"));
   if (line.action != CommandLine::Action::kRun) return ReportCommandLine(line, exe, name);
   // The menu font's lookup and the display's start-up each wait on other processes' files and
   // sockets: they overlap.
@@ -169,7 +170,7 @@ int AfxWinMain(int argc, char** argv) {
   display::OpenResult opened;
   try {
     TRACE_SPAN("display_open");
-    opened = display::Open();
+    opened = display::Open(display::Backend::kAuto, {.zoom = line.zoom});
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: cannot start: out of memory\n", name.c_str());
     user::SettleMenuFont();

@@ -165,8 +165,21 @@ struct OpenResult {
   std::string error;                 // on failure: "cannot open a window: <reason>"
 };
 
-// Opens a display. Only one SDL display may be open at a time.
-OpenResult Open(Backend backend = Backend::kAuto);
+// Largest zoom.
+inline constexpr int kMaxZoom = 4;
+
+struct OpenOptions {
+  // Each content pixel shows as a zoom × zoom block (nearest neighbour) of a window that the
+  // window system sees zoom times as large, and mouse positions are divided back: nothing
+  // above the display knows. 1 to kMaxZoom, or 0: the desktop's integer scale (GDK_SCALE, an
+  // Xft.dpi of 192 or more; a Wayland output's scale gives the window that many pixels by
+  // itself), else 1. The headless display takes 0 as 1.
+  int zoom = 0;
+};
+
+// Opens a display. Only one SDL display may be open at a time. A zoom out of 0..kMaxZoom is a
+// failure.
+OpenResult Open(Backend backend = Backend::kAuto, const OpenOptions& options = {});
 
 // Makes Open(kAuto) choose `backend` regardless of the environment (tests); kAuto clears it.
 void SetAutoBackend(Backend backend);

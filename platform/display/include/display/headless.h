@@ -11,6 +11,10 @@
 // Scripted events become visible once the clock reaches their time, in time order and, at equal
 // times, in the order they were scheduled. Their `time` field is set to the clock at delivery.
 //
+// With a zoom N, a window is N times its content's size, each content pixel shows as an N × N
+// block, and scripted positions and areas are the window's pixels, divided back by N when they
+// are delivered.
+//
 // A WaitEvent(kWaitForever) with nothing scripted would hang: the starved handler is called to
 // script more; if it schedules nothing (or there is none) the process stops with a message.
 #pragma once
@@ -31,7 +35,8 @@ namespace wevo::display {
 // What tests can see of a headless window.
 struct HeadlessWindowState {
   std::string title;
-  int width = 0;
+  int zoom = 1;
+  int width = 0;   // the window's size: its content's times the zoom
   int height = 0;
   bool visible = false;
   // Icon images as set, each width, height and 0xAARRGGBB pixels.
@@ -41,7 +46,7 @@ struct HeadlessWindowState {
     std::vector<std::uint32_t> pixels;
   };
   std::vector<Icon> icons;
-  // The content as presented: width * height pixels 0x00RRGGBB, rows top-down; 0 (black) where
+  // The window as presented: width * height pixels 0x00RRGGBB, rows top-down; 0 (black) where
   // nothing was presented since creation or the last resize.
   std::vector<std::uint32_t> pixels;
   std::uint64_t presents = 0;  // Present calls that changed something
@@ -52,7 +57,7 @@ struct HeadlessWindowState {
 
 class HeadlessDisplay final : public Display {
  public:
-  HeadlessDisplay();
+  explicit HeadlessDisplay(int zoom = 1);  // zoom: 1 to kMaxZoom (clamped)
   ~HeadlessDisplay() override;
   HeadlessDisplay(const HeadlessDisplay&) = delete;
   HeadlessDisplay& operator=(const HeadlessDisplay&) = delete;
@@ -117,7 +122,7 @@ class HeadlessDisplay final : public Display {
   // Called when the program waits forever with nothing scripted; it may schedule events.
   void SetStarvedHandler(std::function<void(HeadlessDisplay&)> handler);
   // Called after every Present that changed something, with the window, its state (content as
-  // it now is) and the area copied. The recorder writes every frame from here.
+  // it now is) and the area copied, in the window's pixels. The recorder writes every frame from here.
   using PresentHandler =
       std::function<void(WindowId, const HeadlessWindowState&, const Rect& area)>;
   void SetPresentHandler(PresentHandler handler);

@@ -66,9 +66,16 @@ void CopyRow(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) dst[i] = src[i] & 0x00FFFFFFu;
 }
 
+// Floor division by a positive divisor: a position left of the window stays outside it.
+int DivideDown(int value, int divisor) {
+  const int q = value / divisor;
+  return value % divisor != 0 && value < 0 ? q - 1 : q;
+}
+
 }  // namespace
 
 struct HeadlessDisplay::Impl {
+  int zoom = 1;
   std::uint64_t now = 0;
   std::uint32_t poll_cost = 1;
   WindowId next_window = 1;
@@ -103,9 +110,17 @@ struct HeadlessDisplay::Impl {
       const HeadlessWindowState* w = Find(e.window);
       if (w == nullptr) continue;
       if (e.type == EventType::kExpose) {
-        const Rect content{0, 0, w->width, w->height};
-        e.area = s.whole_expose ? content : Intersect(e.area, content);
+        // A window system's area (screen pixels) as the content's pixels that cover it.
+        const Rect area{DivideDown(e.area.left, zoom), DivideDown(e.area.top, zoom),
+                        -DivideDown(-e.area.right, zoom), -DivideDown(-e.area.bottom, zoom)};
+        const Rect content{0, 0, w->width / zoom, w->height / zoom};
+        e.area = s.whole_expose ? content : Intersect(area, content);
         if (e.area.Empty()) continue;
+      }
+      if (e.type == EventType::kMouseMove || e.type == EventType::kMouseDown ||
+          e.type == EventType::kMouseUp) {
+        e.x = DivideDown(e.x, zoom);
+        e.y = DivideDown(e.y, zoom);
       }
       e.time = static_cast<std::uint32_t>(now);
       return std::move(e);
@@ -119,7 +134,9 @@ struct HeadlessDisplay::Impl {
   }
 };
 
-HeadlessDisplay::HeadlessDisplay() : impl_(std::make_unique<Impl>()) {}
+HeadlessDisplay::HeadlessDisplay(int zoom) : impl_(std::make_unique<Impl>()) {
+  impl_->zoom = std::clamp(zoom, 1, kMaxZoom);
+}
 HeadlessDisplay::~HeadlessDisplay() = default;
 
 std::string_view HeadlessDisplay::Name() const { return "headless"; }
@@ -129,9 +146,10 @@ WindowId HeadlessDisplay::NewWindow(std::string_view title, int width, int heigh
   const WindowId id = impl_->next_window++;
   HeadlessWindowState& w = impl_->windows[id];
   w.title = std::string(title);
-  w.width = width;
-  w.height = height;
-  w.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  w.zoom = impl_->zoom;
+  w.width = width * w.zoom;
+  w.height = height * w.zoom;
+  w.pixels.assign(static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height), 0);
   return id;
 }
 
@@ -163,9 +181,9 @@ bool HeadlessDisplay::Hide(WindowId window) {
 bool HeadlessDisplay::Resize(WindowId window, int width, int height) {
   HeadlessWindowState* w = impl_->Find(window);
   if (w == nullptr || !ValidSize(width, height)) return false;
-  w->width = width;
-  w->height = height;
-  w->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  w->width = width * w->zoom;
+  w->height = height * w->zoom;
+  w->pixels.assign(static_cast<std::size_t>(w->width) * static_cast<std::size_t>(w->height), 0);
   if (w->visible) impl_->QueueWholeExpose(window);
   return true;
 }
@@ -191,20 +209,32 @@ bool HeadlessDisplay::SetIcon(WindowId window, std::span<const IconImage> images
 bool HeadlessDisplay::Present(WindowId window, const PixelView& surface, const Rect& area) {
   HeadlessWindowState* w = impl_->Find(window);
   if (w == nullptr || !ValidView(surface)) return false;
+  const int zoom = w->zoom;
   const Rect r = Intersect(Intersect(area, {0, 0, surface.width, surface.height}),
-                           {0, 0, w->width, w->height});
+                           {0, 0, w->width / zoom, w->height / zoom});
   if (r.Empty()) return true;
   const std::size_t count = static_cast<std::size_t>(r.right - r.left);
+  const std::size_t width = static_cast<std::size_t>(w->width);
   for (int y = r.top; y < r.bottom; ++y) {
     const std::uint32_t* src = RowOf(surface, y) + r.left;
-    std::uint32_t* dst = w->pixels.data() +
-                         static_cast<std::size_t>(y) * static_cast<std::size_t>(w->width) +
-                         static_cast<std::size_t>(r.left);
-    CopyRow(dst, src, count);
+    std::uint32_t* dst = w->pixels.data() + static_cast<std::size_t>(y) * zoom * width +
+                         static_cast<std::size_t>(r.left) * zoom;
+    if (zoom == 1) {
+      CopyRow(dst, src, count);
+      continue;
+    }
+    for (std::size_t x = 0; x < count; ++x) {
+      std::fill_n(dst + x * zoom, zoom, src[x] & 0x00FFFFFFu);
+    }
+    for (int dy = 1; dy < zoom; ++dy) {
+      std::copy_n(dst, count * zoom, dst + static_cast<std::size_t>(dy) * width);
+    }
   }
   ++w->presents;
   // The handler may destroy the window; it gets the state as it is now and must not keep it.
-  if (impl_->on_present) impl_->on_present(window, *w, r);
+  if (impl_->on_present) {
+    impl_->on_present(window, *w, {r.left * zoom, r.top * zoom, r.right * zoom, r.bottom * zoom});
+  }
   return true;
 }
 

@@ -13,12 +13,16 @@
 #include <vector>
 
 #include "pixels.h"
+#include "sdl/connection.h"
 #include "sdl/x11_window.h"
 
 namespace wevo::display::sdl {
 namespace {
 
 bool g_open = false;  // SDL's event queue is global: one display owns it at a time
+
+// The desktop entry's name (packaging/org.wevo.Wevo.desktop).
+constexpr const char* kAppId = "org.wevo.Wevo";
 
 const char* Env(const char* name) {
   const char* value = std::getenv(name);
@@ -123,9 +127,27 @@ Key TranslateKey(const SDL_Keysym& keysym) {
   }
 }
 
+// Floor division: positions left of or above the content (a held button) stay outside it.
+// divisor > 0.
+long long DivideDown(long long value, long long divisor) {
+  const long long q = value / divisor;
+  return value % divisor != 0 && value < 0 ? q - 1 : q;
+}
+
+// The zoom that GDK_SCALE states: a whole number 1 or more (up to kMaxZoom), else 0.
+int GdkScale() {
+  const char* value = Env("GDK_SCALE");
+  if (value == nullptr) return 0;
+  char* end = nullptr;
+  const long scale = std::strtol(value, &end, 10);
+  if (*end != '\0' || scale < 1) return 0;
+  return static_cast<int>(std::min<long>(scale, kMaxZoom));
+}
+
 class SdlDisplay final : public Display {
  public:
-  SdlDisplay() = default;
+  // zoom: 1 to kMaxZoom, or 0 for the desktop's integer scale, found with the first window.
+  explicit SdlDisplay(int zoom) : zoom_(zoom) {}
   ~SdlDisplay() override {
     for (auto& [id, w] : windows_) SDL_DestroyWindow(w.sdl);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -141,15 +163,28 @@ class SdlDisplay final : public Display {
     quiet_ = false;
     if (!ValidSize(width, height)) return kNoWindow;
     const std::string text(title);
+    const int zoom = std::max(zoom_, 1);
+    // High density: on a Wayland output of scale 2 the window's surface has twice as many
+    // pixels as its size says, and Present fills them as blocks too.
     SDL_Window* sdl = SDL_CreateWindow(text.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                       SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_HIDDEN);
+                                       SDL_WINDOWPOS_UNDEFINED, width * zoom, height * zoom,
+                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (sdl == nullptr) return kNoWindow;
-    SDL_SetWindowMinimumSize(sdl, width, height);
-    SDL_SetWindowMaximumSize(sdl, width, height);
+    if (!connection_.Valid()) connection_ = ConnectionOf(sdl);
+    if (zoom_ == 0) {
+      // The desktop's scale: GDK_SCALE, else an X resource Xft.dpi of 192 or more. A Wayland
+      // output's scale needs no zoom here: the compositor gives the window that many pixels.
+      zoom_ = GdkScale();
+      if (zoom_ == 0) zoom_ = std::clamp(X11DesktopScale(sdl), 1, kMaxZoom);
+    }
+    const int w = width * zoom_;
+    const int h = height * zoom_;
+    if (zoom_ != zoom) SDL_SetWindowSize(sdl, w, h);
+    SDL_SetWindowMinimumSize(sdl, w, h);
+    SDL_SetWindowMaximumSize(sdl, w, h);
     SetFixedFrameHints(sdl);
-    if (x11_ == nullptr) x11_ = X11ConnectionOf(sdl);
     const WindowId id = next_id_++;
-    windows_[id] = {sdl, SDL_GetWindowID(sdl), false};
+    windows_[id] = {sdl, SDL_GetWindowID(sdl), false, width, height};
     return id;
   }
 
@@ -185,6 +220,10 @@ class SdlDisplay final : public Display {
     quiet_ = false;
     Native* w = Find(window);
     if (w == nullptr || !ValidSize(width, height)) return false;
+    w->width = width;
+    w->height = height;
+    width *= zoom_;
+    height *= zoom_;
     int old_w = 0;
     int old_h = 0;
     SDL_GetWindowSize(w->sdl, &old_w, &old_h);
@@ -195,7 +234,7 @@ class SdlDisplay final : public Display {
     SDL_SetWindowSize(w->sdl, width, height);
     // The window surface is remade at the new size with nothing in it: ask for a repaint even
     // where the window system sends no exposure.
-    if (w->visible) pending_.push_back(WholeExpose(window, width, height));
+    if (w->visible) pending_.push_back(WholeExpose(window, w->width, w->height));
     return true;
   }
 
@@ -234,33 +273,46 @@ class SdlDisplay final : public Display {
     if (w == nullptr || !ValidView(view)) return false;
     SDL_Surface* surface = SDL_GetWindowSurface(w->sdl);
     if (surface == nullptr) return false;
+    // Each content pixel fills a block of the surface: the zoom, times the output's scale
+    // where the window system gives a window more pixels than its size.
+    const int block = std::max(1, std::min(surface->w / w->width, surface->h / w->height));
     const Rect r = Intersect(Intersect(area, {0, 0, view.width, view.height}),
-                             {0, 0, surface->w, surface->h});
+                             {0, 0, surface->w / block, surface->h / block});
     if (r.Empty()) return true;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     const int count = r.right - r.left;
+    const int scaled = count * block;
     const Uint32 format = surface->format->format;
+    if (block > 1) row_.resize(static_cast<std::size_t>(scaled));
     for (int y = r.top; y < r.bottom; ++y) {
       const std::uint32_t* src = RowOf(view, y) + r.left;
-      auto* dst = static_cast<std::uint8_t*>(surface->pixels) +
-                  static_cast<std::ptrdiff_t>(y) * surface->pitch +
-                  static_cast<std::ptrdiff_t>(r.left) * surface->format->BytesPerPixel;
-      if (format == SDL_PIXELFORMAT_XRGB8888) {
-        std::memcpy(dst, src, static_cast<std::size_t>(count) * 4);
-      } else {
-        SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_XRGB8888, src, count * 4, format, dst,
-                          surface->pitch);
+      if (block > 1) {
+        for (int x = 0; x < count; ++x) {
+          std::fill_n(row_.data() + static_cast<std::ptrdiff_t>(x) * block, block, src[x]);
+        }
+        src = row_.data();
+      }
+      for (int dy = 0; dy < block; ++dy) {
+        auto* dst = static_cast<std::uint8_t*>(surface->pixels) +
+                    static_cast<std::ptrdiff_t>(y * block + dy) * surface->pitch +
+                    static_cast<std::ptrdiff_t>(r.left) * block * surface->format->BytesPerPixel;
+        if (format == SDL_PIXELFORMAT_XRGB8888) {
+          std::memcpy(dst, src, static_cast<std::size_t>(scaled) * 4);
+        } else {
+          SDL_ConvertPixels(scaled, 1, SDL_PIXELFORMAT_XRGB8888, src, scaled * 4, format, dst,
+                            surface->pitch);
+        }
       }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    const SDL_Rect rect{r.left * block, r.top * block, count * block, (r.bottom - r.top) * block};
     return SDL_UpdateWindowSurfaceRects(w->sdl, &rect, 1) == 0;
   }
 
   std::optional<Event> PollEvent() override { return WaitEvent(0); }
 
   std::optional<Event> WaitEvent(std::uint32_t timeout_ms) override {
-    return x11_ != nullptr ? WaitOnConnection(timeout_ms) : WaitThroughSdl(timeout_ms);
+    return connection_.Valid() ? WaitOnConnection(timeout_ms) : WaitThroughSdl(timeout_ms);
   }
 
   std::uint32_t Ticks() override {
@@ -274,13 +326,15 @@ class SdlDisplay final : public Display {
     SDL_Window* sdl = nullptr;
     Uint32 sdl_id = 0;
     bool visible = false;
+    int width = 0;   // the content's size; the native window is zoom times as large
+    int height = 0;
   };
 
   // SDL does some of its work on a timer inside its pump (focus changes that it holds back a
   // moment, for one): with a quiet connection the pump still runs this often.
   static constexpr std::uint32_t kPumpIntervalMs = 50;
 
-  // Waits on the X connection and pumps SDL's events only when the connection has input (or
+  // Waits on the connection and pumps SDL's events only when the connection has input (or
   // the pump is due). Once a look at the connection has found nothing, and nothing has been
   // sent on it since, the socket alone can bring input: while the connection stays quiet a
   // check costs nothing and a wait is one poll.
@@ -295,7 +349,7 @@ class SdlDisplay final : public Display {
       }
       const std::uint32_t now = Ticks();
       const std::uint32_t since_pump = now - last_pump_;
-      if (since_pump >= kPumpIntervalMs || (!quiet_ && X11TakeInput(x11_))) {
+      if (since_pump >= kPumpIntervalMs || (!quiet_ && TakeInput(connection_))) {
         Pump();
         continue;
       }
@@ -305,7 +359,7 @@ class SdlDisplay final : public Display {
         const std::uint32_t elapsed = now - start;
         wait = std::min(wait, elapsed >= timeout_ms ? 0 : timeout_ms - elapsed);
       }
-      if (wait > 0 && X11PollInput(x11_, static_cast<int>(wait))) {
+      if (wait > 0 && PollInput(connection_, static_cast<int>(wait))) {
         Pump();
         continue;
       }
@@ -319,7 +373,7 @@ class SdlDisplay final : public Display {
     quiet_ = false;
   }
 
-  // Any other window system: SDL's own wait.
+  // Any other window system (or a build without its headers): SDL's own wait.
   std::optional<Event> WaitThroughSdl(std::uint32_t timeout_ms) {
     const std::uint32_t start = Ticks();
     for (;;) {
@@ -374,21 +428,50 @@ class SdlDisplay final : public Display {
     pending_.push_back(std::move(e));
   }
 
+  // A mouse position in the window's coordinates, as SDL gives it, in the content's: the
+  // window's size is the content's times the zoom.
+  void ContentPosition(Uint32 sdl_id, int x, int y, Event* ev) {
+    ev->x = x;
+    ev->y = y;
+    const Native* w = Find(FromSdl(sdl_id));
+    if (w == nullptr) return;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(w->sdl, &width, &height);
+    if (width <= 0 || height <= 0) return;
+    const auto scale = [](int v, int content, int window) {
+      return static_cast<int>(DivideDown(static_cast<long long>(v) * content, window));
+    };
+    ev->x = scale(x, w->width, width);
+    ev->y = scale(y, w->height, height);
+  }
+
   void Translate(const SDL_Event& e) {
     switch (e.type) {
       case SDL_WINDOWEVENT: {
         const WindowId id = FromSdl(e.window.windowID);
+        // A Wayland window is drawn by its client alone: libdecor's title bar, drawn anew when
+        // the compositor configures the window (shown, resized, activated or not), appears with
+        // the window's next commit, and nothing else asks for one. Present again.
+        if (connection_.kind == Connection::Kind::kWayland) {
+          switch (e.window.event) {
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+              if (const Native* w = Find(id); w != nullptr && w->visible) {
+                pending_.push_back(WholeExpose(id, w->width, w->height));
+              }
+              break;
+            default: break;
+          }
+        }
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE: Push(EventType::kClose, id); break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: Push(EventType::kFocusGained, id); break;
           case SDL_WINDOWEVENT_FOCUS_LOST: Push(EventType::kFocusLost, id); break;
           case SDL_WINDOWEVENT_EXPOSED:
-            if (Native* w = Find(id)) {
-              int width = 0;
-              int height = 0;
-              SDL_GetWindowSize(w->sdl, &width, &height);
-              pending_.push_back(WholeExpose(id, width, height));
-            }
+            if (const Native* w = Find(id)) pending_.push_back(WholeExpose(id, w->width, w->height));
             break;
           default: break;
         }
@@ -396,8 +479,7 @@ class SdlDisplay final : public Display {
       }
       case SDL_MOUSEMOTION: {
         Event ev;
-        ev.x = e.motion.x;
-        ev.y = e.motion.y;
+        ContentPosition(e.motion.windowID, e.motion.x, e.motion.y, &ev);
         ev.buttons = buttons_ = Buttons(e.motion.state);
         ev.modifiers = Modifiers(static_cast<Uint16>(SDL_GetModState()));
         Push(EventType::kMouseMove, FromSdl(e.motion.windowID), std::move(ev));
@@ -413,8 +495,7 @@ class SdlDisplay final : public Display {
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
         buttons_ = down ? (buttons_ | bit) : (buttons_ & ~bit);
         Event ev;
-        ev.x = e.button.x;
-        ev.y = e.button.y;
+        ContentPosition(e.button.windowID, e.button.x, e.button.y, &ev);
         ev.button = button;
         ev.buttons = buttons_;
         ev.modifiers = Modifiers(static_cast<Uint16>(SDL_GetModState()));
@@ -453,26 +534,29 @@ class SdlDisplay final : public Display {
   WindowId next_id_ = 1;
   std::deque<Event> pending_;
   std::uint32_t buttons_ = 0;
-  void* x11_ = nullptr;          // the X connection of the windows, when they are X11 windows
+  Connection connection_;        // the windows' X11 or Wayland connection, when it is one of those
   std::uint32_t last_pump_ = 0;  // Ticks() at SDL's last pump
-  // Nothing was waiting on the X connection at the last look, and nothing has been sent on it
+  // Nothing was waiting on the connection at the last look, and nothing has been sent on it
   // since: every operation that talks to the window system clears it.
   bool quiet_ = false;
+  int zoom_ = 1;                       // 0 until the first window finds the desktop's scale
+  std::vector<std::uint32_t> row_;     // a row widened to the zoom, or converted
 };
 
 }  // namespace
 
-OpenResult OpenSdlDisplay() {
+OpenResult OpenSdlDisplay(int zoom) {
   if (g_open) return {nullptr, "cannot open a window: the display is already open"};
+  if (zoom < 0 || zoom > kMaxZoom) return {nullptr, "cannot open a window: bad zoom"};
   // Close requests come to us as window events; Ctrl+C in a terminal stays the shell's.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "0");
-  // A software window surface: on X11 each presentation is one shared-memory copy.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A desktop window, not a game: the screen saver may run and the compositor keeps working.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // On Wayland the shell finds the window's desktop entry, and with it the icon, by app id.
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
   // A driver named by the user (SDL_VIDEODRIVER) is theirs to choose.
   if (!Env("SDL_VIDEODRIVER")) {
     const std::string drivers = WindowSystemDrivers();
@@ -488,9 +572,14 @@ OpenResult OpenSdlDisplay() {
     SDL_Quit();
     return result;
   }
+  // A software window surface: on X11 each presentation is one shared-memory copy. SDL's
+  // Wayland driver has no surface of its own to present in software; there the window surface
+  // is a texture that SDL's renderer draws.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "x11" ? "0" : "1");
   SDL_StartTextInput();
   g_open = true;
-  return {std::make_unique<SdlDisplay>(), {}};
+  return {std::make_unique<SdlDisplay>(zoom), {}};
 }
 
 }  // namespace wevo::display::sdl

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #if defined(WEVO_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
@@ -99,6 +101,29 @@ bool SetAllIconSizes(SDL_Window* window, std::span<const IconImage> images) {
   return true;
 }
 
+int X11DesktopScale(SDL_Window* window) {
+  X11Target x;
+  if (!GetX11Target(window, &x)) return 0;
+  // The resource database as the server held it when the connection opened.
+  const char* resources = XResourceManagerString(x.display);
+  if (resources == nullptr) return 1;
+  const std::string_view all(resources);
+  for (std::size_t at = 0; at < all.size();) {
+    std::size_t end = all.find('\n', at);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view line = all.substr(at, end - at);
+    at = end + 1;
+    if (!line.starts_with("Xft.dpi:")) continue;
+    line.remove_prefix(8);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    double dpi = 0;
+    const auto [rest, error] = std::from_chars(line.data(), line.data() + line.size(), dpi);
+    if (error != std::errc() || dpi < 192) return 1;
+    return static_cast<int>(dpi / 96);
+  }
+  return 1;
+}
+
 void* X11ConnectionOf(SDL_Window* window) {
   X11Target x;
   return GetX11Target(window, &x) ? x.display : nullptr;
@@ -118,6 +143,7 @@ bool X11PollInput(void* connection, int timeout_ms) {
 
 bool SetFixedFrameHints(SDL_Window*) { return false; }
 bool SetAllIconSizes(SDL_Window*, std::span<const IconImage>) { return false; }
+int X11DesktopScale(SDL_Window*) { return 0; }
 void InstallErrorHandler() {}
 void* X11ConnectionOf(SDL_Window*) { return nullptr; }
 bool X11TakeInput(void*) { return false; }

@@ -25,6 +25,10 @@ bool SetAllIconSizes(SDL_Window* window, std::span<const IconImage> images);
 // when video shuts down.
 void InstallErrorHandler();
 
+// The integer scale that the X resource Xft.dpi states for the window's screen: dpi / 96 when
+// it is 192 or more, else 1; 0 when the window is not an X11 window.
+int X11DesktopScale(SDL_Window* window);
+
 // Waiting for input on the X connection itself. SDL's own wait pumps its events several times
 // per call, and each pump reads the connection with a system call or more; a loop that waits
 // a millisecond at a time would spend most of its processor time there. With these, a quiet

@@ -13,8 +13,12 @@ struct CommandLine {
   enum class Action { kRun, kHelp, kVersion, kError };
   Action action = Action::kRun;
   std::string error;  // kError: what is wrong, one line, without the program's name
+  // kError: the fault is a bad value of a known option, which the line says all about: the
+  // usage does not follow it.
+  bool bad_value = false;
 
   // Settings for the run that options give are fields here; AfxWinMain hands them on.
+  int zoom = 0;  // --zoom N or WEVO_ZOOM=N, 1 to 4; 0: the display takes the desktop's scale
 };
 
 // One row of the option table. An option has a long name ("--help"), perhaps a one-letter
@@ -37,6 +41,10 @@ std::span<const CommandLineOption> CommandLineOptions();
 // the first fault (an unknown option, a missing or unwanted value, a bad value, an operand:
 // the program takes none), decides the action; what follows it is not read.
 CommandLine ParseCommandLine(std::span<const char* const> args);
+
+// Settings that the environment gives where the command line gave none: `zoom` is WEVO_ZOOM's
+// value, or null. A bad value makes `line` an error that names the variable.
+void ReadEnvironment(CommandLine& line, const char* zoom);
 
 // "Usage: <program> [OPTION]..." with a line on what the program does and a line per option.
 // `app_name` is how the program calls itself ("Wevo").

@@ -1,0 +1,31 @@
+#include "sdl/connection.h"
+
+#include "sdl/x11_window.h"
+
+namespace wevo::display::sdl {
+
+Connection ConnectionOf(SDL_Window* window) {
+  if (void* x11 = X11ConnectionOf(window)) return {Connection::Kind::kX11, x11};
+  if (void* wayland = WaylandConnectionOf(window)) return {Connection::Kind::kWayland, wayland};
+  return {};
+}
+
+bool TakeInput(const Connection& connection) {
+  switch (connection.kind) {
+    case Connection::Kind::kX11: return X11TakeInput(connection.handle);
+    case Connection::Kind::kWayland: return WaylandPollInput(connection.handle, 0);
+    case Connection::Kind::kNone: break;
+  }
+  return false;
+}
+
+bool PollInput(const Connection& connection, int timeout_ms) {
+  switch (connection.kind) {
+    case Connection::Kind::kX11: return X11PollInput(connection.handle, timeout_ms);
+    case Connection::Kind::kWayland: return WaylandPollInput(connection.handle, timeout_ms);
+    case Connection::Kind::kNone: break;
+  }
+  return false;
+}
+
+}  // namespace wevo::display::sdl

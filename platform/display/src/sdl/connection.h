@@ -1,0 +1,38 @@
+// Waiting for input on the window system's connection itself. SDL's own wait pumps its events
+// several times per call, and each pump reads the connection with a system call or more; a
+// loop that waits a millisecond at a time would spend most of its processor time there. With
+// these, a quiet connection costs one read attempt per check and one poll per wait.
+//
+// Only this file and its implementations know whether SDL talks X11 or Wayland.
+#pragma once
+
+struct SDL_Window;
+
+namespace wevo::display::sdl {
+
+struct Connection {
+  enum class Kind { kNone, kX11, kWayland };
+  Kind kind = Kind::kNone;
+  void* handle = nullptr;  // Xlib's Display or Wayland's wl_display
+
+  bool Valid() const { return kind != Kind::kNone && handle != nullptr; }
+};
+
+// The connection of the window system under `window`; kNone for any other window system or a
+// build without its headers.
+Connection ConnectionOf(SDL_Window* window);
+
+// Sends what the client holds back and takes in whatever the connection has, without
+// blocking; true when events are then queued for SDL's pump to handle.
+bool TakeInput(const Connection& connection);
+
+// Waits up to timeout_ms (negative: no limit) for input on the connection; true when some
+// came (or was already queued). TakeInput comes first where the client library may hold
+// input that it has read but not queued.
+bool PollInput(const Connection& connection, int timeout_ms);
+
+// Wayland's half of the above (wayland_connection.cpp); false without Wayland in the build.
+void* WaylandConnectionOf(SDL_Window* window);
+bool WaylandPollInput(void* connection, int timeout_ms);
+
+}  // namespace wevo::display::sdl

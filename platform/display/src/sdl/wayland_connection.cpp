@@ -1,0 +1,58 @@
+// Waiting on the Wayland connection under SDL's windows.
+#include <SDL.h>
+
+#include "sdl/connection.h"
+
+#if defined(WEVO_HAVE_WAYLAND) && defined(SDL_VIDEO_DRIVER_WAYLAND)
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <wayland-client.h>
+
+#include <cerrno>
+#define WEVO_WAYLAND_WAIT 1
+#endif
+
+namespace wevo::display::sdl {
+
+#if defined(WEVO_WAYLAND_WAIT)
+
+void* WaylandConnectionOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+      info.subsystem != SDL_SYSWM_WAYLAND) {
+    return nullptr;
+  }
+  return info.info.wl.display;
+}
+
+bool WaylandPollInput(void* connection, int timeout_ms) {
+  auto* display = static_cast<wl_display*>(connection);
+  // Events already read and waiting to be dispatched: SDL's pump handles them. Otherwise this
+  // thread may read the socket, which it must either do or cancel.
+  if (wl_display_prepare_read(display) != 0) return true;
+  // A full socket buffer (EAGAIN) leaves the rest for the next flush: SDL's pump flushes too.
+  wl_display_flush(display);
+  pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = poll(&fd, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR && timeout_ms == 0);
+  if (ready <= 0) {
+    wl_display_cancel_read(display);
+    return false;
+  }
+  // Reads what came into the queues that SDL, EGL and libdecor dispatch; an error (the
+  // compositor went away) shows in SDL's pump, which is what runs next.
+  wl_display_read_events(display);
+  return true;
+}
+
+#else
+
+void* WaylandConnectionOf(SDL_Window*) { return nullptr; }
+bool WaylandPollInput(void*, int) { return false; }
+
+#endif
+
+}  // namespace wevo::display::sdl

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# End to end on native Wayland: Weston (its X11 backend, nested in a private Xvfb) with Wevo as
+# its client through SDL's Wayland driver and no DISPLAY. The window appears at its size with
+# the menu bar and the sky, pixel for pixel, inside libdecor's title bar; Alt+G and Enter start
+# Free Move, which animates; Exit from the menu ends the program with status 0; a second run's
+# title-bar close button, clicked in mid-scene, ends it with status 0 too.
+#   wayland_e2e.sh WEVO BACKGROUND_BMP [SCREENSHOT_PNG]   SCREENSHOT_PNG: Weston's screen
+# Exits 77 (skipped) when Xvfb, Weston or the X tools are missing.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${WEVO_E2E_WESTON_X:-}" ]; then
+  for tool in Xvfb weston xdotool xwininfo import convert compare; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+  WEVO_E2E_WESTON_X=1 exec "$here/xvfb-run.sh" --no-wm "$0" "$@"
+fi
+
+wevo=$1
+background=$2
+screenshot=${3:-}
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null
+    wait "${pids[i]}" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -n "$screenshot" ] && [ -f "$work/root.png" ] && cp "$work/root.png" "$screenshot"
+  for log in wevo.err weston.log; do
+    [ -s "$work/$log" ] && { echo "--- $log"; tail -n 30 "$work/$log"; }
+  done
+  exit 1
+}
+
+# Weston on the X server, with its own runtime directory and socket.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+socket=wevo-e2e
+weston --backend=x11-backend.so --use-pixman --width=800 --height=600 --socket="$socket" \
+  --idle-time=0 >"$work/weston.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do
+  [ -S "$XDG_RUNTIME_DIR/$socket" ] && xdotool search --class '^Weston Compositor$' >/dev/null 2>&1 &&
+    break
+  sleep 0.05
+done
+weston_x=$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n1)
+[ -n "$weston_x" ] || fail "Weston did not start"
+sleep 1  # its desktop shell (panel and background) starts after the socket
+# Weston draws its pointer into the picture: it rests in the screen's bottom-left corner, on
+# the background, until the test moves it.
+xdotool mousemove 5 595
+
+shot() { import -window root "$work/root.png" || fail "no screenshot"; }
+hex() { convert "$1" -format "%[hex:p{$2,$3}]" info:; }
+
+# The sky's corners and middle, to find the window on the screen.
+bg_a=$(hex "$background" 0 0)
+bg_b=$(hex "$background" 319 319)
+bg_c=$(hex "$background" 160 100)
+
+# Sets x0 y0 to the screen position of the window's content (menu bar at the top, then the
+# client edge and the 320 x 320 sky), when it is on the screen: the menu bar is the only thing
+# of its grey on Weston's screen, and the sky's corners and middle must be where they belong.
+locate() {
+  shot
+  local box
+  box=$(convert "$work/root.png" -crop 800x600+0+0 +repage -fill black +opaque '#C0C0C0' \
+    -trim -format '%w %h %X %Y' info: 2>/dev/null)
+  read -r w h x0 y0 <<<"$box"
+  x0=${x0#+}
+  y0=${y0#+}
+  [ "$w" = 324 ] && [ "${x0:0:1}" != - ] || return 1
+  [ "$(hex "$work/root.png" "$((x0 + 2))" "$((y0 + 21))")" = "$bg_a" ] &&
+    [ "$(hex "$work/root.png" "$((x0 + 321))" "$((y0 + 340))")" = "$bg_b" ] &&
+    [ "$(hex "$work/root.png" "$((x0 + 162))" "$((y0 + 121))")" = "$bg_c" ]
+}
+
+start_wevo() {
+  env -u DISPLAY WAYLAND_DISPLAY="$socket" SDL_VIDEODRIVER=wayland "$wevo" \
+    >"$work/wevo.out" 2>"$work/wevo.err" &
+  wevo_pid=$!
+  pids+=($wevo_pid)
+  for _ in $(seq 100); do
+    locate && return
+    kill -0 "$wevo_pid" 2>/dev/null || fail "the program ended before its window appeared"
+    sleep 0.2
+  done
+  fail "no window with the sky appeared on Weston's screen"
+}
+
+# Waits up to 20 s for the program to end; fails unless its status is 0.
+expect_exit_0() {
+  for _ in $(seq 200); do kill -0 "$wevo_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$wevo_pid" 2>/dev/null && fail "the program did not end after $1"
+  wait "$wevo_pid"
+  local status=$?
+  [ "$status" = 0 ] || fail "exit status $status after $1"
+}
+
+client() {  # client OUT: the 320 x 320 client area of the last screenshot
+  convert "$work/root.png" -crop "320x320+$((x0 + 2))+$((y0 + 21))" +repage "$1"
+}
+
+# 1. The window: the sky pixel for pixel in the client area, the menu bar above it, and
+#    libdecor's title bar above that (not the screen's background).
+start_wevo
+sleep 0.5
+shot
+client "$work/sky.png"
+differ=$(compare -metric AE "$work/sky.png" "$background" null: 2>&1)
+[ "${differ%% *}" = 0 ] || fail "the client area differs from the sky in $differ pixels"
+[ "$(hex "$work/root.png" "$((x0 + 323))" "$((y0 + 342))")" = FFFFFF ] ||
+  fail "no client edge at the content's bottom-right corner"
+# libdecor's title bar, dark, above the menu bar: left of the title and between the buttons.
+for p in "5 12" "200 20"; do
+  read -r px py <<<"$p"
+  title=$(hex "$work/root.png" "$((x0 + px))" "$((y0 - py))")
+  [ $((16#${title:0:2} + 16#${title:2:2} + 16#${title:4:2})) -lt 150 ] ||
+    fail "no title bar above the menu bar (content ($px,-$py) is #$title)"
+done
+[ -n "$screenshot" ] && cp "$work/root.png" "$screenshot"
+
+# 2. Free Move from the keyboard: Alt+G, then Enter on the first item. The pointer rests on the
+#    menu bar's right end, out of the scene's way.
+xdotool mousemove "$((x0 + 300))" "$((y0 + 8))"
+sleep 0.2
+xdotool key --clearmodifiers alt+g
+sleep 0.4
+shot
+[ "$(hex "$work/root.png" "$((x0 + 1))" "$((y0 + 1))")" = 000080 ] || fail "Alt+G did not open Go"
+xdotool key Return
+sleep 0.6
+shot
+client "$work/first.png"
+sleep 0.3
+shot
+client "$work/second.png"
+differ=$(compare -metric AE "$work/first.png" "$work/second.png" null: 2>&1)
+[ "${differ%% *}" -gt 0 ] 2>/dev/null || fail "Free Move did not animate in 300 ms ($differ)"
+
+# 3. Exit from the menu in mid-scene: Alt+G, then x.
+xdotool key --clearmodifiers alt+g
+sleep 0.4
+xdotool key x
+expect_exit_0 "Exit"
+
+# 4. The title bar's close button, in mid-scene: libdecor draws it at the right end of the
+#    title bar, which ends where the content ends.
+start_wevo
+sleep 0.5
+xdotool mousemove "$((x0 + 300))" "$((y0 + 8))" click 1
+sleep 0.2
+xdotool key --clearmodifiers alt+g
+sleep 0.4
+xdotool key Return
+sleep 0.5
+xdotool mousemove "$((x0 + 323 - 12))" "$((y0 - 12))"
+sleep 0.3
+xdotool click 1
+expect_exit_0 "the close button"
+echo "PASS"

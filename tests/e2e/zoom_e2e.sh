@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# End to end at a zoom, under Xvfb with openbox: `--zoom 2` gives a fixed 648 x 686 content
+# (the window manager's size hints say so) whose screenshot, halved by nearest neighbour, is the
+# zoom-1 screenshot and doubled again is itself (every pixel a 2 x 2 block); Alt+G opens the
+# menu, and Exit ends the program with status 0. Without the option, an Xft.dpi of 192 gives
+# zoom 2 and GDK_SCALE=1 overrides it.
+#   zoom_e2e.sh WEVO
+# Runs itself on a private X server with openbox (xvfb-run.sh beside it). Exits 77 (skipped)
+# when Xvfb, openbox or the X tools are missing.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${WEVO_E2E_WM:-}" != 1 ]; then
+  exec "$here/xvfb-run.sh" --screen 1280x1024x24 "$0" "$@"
+fi
+
+wevo=$1
+for tool in xdotool xprop xwininfo import convert compare; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+wevo_pid=
+cleanup() {
+  [ -n "$wevo_pid" ] && kill "$wevo_pid" 2>/dev/null && wait "$wevo_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -s "$work/wevo.err" ] && cat "$work/wevo.err"; exit 1; }
+
+# Starts the program with the arguments given, waits for its window and sets id, x0, y0, width
+# and height (the content's place and size on the screen).
+start() {
+  "$wevo" "$@" >"$work/wevo.out" 2>"$work/wevo.err" &
+  wevo_pid=$!
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Wevo$' 2>/dev/null | head -n1)
+  [ -n "$id" ] || fail "no window titled Wevo appeared ($*)"
+  # Wherever the window manager put it, all of it on the screen.
+  xdotool windowmove "$id" 40 40 >/dev/null 2>&1
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1
+  sleep 0.5
+  local info
+  info=$(xwininfo -id "$id")
+  x0=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+  y0=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+  width=$(awk '/^  Width:/ {print $2}' <<<"$info")
+  height=$(awk '/^  Height:/ {print $2}' <<<"$info")
+}
+
+content() {  # content OUT: the window's content, on the screen now
+  import -window root "$work/root.png" || fail "no screenshot"
+  convert "$work/root.png" -crop "${width}x${height}+${x0}+${y0}" +repage "$1"
+}
+
+exit_from_menu() {
+  xdotool key --clearmodifiers alt+g
+  sleep 0.3
+  xdotool key x
+  for _ in $(seq 150); do kill -0 "$wevo_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$wevo_pid" 2>/dev/null && fail "the program did not end after Exit"
+  wait "$wevo_pid"
+  local status=$?
+  wevo_pid=
+  [ "$status" = 0 ] || fail "exit status $status after Exit"
+}
+
+start
+[ "${width}x${height}" = 324x343 ] || fail "at zoom 1 the content is ${width}x${height}"
+content "$work/one.png"
+exit_from_menu
+
+start --zoom 2
+[ "${width}x${height}" = 648x686 ] || fail "at zoom 2 the content is ${width}x${height}"
+hints=$(xprop -id "$id" WM_NORMAL_HINTS)
+grep -q "minimum size: 648 by 686" <<<"$hints" && grep -q "maximum size: 648 by 686" <<<"$hints" ||
+  fail "the window manager may resize it: $hints"
+content "$work/two.png"
+convert "$work/two.png" -sample 50% "$work/halved.png"
+differ=$(compare -metric AE "$work/halved.png" "$work/one.png" null: 2>&1)
+[ "${differ%% *}" = 0 ] || fail "zoom 2 halved differs from zoom 1 in $differ pixels"
+convert "$work/halved.png" -sample 200% "$work/doubled.png"
+differ=$(compare -metric AE "$work/doubled.png" "$work/two.png" null: 2>&1)
+[ "${differ%% *}" = 0 ] || fail "zoom 2 is not made of 2 x 2 blocks: $differ pixels differ"
+
+# Alt+G selects "Go" (navy at zoom 1's (1,1), here (2,2) to (3,3)) and drops the menu down.
+xdotool key --clearmodifiers alt+g
+sleep 0.5
+content "$work/open.png"
+for p in "2 2" "3 3" "20 60"; do
+  read -r px py <<<"$p"
+  got=$(convert "$work/open.png" -format "%[pixel:p{$px,$py}]" info:)
+  [ "$got" = "srgb(0,0,128)" ] || fail "Alt+G: content pixel ($px,$py) is $got, not the selection"
+done
+xdotool key Escape
+sleep 0.2
+xdotool key Escape
+sleep 0.3
+exit_from_menu
+
+# Without --zoom the desktop's scale counts: an Xft.dpi of 192 is 2, GDK_SCALE wins over it.
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t192\n')"
+start
+[ "${width}x${height}" = 648x686 ] || fail "with Xft.dpi 192 the content is ${width}x${height}"
+exit_from_menu
+GDK_SCALE=1 start
+[ "${width}x${height}" = 324x343 ] || fail "with GDK_SCALE=1 the content is ${width}x${height}"
+exit_from_menu
+echo "PASS"
