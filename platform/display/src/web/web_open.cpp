@@ -1,0 +1,32 @@
+// The factory of the browser build: the page's window, or the headless display when asked.
+#include <cstdlib>
+#include <string>
+
+#include "display/display.h"
+#include "display/headless.h"
+#include "web/web_display.h"
+
+namespace wevo::display {
+namespace {
+
+Backend& AutoOverride() {
+  static Backend backend = Backend::kAuto;
+  return backend;
+}
+
+}  // namespace
+
+void SetAutoBackend(Backend backend) { AutoOverride() = backend; }
+
+std::optional<Backend> AutoBackend() {
+  if (AutoOverride() != Backend::kAuto) return AutoOverride();
+  return Backend::kSdl;  // in the browser the window system is the page
+}
+
+OpenResult Open(Backend backend) {
+  if (backend == Backend::kAuto) backend = *AutoBackend();
+  if (backend == Backend::kHeadless) return {std::make_unique<HeadlessDisplay>(), {}};
+  return web::OpenWebDisplay();
+}
+
+}  // namespace wevo::display
