@@ -133,6 +133,10 @@ async function waitEnded(page) {
   check(await page.$eval('#wevo-window', (e) => e.hidden), 'the window is still shown');
   const text = await page.$eval('#wevo-ended', (e) => e.textContent);
   check(/Wevo has ended/.test(text), `the page says "${text.trim()}"`);
+  check(await page.title() === 'Wevo has ended', `the document's title is "${await page.title()}"`);
+  await new Promise((r) => setTimeout(r, 200));
+  const timers = await page.evaluate(() => window.wevoLiveTimers());
+  check(timers === 0, `${timers} timers left running after the end`);
 }
 
 // The drop-down: what differs from the sky when it is open, as a box in client coordinates.
@@ -194,6 +198,19 @@ async function test(name, body) {
 }
 
 async function open(page, query = '') {
+  // Counts the page's timers that have neither fired nor been cleared.
+  await page.evaluateOnNewDocument(() => {
+    const live = new Set();
+    const set = window.setTimeout;
+    const clear = window.clearTimeout;
+    window.setTimeout = (f, ms, ...rest) => {
+      const id = set(() => { live.delete(id); f(...rest); }, ms);
+      live.add(id);
+      return id;
+    };
+    window.clearTimeout = (id) => { live.delete(id); clear(id); };
+    window.wevoLiveTimers = () => live.size;
+  });
   await page.goto(base + query, {waitUntil: 'load'});
   await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 15000});
   await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
@@ -219,14 +236,19 @@ await test('the page shows the window with the sky, its title and icon', async (
   sameImage(await clientPixels(page), backgroundBmp(), 'client area');
 });
 
-await test('a click on Go opens the drop-down; Esc closes it', async (page) => {
+await test('a click on Go opens the drop-down, at 2.5 device pixels a pixel; Esc closes it', async (page) => {
+  // Each content pixel is 2 × 2 device pixels: the largest whole number that fits.
+  await page.setViewport({width: 800, height: 600, deviceScaleFactor: 2.5});
   await open(page);
+  const shown = await page.$eval('#wevo-canvas',
+                                 (c) => c.getBoundingClientRect().width * devicePixelRatio / c.width);
+  check(Math.abs(shown - 2) < 1e-9, `a content pixel is ${shown} device pixels wide`);
   const sky = await clientPixels(page);
   const canvas = await page.$('#wevo-canvas');
   const box = await canvas.boundingBox();
+  const scale = box.width / layout.width;
   // "Go" is the bar's first item, at its left end.
-  await page.mouse.click(box.x + 12, box.y + ct / 2);
-  await page.waitForFunction(() => true);
+  await page.mouse.click(box.x + 12 * scale, box.y + (ct / 2) * scale);
   await new Promise((r) => setTimeout(r, 300));
   const drop = dropDownBox(await clientPixels(page), sky);
   check(drop.right - drop.left > 40 && drop.bottom - drop.top > 30,
@@ -284,8 +306,6 @@ await test('?time= gives the desktop\'s Free Move; Go is greyed; the close butto
 
   await page.click('#wevo-close');
   await waitEnded(page);
-  const timers = await page.evaluate(() => document.title);
-  check(timers === 'Wevo has ended', `the document's title is "${timers}"`);
 });
 
 await browser.close();
