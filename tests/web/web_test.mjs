@@ -240,9 +240,10 @@ await test('a click on Go opens the drop-down, at 2.5 device pixels a pixel; Esc
   // Each content pixel is 2 × 2 device pixels: the largest whole number that fits.
   await page.setViewport({width: 800, height: 600, deviceScaleFactor: 2.5});
   await open(page);
+  // (Layout keeps CSS sizes in 1/64 px.)
   const shown = await page.$eval('#wevo-canvas',
                                  (c) => c.getBoundingClientRect().width * devicePixelRatio / c.width);
-  check(Math.abs(shown - 2) < 1e-9, `a content pixel is ${shown} device pixels wide`);
+  check(Math.abs(shown - 2) < 0.01, `a content pixel is ${shown} device pixels wide`);
   const sky = await clientPixels(page);
   const canvas = await page.$('#wevo-canvas');
   const box = await canvas.boundingBox();
