@@ -5,7 +5,9 @@
 // frame period  between successive frames' presents (performance.now() in the page), median
 //               and 99th percentile, both scenes pooled (--quick: Free Move only)
 // processor     the renderer's busy time during a scene (Chromium's TaskDuration metric) over
-//               the scene's wall time, the higher of the scenes
+//               the scene's wall time, the higher of the scenes; beside it, for a loaded
+//               machine (where a task's wall time includes time spent waiting for a processor),
+//               the processor time that the kernel counted for the renderer processes
 // first present from navigation to the end of the first present, median of 5 loads
 // bytes         what the page transferred, served as it is and served gzip-compressed
 import fs from 'node:fs';
@@ -29,6 +31,23 @@ const browser = await puppeteer.launch({
   args: ['--no-sandbox', '--disable-background-timer-throttling',
          '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'],
 });
+
+// User and system time of Chromium's renderer processes, in seconds (/proc).
+function rendererSeconds() {
+  let ticks = 0;
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^[0-9]+$/.test(d))) {
+    try {
+      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (!cmd.includes('--type=renderer')) continue;
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ticks / 100;
+}
 
 function percentile(sorted, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil(p / 100 * sorted.length) - 1)];
@@ -61,6 +80,7 @@ async function scene(base, downs) {
   });
   await page.focus('#wevo-canvas');
   const before = await page.metrics();
+  const processBefore = rendererSeconds();
   await page.keyboard.down('Alt');
   await page.keyboard.press('KeyG');
   await page.keyboard.up('Alt');
@@ -69,13 +89,15 @@ async function scene(base, downs) {
   await page.waitForFunction(() => window.wevoTimes.length >= 2000,
                              {timeout: 120000, polling: 500});
   const after = await page.metrics();
+  const processAfter = rendererSeconds();
   const times = await page.evaluate(() => window.wevoTimes.slice(0, 2000));
   await page.close();
   const wall = (times[times.length - 1] - times[0]) / 1000;
   const periods = [];
   for (let i = 1; i < times.length; ++i) periods.push(times[i] - times[i - 1]);
   const cpu = (after.TaskDuration - before.TaskDuration) / wall * 100;
-  return {periods, cpu, wall};
+  const processCpu = (processAfter - processBefore) / wall * 100;
+  return {periods, cpu, processCpu, wall};
 }
 
 const firsts = [];
@@ -101,7 +123,8 @@ for (const [name, downs] of scenes) {
   const sorted = [...r.periods].sort((a, b) => a - b);
   console.log(`${name}: ${r.periods.length + 1} frames in ${r.wall.toFixed(2)} s, period median ` +
               `${percentile(sorted, 50).toFixed(2)} ms, p99 ${percentile(sorted, 99).toFixed(2)} ms, ` +
-              `max ${sorted[sorted.length - 1].toFixed(2)} ms, processor ${r.cpu.toFixed(2)} %`);
+              `max ${sorted[sorted.length - 1].toFixed(2)} ms, processor ${r.cpu.toFixed(2)} % ` +
+              `(renderer processes: ${r.processCpu.toFixed(2)} % by the kernel's count)`);
   periods = periods.concat(r.periods);
   cpu = Math.max(cpu, r.cpu);
 }

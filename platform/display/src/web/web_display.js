@@ -1,17 +1,21 @@
 // The web display's JavaScript half: the wait that yields to the browser, and the calls that
 // reach the page's window (Module.page, given by the page when it starts the module).
 mergeInto(LibraryManager.library, {
-  // One wait at a time: the program has one thread. A wait starts with a message to ourselves
-  // and sets its timer from that message's handler: a timer set from a timer's callback is
-  // held to at least 4 ms once such timers nest, but one set from a message is not, so a wait
-  // of 1 ms lasts about 1 ms. Input ends a wait early (wevo_web_wake), also through a message,
-  // so that the program never resumes inside an event handler.
+  // One wait at a time: the program has one thread. Browsers hold a timer to at least 4 ms
+  // once timers set from timers' callbacks nest five deep, and the program resumes from a
+  // timer's callback after most waits. So a wait sets its timer directly while the chain is
+  // short, and otherwise first sends a message to ourselves and sets the timer from that
+  // message's handler, where the chain starts anew: a wait of 1 ms lasts about 1 ms. Input ends
+  // a wait early (wevo_web_wake), also through a message, so that the program never resumes
+  // inside an event handler.
   $WevoWait: {
     channel: null,
     resume: null,     // the pending wait's way back into the program
     timeout: -1,
     timer: 0,
     woken: false,
+    nesting: 0,       // how deep the running task is in a chain of timers
+    timerNesting: 0,  // the same for the pending timer's callback
     start: function() {
       WevoWait.channel = new MessageChannel();
       WevoWait.channel.port1.onmessage = WevoWait.onMessage;
@@ -31,14 +35,28 @@ mergeInto(LibraryManager.library, {
       WevoWait.resume = resume;
       WevoWait.timeout = timeout;
       WevoWait.woken = false;
-      WevoWait.channel.port2.postMessage(0);
+      if (timeout >= 0 && WevoWait.nesting < 3) {
+        WevoWait.setTimer(WevoWait.nesting + 1);
+      } else {
+        WevoWait.channel.port2.postMessage(0);
+      }
+    },
+    setTimer: function(nesting) {
+      WevoWait.timerNesting = nesting;
+      WevoWait.timer = setTimeout(WevoWait.onTimer, WevoWait.timeout);
+    },
+    onTimer: function() {
+      WevoWait.timer = 0;
+      WevoWait.nesting = WevoWait.timerNesting;
+      WevoWait.finish();
     },
     onMessage: function() {
       if (!WevoWait.resume) return;
+      WevoWait.nesting = 0;
       if (WevoWait.woken) {
         WevoWait.finish();
       } else if (WevoWait.timeout >= 0 && !WevoWait.timer) {
-        WevoWait.timer = setTimeout(WevoWait.finish, WevoWait.timeout);
+        WevoWait.setTimer(1);
       }
     },
     wake: function() {
