@@ -35,7 +35,7 @@ mergeInto(LibraryManager.library, {
       WevoWait.resume = resume;
       WevoWait.timeout = timeout;
       WevoWait.woken = false;
-      if (timeout >= 0 && WevoWait.nesting < 3) {
+      if (timeout >= 0 && (WevoWait.nesting < 3 || timeout >= 4)) {
         WevoWait.setTimer(WevoWait.nesting + 1);
       } else {
         WevoWait.channel.port2.postMessage(0);
