@@ -76,6 +76,7 @@
         firstPresent = false;
         performance.mark('wevo-first-present');
       }
+      // The page's tests and benchmark listen here for the frames.
       if (window.wevoPresented) window.wevoPresented(x, y, width, height);
     },
     // Content coordinates of a point on the page.
