@@ -1,8 +1,9 @@
 // The one seam between Wevo and the outside world: native windows, presentation of window
 // surfaces, input events and the millisecond clock.
 //
-// Two backends implement it: the SDL2 backend shows real windows; the headless backend keeps
-// everything in memory, with a virtual clock and scripted input (display/headless.h). Only the
+// Three backends implement it: the SDL2 backend shows real windows; the headless backend keeps
+// everything in memory, with a virtual clock and scripted input (display/headless.h); the web
+// backend, in the browser build only, shows the window on a page (src/web). Only the
 // user layer talks to a Display; everything above it speaks in windows and messages.
 //
 // All calls happen on the one user-interface thread. Nothing here is thread-safe.
@@ -117,7 +118,7 @@ class Display {
  public:
   virtual ~Display() = default;
 
-  // "sdl" or "headless".
+  // "sdl", "headless" or "web".
   virtual std::string_view Name() const = 0;
 
   // Creates a hidden, non-resizable top-level window whose content is width × height pixels

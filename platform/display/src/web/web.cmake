@@ -1,0 +1,12 @@
+# The browser build of the display seam: the headless backend, the web backend and its factory
+# (web_open.cpp in place of the desktop's display.cpp). The backend's JavaScript half comes in
+# as an Emscripten library; its wait is asynchronous (Asyncify).
+file(GLOB WEVO_DISPLAY_SOURCES CONFIGURE_DEPENDS src/headless/*.cpp src/web/*.cpp)
+add_library(wevo_display STATIC ${WEVO_DISPLAY_SOURCES})
+target_include_directories(wevo_display PUBLIC include PRIVATE src)
+wevo_target_defaults(wevo_display)
+set(WEVO_WEB_LIBRARY ${CMAKE_CURRENT_SOURCE_DIR}/src/web/web_display.js)
+target_link_options(wevo_display INTERFACE
+  "SHELL:--js-library ${WEVO_WEB_LIBRARY}"
+  "SHELL:-s ASYNCIFY_IMPORTS=['wevo_web_wait']")
+set_property(TARGET wevo_display APPEND PROPERTY INTERFACE_LINK_DEPENDS ${WEVO_WEB_LIBRARY})
