@@ -66,42 +66,41 @@ class ShmSurface final : public WaylandShmSurface {
   bool Present(const PixelView& view, const Rect& area, int content_width, int content_height,
                int buffer_width, int buffer_height, int block) override {
     if (content_width < 1 || content_height < 1 || block < 1 || buffer_width < 1 ||
-        buffer_height < 1 || static_cast<long long>(content_width) * block > buffer_width ||
-        static_cast<long long>(content_height) * block > buffer_height ||
+        buffer_height < 1 ||
         static_cast<std::size_t>(buffer_width) * static_cast<std::size_t>(buffer_height) >
             kMaxBufferBytes / 4) {
       return false;
     }
     if (wl_display_get_error(display_) != 0) return false;
-    if (content_width != content_width_ || content_height != content_height_) {
+    if (content_width != content_width_ || content_height != content_height_ ||
+        buffer_width != buffer_width_ || buffer_height != buffer_height_ || block != block_) {
+      // A new size starts a new picture, as a window surface remade at a new size does: until
+      // presented, pixels stay as they were (black in a new buffer).
       content_width_ = content_width;
       content_height_ = content_height;
-      shadow_.assign(static_cast<std::size_t>(content_width) * content_height, 0);
-      for (auto& buffer : buffers_) buffer->stale = Whole();
-      whole_damage_ = true;
-    }
-    if (buffer_width != buffer_width_ || buffer_height != buffer_height_ || block != block_) {
       buffer_width_ = buffer_width;
       buffer_height_ = buffer_height;
       block_ = block;
       for (auto& buffer : buffers_) buffer->stale = Whole();
+      last_ = nullptr;
       whole_damage_ = true;
     }
     const Rect r = Intersect(Intersect(area, {0, 0, view.width, view.height}), Whole());
     if (r.Empty()) return true;
 
-    // The picture as it now stands, kept at content size: a buffer reused later is brought up
-    // to date from it, whatever surfaces the presentations came from.
-    const int count = r.right - r.left;
-    for (int y = r.top; y < r.bottom; ++y) {
-      std::memcpy(shadow_.data() + static_cast<std::ptrdiff_t>(y) * content_width_ + r.left,
-                  RowOf(view, y) + r.left, static_cast<std::size_t>(count) * 4);
-    }
-    for (auto& buffer : buffers_) buffer->stale = Union(buffer->stale, r);
-
     Buffer* buffer = FreeBuffer();
     if (buffer == nullptr) return false;
-    Fill(*buffer);
+    // The buffer catches up with what was presented since it was last written, from the
+    // buffer committed last (which holds the whole picture), except where this area covers it.
+    if (last_ != nullptr && last_ != buffer) {
+      for (const Rect& piece : Subtract(buffer->stale, r)) CopyFromLast(*buffer, piece);
+    }
+    Write(*buffer, view, r);
+    buffer->stale = {};
+    for (auto& other : buffers_) {
+      if (other.get() != buffer) other->stale = Union(other->stale, r);
+    }
+    last_ = buffer;
     wl_surface_attach(surface_, buffer->wl, 0, 0);
     const Rect d = whole_damage_ ? Rect{0, 0, buffer_width_, buffer_height_}
                                  : Rect{r.left * block_, r.top * block_, r.right * block_,
@@ -144,7 +143,26 @@ class ShmSurface final : public WaylandShmSurface {
 
   static void Release(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
 
-  Rect Whole() const { return {0, 0, content_width_, content_height_}; }
+  // The content, or as much of it as the buffer holds at the block.
+  Rect Whole() const {
+    return {0, 0, std::min(content_width_, buffer_width_ / block_),
+            std::min(content_height_, buffer_height_ / block_)};
+  }
+
+  // a less b as up to four rectangles: the bands above and below b, then left and right of it.
+  static std::vector<Rect> Subtract(const Rect& a, const Rect& b) {
+    const Rect cut = Intersect(a, b);
+    if (cut.Empty()) return a.Empty() ? std::vector<Rect>{} : std::vector<Rect>{a};
+    std::vector<Rect> pieces;
+    const auto add = [&pieces](const Rect& p) {
+      if (!p.Empty()) pieces.push_back(p);
+    };
+    add({a.left, a.top, a.right, cut.top});
+    add({a.left, cut.bottom, a.right, a.bottom});
+    add({a.left, cut.top, cut.left, cut.bottom});
+    add({cut.right, cut.top, a.right, cut.bottom});
+    return pieces;
+  }
 
   static void Destroy(Buffer& buffer) {
     if (buffer.wl != nullptr) wl_buffer_destroy(buffer.wl);
@@ -153,8 +171,9 @@ class ShmSurface final : public WaylandShmSurface {
     buffer.pixels = nullptr;
   }
 
-  // A buffer of the current size that the compositor does not hold: one given back, else a
-  // new one while there are fewer than kBuffers, else the first one given back in time.
+  // A buffer of the current size that the compositor does not hold: of those given back the
+  // one with the least to catch up on, else a new one while there are fewer than kBuffers,
+  // else the first one given back in time.
   Buffer* FreeBuffer() {
     wl_display_dispatch_queue_pending(display_, queue_);
     for (int waits = 0;; ++waits) {
@@ -164,9 +183,19 @@ class ShmSurface final : public WaylandShmSurface {
         Destroy(*b);
         return true;
       });
+      Buffer* best = nullptr;
+      long long best_stale = 0;
       for (auto& buffer : buffers_) {
-        if (!buffer->busy) return buffer.get();
+        if (buffer->busy) continue;
+        const Rect& s = buffer->stale;
+        const long long stale =
+            s.Empty() ? 0 : static_cast<long long>(s.right - s.left) * (s.bottom - s.top);
+        if (best == nullptr || stale < best_stale) {
+          best = buffer.get();
+          best_stale = stale;
+        }
       }
+      if (best != nullptr) return best;
       if (buffers_.size() < kBuffers) return NewBuffer();
       if (waits > 0 || !WaitForRelease(kReleaseWaitMs)) return nullptr;
     }
@@ -225,17 +254,23 @@ class ShmSurface final : public WaylandShmSurface {
     return wl_display_dispatch_queue_pending(display_, queue_) >= 0;
   }
 
-  // Brings the buffer's stale pixels up to date from the picture, each a block × block square.
-  void Fill(Buffer& buffer) {
-    const Rect s = Intersect(buffer.stale, Whole());
-    buffer.stale = {};
-    if (s.Empty()) return;
-    const int count = s.right - s.left;
+  // Content rectangle `piece` of the last committed buffer into `buffer`, both at the block.
+  void CopyFromLast(Buffer& buffer, const Rect& piece) {
+    const std::size_t bytes = static_cast<std::size_t>(piece.right - piece.left) * block_ * 4;
+    for (int y = piece.top * block_; y < piece.bottom * block_; ++y) {
+      const std::ptrdiff_t at =
+          static_cast<std::ptrdiff_t>(y) * buffer.width + static_cast<std::ptrdiff_t>(piece.left) * block_;
+      std::memcpy(buffer.pixels + at, last_->pixels + at, bytes);
+    }
+  }
+
+  // Area `r` of the view into the buffer, each pixel a block × block square.
+  void Write(Buffer& buffer, const PixelView& view, const Rect& r) {
+    const int count = r.right - r.left;
     const std::size_t scaled = static_cast<std::size_t>(count) * block_;
-    row_.resize(scaled);
-    for (int y = s.top; y < s.bottom; ++y) {
-      const std::uint32_t* src =
-          shadow_.data() + static_cast<std::ptrdiff_t>(y) * content_width_ + s.left;
+    if (block_ > 1) row_.resize(scaled);
+    for (int y = r.top; y < r.bottom; ++y) {
+      const std::uint32_t* src = RowOf(view, y) + r.left;
       if (block_ > 1) {
         for (int x = 0; x < count; ++x) {
           std::fill_n(row_.data() + static_cast<std::ptrdiff_t>(x) * block_, block_, src[x]);
@@ -245,7 +280,7 @@ class ShmSurface final : public WaylandShmSurface {
       for (int dy = 0; dy < block_; ++dy) {
         std::uint32_t* dst = buffer.pixels +
                              static_cast<std::ptrdiff_t>(y * block_ + dy) * buffer.width +
-                             static_cast<std::ptrdiff_t>(s.left) * block_;
+                             static_cast<std::ptrdiff_t>(r.left) * block_;
         std::memcpy(dst, src, scaled * 4);
       }
     }
@@ -258,8 +293,8 @@ class ShmSurface final : public WaylandShmSurface {
   wl_registry* registry_ = nullptr;
   wl_shm* shm_ = nullptr;
   std::vector<std::unique_ptr<Buffer>> buffers_;
-  std::vector<std::uint32_t> shadow_;  // the picture, content_width_ × content_height_
-  std::vector<std::uint32_t> row_;     // a row widened to the block
+  Buffer* last_ = nullptr;          // the buffer committed last, when it has the current size
+  std::vector<std::uint32_t> row_;  // a row widened to the block
   int content_width_ = 0;
   int content_height_ = 0;
   int buffer_width_ = 0;
