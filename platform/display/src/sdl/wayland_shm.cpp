@@ -258,8 +258,8 @@ class ShmSurface final : public WaylandShmSurface {
   void CopyFromLast(Buffer& buffer, const Rect& piece) {
     const std::size_t bytes = static_cast<std::size_t>(piece.right - piece.left) * block_ * 4;
     for (int y = piece.top * block_; y < piece.bottom * block_; ++y) {
-      const std::ptrdiff_t at =
-          static_cast<std::ptrdiff_t>(y) * buffer.width + static_cast<std::ptrdiff_t>(piece.left) * block_;
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * buffer.width +
+                                static_cast<std::ptrdiff_t>(piece.left) * block_;
       std::memcpy(buffer.pixels + at, last_->pixels + at, bytes);
     }
   }
