@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End to end on native Wayland: Weston (its X11 backend, nested in a private Xvfb) with Wevo as
 # its client through SDL's Wayland driver and no DISPLAY. The window appears at its size with
-# the menu bar and the sky, pixel for pixel, inside libdecor's title bar; Alt+G and Enter start
-# Free Move, which animates; Exit from the menu ends the program with status 0; a second run's
-# title-bar close button, clicked in mid-scene, ends it with status 0 too.
+# the menu bar and the sky, pixel for pixel, inside libdecor's title bar, not drawn with
+# OpenGL; Alt+G and Enter start Free Move, which animates; Exit from the menu ends the program
+# with status 0; a second run's title-bar close button, clicked in mid-scene, ends it with
+# status 0 too.
 #   wayland_e2e.sh WEVO BACKGROUND_BMP [SCREENSHOT_PNG]   SCREENSHOT_PNG: Weston's screen
 # Exits 77 (skipped) when Xvfb, Weston or the X tools are missing.
 set -uo pipefail
@@ -127,6 +128,9 @@ for p in "5 12" "200 20"; do
     fail "no title bar above the menu bar (content ($px,-$py) is #$title)"
 done
 [ -n "$screenshot" ] && cp "$work/root.png" "$screenshot"
+# The window presents in shared memory, not through SDL's OpenGL window surface: on this
+# machine without a GPU that surface would start Mesa's rasteriser threads (llvmpipe-N).
+grep -qs '^llvmpipe' /proc/"$wevo_pid"/task/*/comm && fail "the program presents through OpenGL"
 
 # 2. Free Move from the keyboard: Alt+G, then Enter on the first item. The pointer rests on the
 #    menu bar's right end, out of the scene's way.

@@ -27,8 +27,8 @@ Connection ConnectionOf(SDL_Window* window);
 bool TakeInput(const Connection& connection);
 
 // Waits up to timeout_ms (negative: no limit) for input on the connection; true when some
-// came (or was already queued). TakeInput comes first where the client library may hold
-// input that it has read but not queued.
+// came for SDL's pump (or was already queued). TakeInput comes first where the client library
+// may hold input that it has read but not queued.
 bool PollInput(const Connection& connection, int timeout_ms);
 
 // Wayland's half of the above (wayland_connection.cpp); false without Wayland in the build.

@@ -9,12 +9,16 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pixels.h"
 #include "sdl/connection.h"
 #include "sdl/x11_window.h"
+#if defined(WEVO_HAVE_WAYLAND)
+#include "sdl/wayland_shm.h"
+#endif
 
 namespace wevo::display::sdl {
 namespace {
@@ -150,6 +154,7 @@ class SdlDisplay final : public Display {
   explicit SdlDisplay(int zoom) : zoom_(zoom) {}
   ~SdlDisplay() override {
     for (auto& [id, w] : windows_) SDL_DestroyWindow(w.sdl);
+    windows_.clear();  // their buffers, before the connection closes
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
     g_open = false;
@@ -184,7 +189,11 @@ class SdlDisplay final : public Display {
     SDL_SetWindowMaximumSize(sdl, w, h);
     SetFixedFrameHints(sdl);
     const WindowId id = next_id_++;
-    windows_[id] = {sdl, SDL_GetWindowID(sdl), false, width, height};
+    Native& native = windows_[id];
+    native.sdl = sdl;
+    native.sdl_id = SDL_GetWindowID(sdl);
+    native.width = width;
+    native.height = height;
     return id;
   }
 
@@ -271,6 +280,23 @@ class SdlDisplay final : public Display {
     quiet_ = false;
     Native* w = Find(window);
     if (w == nullptr || !ValidView(view)) return false;
+#if defined(WEVO_HAVE_WAYLAND)
+    if (connection_.kind == Connection::Kind::kWayland) {
+      if (!w->shm_tried) {
+        w->shm = WaylandShmSurface::Create(w->sdl);
+        w->shm_tried = true;
+      }
+      if (w->shm != nullptr) {
+        int pw = 0;
+        int ph = 0;
+        SDL_GetWindowSizeInPixels(w->sdl, &pw, &ph);
+        // The zoom, times the output's scale where the compositor gives the window more
+        // pixels than its size.
+        const int block = std::max(1, std::min(pw / w->width, ph / w->height));
+        return w->shm->Present(view, area, w->width, w->height, pw, ph, block);
+      }
+    }
+#endif
     SDL_Surface* surface = SDL_GetWindowSurface(w->sdl);
     if (surface == nullptr) return false;
     // Each content pixel fills a block of the surface: the zoom, times the output's scale
@@ -328,6 +354,12 @@ class SdlDisplay final : public Display {
     bool visible = false;
     int width = 0;   // the content's size; the native window is zoom times as large
     int height = 0;
+#if defined(WEVO_HAVE_WAYLAND)
+    // Its buffers on Wayland; null where the compositor has no shared memory, and then SDL's
+    // window surface presents.
+    std::unique_ptr<WaylandShmSurface> shm;
+    bool shm_tried = false;
+#endif
   };
 
   // SDL does some of its work on a timer inside its pump (focus changes that it holds back a
@@ -573,8 +605,9 @@ OpenResult OpenSdlDisplay(int zoom) {
     return result;
   }
   // A software window surface: on X11 each presentation is one shared-memory copy. SDL's
-  // Wayland driver has no surface of its own to present in software; there the window surface
-  // is a texture that SDL's renderer draws.
+  // Wayland driver has no surface of its own to present in software: a Wayland window presents
+  // in shared-memory buffers of its own (wayland_shm.h), and only without those is the window
+  // surface a texture that SDL's renderer draws.
   const std::string_view driver = SDL_GetCurrentVideoDriver();
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "x11" ? "0" : "1");
   SDL_StartTextInput();

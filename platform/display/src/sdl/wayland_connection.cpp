@@ -44,8 +44,12 @@ bool WaylandPollInput(void* connection, int timeout_ms) {
   }
   // Reads what came into the queues that SDL, EGL and libdecor dispatch; an error (the
   // compositor went away) shows in SDL's pump, which is what runs next.
-  wl_display_read_events(display);
-  return true;
+  if (wl_display_read_events(display) != 0) return true;
+  // What came may all be for a queue of our own (a buffer given back, for the window's next
+  // presentation): then SDL's pump has nothing to do and the wait goes on.
+  if (wl_display_prepare_read(display) != 0) return true;
+  wl_display_cancel_read(display);
+  return false;
 }
 
 #else
