@@ -128,6 +128,10 @@ std::future<FoundFont>& PendingLookup() {
 }  // namespace
 
 void PrefetchMenuFont() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // The page's build has no threads (and its font needs no lookup): MenuFont opens it itself.
+  return;
+#endif
   std::future<FoundFont>& pending = PendingLookup();
   if (pending.valid()) return;
   try {
