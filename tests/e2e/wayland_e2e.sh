@@ -44,8 +44,11 @@ fail() {
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 socket=wevo-e2e
+# The panel's clock would put the time of day on the screen: its anti-aliased digits can hold
+# the menu bar's grey, at some minutes and not others.
+printf '[shell]\nclock-format=none\n' >"$work/weston.ini"
 weston --backend=x11-backend.so --use-pixman --width=800 --height=600 --socket="$socket" \
-  --idle-time=0 >"$work/weston.log" 2>&1 &
+  --config="$work/weston.ini" --idle-time=0 >"$work/weston.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do
   [ -S "$XDG_RUNTIME_DIR/$socket" ] && xdotool search --class '^Weston Compositor$' >/dev/null 2>&1 &&
@@ -68,16 +71,18 @@ bg_b=$(hex "$background" 319 319)
 bg_c=$(hex "$background" 160 100)
 
 # Sets x0 y0 to the screen position of the window's content (menu bar at the top, then the
-# client edge and the 320 x 320 sky), when it is on the screen: the menu bar is the only thing
-# of its grey on Weston's screen, and the sky's corners and middle must be where they belong.
+# client edge and the 320 x 320 sky), when it is on the screen: below the panel (32 pixels
+# high), the menu bar is the only thing of its grey on Weston's screen, and the sky's corners
+# and middle must be where they belong.
 locate() {
   shot
   local box
-  box=$(convert "$work/root.png" -crop 800x600+0+0 +repage -fill black +opaque '#C0C0C0' \
+  box=$(convert "$work/root.png" -crop 800x568+0+32 +repage -fill black +opaque '#C0C0C0' \
     -trim -format '%w %h %X %Y' info: 2>/dev/null)
   read -r w h x0 y0 <<<"$box"
   x0=${x0#+}
   y0=${y0#+}
+  y0=$((y0 + 32))
   [ "$w" = 324 ] && [ "${x0:0:1}" != - ] || return 1
   [ "$(hex "$work/root.png" "$((x0 + 2))" "$((y0 + 21))")" = "$bg_a" ] &&
     [ "$(hex "$work/root.png" "$((x0 + 321))" "$((y0 + 340))")" = "$bg_b" ] &&
@@ -94,7 +99,8 @@ start_wevo() {
     kill -0 "$wevo_pid" 2>/dev/null || fail "the program ended before its window appeared"
     sleep 0.2
   done
-  fail "no window with the sky appeared on Weston's screen"
+  fail "no window with the sky appeared on Weston's screen (its grey: ${w:-none} x ${h:-none}" \
+    "at ${x0:-?},${y0:-?})"
 }
 
 # Waits up to 20 s for the program to end; fails unless its status is 0.
