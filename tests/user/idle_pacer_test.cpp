@@ -23,6 +23,7 @@ struct Loop {
   struct Frame {
     std::uint32_t waited = 0;  // last reading - start reading
     int peeks = 0;
+    std::uint32_t first_wake = 0;  // where the first peek's wait ended - start reading
   };
 
   Frame Run(std::uint32_t limit) {
@@ -35,6 +36,7 @@ struct Loop {
       const std::uint32_t wait = pacer.EmptyWait(now);
       now += wait + (wait > 1 ? oversleep : 0);
       if (wait > 1) pacer.Woke(now);
+      if (frame.peeks == 1) frame.first_wake = now - start;
       reading = Read();
     } while (reading - start < limit);
     frame.waited = reading - start;
@@ -54,10 +56,10 @@ TEST(IdlePacerTest, LearnsTheLimitAndNeverEndsAFrameLate) {
     std::uint32_t start = 1000;
   };
   const Case cases[] = {
-      {"steady", std::vector<std::uint32_t>(12, 20)},
-      {"across the wrap", std::vector<std::uint32_t>(12, 20), 0xFFFFFF80u},
+      {"steady", std::vector<std::uint32_t>(24, 20)},
+      {"across the wrap", std::vector<std::uint32_t>(24, 20), 0xFFFFFF80u},
       {"a longer limit", {20, 20, 20, 20, 20, 20, 30, 30, 30, 30}},
-      {"alternating limits", {20, 5, 20, 5, 20, 5, 20, 5, 20, 5, 20, 5}},
+      {"alternating limits", {20, 5, 20, 5, 20, 5, 20, 5, 20, 5, 20, 5, 20, 5, 20, 5, 20, 5}},
   };
   for (const Case& c : cases) {
     Loop loop;
@@ -70,29 +72,70 @@ TEST(IdlePacerTest, LearnsTheLimitAndNeverEndsAFrameLate) {
       }
     }
   }
-  Loop steady;
-  for (int i = 0; i < 8; ++i) steady.Run(20);
-  EXPECT_EQ(steady.Run(20).peeks, 2) << "one sleep, then the last millisecond";
 }
 
-TEST(IdlePacerTest, AShorterLimitCostsOneLateFrameAtMost) {
+TEST(IdlePacerTest, AStableLimitCostsOneSleepToItsEndAndEveryKthFrameVerifies) {
+  constexpr int k = static_cast<int>(IdlePacer::kVerifyEvery);
   Loop loop;
-  for (int i = 0; i < 8; ++i) loop.Run(20);
-  const Loop::Frame changed = loop.Run(5);
-  EXPECT_EQ(changed.waited, 19u) << "stops at the first reading after the sleep";
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(loop.Run(5).waited, 5u) << "frame " << i;
+  // The first frame has no start (nothing came before it), then the history fills.
+  for (std::size_t i = 0; i <= IdlePacer::kHistory; ++i) loop.Run(20);
+  std::vector<int> verifying;  // which frames took a second peek
+  for (int i = 0; i < 3 * k; ++i) {
+    const Loop::Frame f = loop.Run(20);
+    EXPECT_EQ(f.waited, 20u) << "frame " << i;
+    if (f.peeks == 1) {
+      EXPECT_EQ(f.first_wake, 20u) << "frame " << i << ": the sleep ends at the end tick itself";
+    } else {
+      EXPECT_EQ(f.peeks, 2) << "frame " << i;
+      EXPECT_EQ(f.first_wake, 19u) << "frame " << i << ": a tick short, then one round";
+      verifying.push_back(i);
+    }
+  }
+  ASSERT_EQ(verifying.size(), 3u);
+  EXPECT_EQ(verifying[1] - verifying[0], k);
+  EXPECT_EQ(verifying[2] - verifying[1], k);
+}
+
+TEST(IdlePacerTest, AShorterLimitIsFoundWithinKFramesAndThenKeptExactly) {
+  constexpr std::size_t k = IdlePacer::kVerifyEvery;
+  struct Case {
+    std::uint32_t shorter;
+    int exact_peeks;  // of the first frame that ends at the new limit
+  };
+  // The limit shrinks at every point of the verification cycle, by many ticks (found by a
+  // verifying frame, then measured afresh) or by one (where the verifying frame stops).
+  for (const auto [shorter, exact_peeks] : {Case{5, 5}, Case{19, 1}}) {
+    for (std::size_t phase = 0; phase < k; ++phase) {
+      Loop loop;
+      for (std::size_t i = 0; i <= IdlePacer::kHistory + phase; ++i) loop.Run(20);
+      std::size_t late = 0;
+      Loop::Frame f = loop.Run(shorter);
+      while (f.waited != shorter && late <= k) {
+        EXPECT_LE(f.waited, 20u) << "no later than the old limit";
+        ++late;
+        f = loop.Run(shorter);
+      }
+      EXPECT_LE(late, k) << "limit " << shorter << ", phase " << phase;
+      EXPECT_EQ(f.peeks, exact_peeks) << "limit " << shorter << ", phase " << phase;
+      for (std::size_t i = 0; i < 2 * k; ++i) {
+        EXPECT_EQ(loop.Run(shorter).waited, shorter) << "phase " << phase << ", frame " << i;
+      }
+    }
+  }
 }
 
 TEST(IdlePacerTest, WakingLateWidensTheMargin) {
   Loop loop;
-  for (int i = 0; i < 8; ++i) loop.Run(20);
+  for (int i = 0; i < 5; ++i) loop.Run(20);
   loop.oversleep = 3;
-  EXPECT_EQ(loop.Run(20).waited, 22u) << "the first sleep that wakes 3 ms late";
+  EXPECT_EQ(loop.Run(20).waited, 23u) << "the first sleep that wakes 3 ms late";
   for (int i = 0; i < 4; ++i) EXPECT_EQ(loop.Run(20).waited, 20u) << "frame " << i;
   loop.oversleep = 0;
-  EXPECT_GT(loop.Run(20).peeks, 2) << "the millisecond rounds start earlier for a while";
+  const Loop::Frame on_time = loop.Run(20);
+  EXPECT_EQ(on_time.waited, 20u);
+  EXPECT_EQ(on_time.first_wake, 17u) << "the rounds start earlier for a while";
   for (int i = 0; i < 8; ++i) loop.Run(20);
-  EXPECT_EQ(loop.Run(20).peeks, 2) << "and late again once the sleeps wake on time";
+  EXPECT_EQ(loop.Run(20).peeks, 1) << "and end at the limit again once the sleeps wake on time";
 }
 
 TEST(IdlePacerTest, WithoutTickReadingsOrAfterAMessageNothingStartsAFrame) {
@@ -112,7 +155,7 @@ TEST(IdlePacerTest, WithoutTickReadingsOrAfterAMessageNothingStartsAFrame) {
   loop.Read();
   loop.pacer.Presented();
   const std::uint32_t wait = loop.pacer.EmptyWait(loop.now);
-  EXPECT_EQ(loop.now + wait, start + 19) << "still a millisecond before the frame's limit";
+  EXPECT_EQ(loop.now + wait, start + 20) << "still to the frame's limit";
 }
 
 // The real queue: PeekMessage on an empty queue sleeps as the pacer allows, input still comes at
@@ -163,9 +206,15 @@ TEST_F(PacedQueueTest, EmptyRoundsSleepAndInputComesOnTime) {
     Frame(&waited);
     EXPECT_EQ(waited, 20u) << "frame " << i;
   }
+  // One sleep to the end tick per frame, and a second peek on every verifying frame.
+  constexpr int k = static_cast<int>(wevo::user::IdlePacer::kVerifyEvery);
+  int peeks = 0;
   DWORD waited = 0;
-  EXPECT_LE(Frame(&waited), 2) << "the empty rounds were slept through";
-  EXPECT_EQ(waited, 20u);
+  for (int i = 0; i < 2 * k; ++i) {
+    peeks += Frame(&waited);
+    EXPECT_EQ(waited, 20u) << "frame " << i;
+  }
+  EXPECT_EQ(peeks, 2 * k + 2) << "the empty rounds were slept through";
 
   std::vector<DWORD> key_times;
   handler_ = [&](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
