@@ -13,16 +13,16 @@ Connection ConnectionOf(SDL_Window* window) {
 bool TakeInput(const Connection& connection) {
   switch (connection.kind) {
     case Connection::Kind::kX11: return X11TakeInput(connection.handle);
-    case Connection::Kind::kWayland: return WaylandPollInput(connection.handle, 0);
+    case Connection::Kind::kWayland: return WaylandPollInput(connection.handle, kNoWait);
     case Connection::Kind::kNone: break;
   }
   return false;
 }
 
-bool PollInput(const Connection& connection, int timeout_ms) {
+bool PollInput(const Connection& connection, Deadline deadline) {
   switch (connection.kind) {
-    case Connection::Kind::kX11: return X11PollInput(connection.handle, timeout_ms);
-    case Connection::Kind::kWayland: return WaylandPollInput(connection.handle, timeout_ms);
+    case Connection::Kind::kX11: return X11PollInput(connection.handle, deadline);
+    case Connection::Kind::kWayland: return WaylandPollInput(connection.handle, deadline);
     case Connection::Kind::kNone: break;
   }
   return false;

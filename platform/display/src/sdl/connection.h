@@ -6,6 +6,8 @@
 // Only this file and its implementations know whether SDL talks X11 or Wayland.
 #pragma once
 
+#include "sdl/poll_until.h"
+
 struct SDL_Window;
 
 namespace wevo::display::sdl {
@@ -26,13 +28,13 @@ Connection ConnectionOf(SDL_Window* window);
 // blocking; true when events are then queued for SDL's pump to handle.
 bool TakeInput(const Connection& connection);
 
-// Waits up to timeout_ms (negative: no limit) for input on the connection; true when some
+// Waits until `deadline` (kNoDeadline: no limit) for input on the connection; true when some
 // came for SDL's pump (or was already queued). TakeInput comes first where the client library
 // may hold input that it has read but not queued.
-bool PollInput(const Connection& connection, int timeout_ms);
+bool PollInput(const Connection& connection, Deadline deadline);
 
 // Wayland's half of the above (wayland_connection.cpp); false without Wayland in the build.
 void* WaylandConnectionOf(SDL_Window* window);
-bool WaylandPollInput(void* connection, int timeout_ms);
+bool WaylandPollInput(void* connection, Deadline deadline);
 
 }  // namespace wevo::display::sdl

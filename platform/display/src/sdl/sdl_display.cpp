@@ -341,11 +341,7 @@ class SdlDisplay final : public Display {
     return connection_.Valid() ? WaitOnConnection(timeout_ms) : WaitThroughSdl(timeout_ms);
   }
 
-  std::uint32_t Ticks() override {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
-  }
+  std::uint32_t Ticks() override { return static_cast<std::uint32_t>(Milliseconds()); }
 
  private:
   struct Native {
@@ -363,15 +359,27 @@ class SdlDisplay final : public Display {
   };
 
   // SDL does some of its work on a timer inside its pump (focus changes that it holds back a
-  // moment, for one): with a quiet connection the pump still runs this often.
-  static constexpr std::uint32_t kPumpIntervalMs = 50;
+  // moment, for one): with a quiet connection the pump still runs at a look this long after
+  // the last, and a wait longer than this wakes for it.
+  static constexpr std::uint64_t kPumpIntervalMs = 50;
+
+  // The steady clock in milliseconds; the tick count is its low 32 bits.
+  static std::uint64_t Milliseconds() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  }
+
+  // Where millisecond `ms` of Milliseconds() begins.
+  static Deadline TickStart(std::uint64_t ms) { return Deadline(std::chrono::milliseconds(ms)); }
 
   // Waits on the connection and pumps SDL's events only when the connection has input (or
   // the pump is due). Once a look at the connection has found nothing, and nothing has been
   // sent on it since, the socket alone can bring input: while the connection stays quiet a
-  // check costs nothing and a wait is one poll.
+  // check costs nothing and a wait is one poll, which ends as the tick it waits for begins.
   std::optional<Event> WaitOnConnection(std::uint32_t timeout_ms) {
-    const std::uint32_t start = Ticks();
+    const bool forever = timeout_ms == kWaitForever;
+    const std::uint64_t end = Milliseconds() + timeout_ms;  // unless forever
     for (;;) {
       if (!pending_.empty()) return Take();
       SDL_Event e;
@@ -379,29 +387,25 @@ class SdlDisplay final : public Display {
         Translate(e);
         continue;
       }
-      const std::uint32_t now = Ticks();
-      const std::uint32_t since_pump = now - last_pump_;
-      if (since_pump >= kPumpIntervalMs || (!quiet_ && TakeInput(connection_))) {
+      const std::uint64_t now = Milliseconds();
+      const std::uint64_t pump_due = last_pump_ + kPumpIntervalMs;
+      if (now >= pump_due || (!quiet_ && TakeInput(connection_))) {
         Pump();
         continue;
       }
       quiet_ = true;
-      std::uint32_t wait = kPumpIntervalMs - since_pump;
-      if (timeout_ms != kWaitForever) {
-        const std::uint32_t elapsed = now - start;
-        wait = std::min(wait, elapsed >= timeout_ms ? 0 : timeout_ms - elapsed);
-      }
-      if (wait > 0 && PollInput(connection_, static_cast<int>(wait))) {
-        Pump();
-        continue;
-      }
-      if (timeout_ms != kWaitForever && Ticks() - start >= timeout_ms) return std::nullopt;
+      if (!forever && now >= end) return std::nullopt;
+      // A wait no longer than the pump's interval is not cut short for it: a pump that falls
+      // due meanwhile runs at the next look, an interval late at most. A longer wait (or one
+      // without end) wakes for the pump when it falls due.
+      const bool long_wait = forever || end - now > kPumpIntervalMs;
+      if (PollInput(connection_, TickStart(long_wait ? pump_due : end))) Pump();
     }
   }
 
   void Pump() {
     SDL_PumpEvents();
-    last_pump_ = Ticks();
+    last_pump_ = Milliseconds();
     quiet_ = false;
   }
 
@@ -567,7 +571,7 @@ class SdlDisplay final : public Display {
   std::deque<Event> pending_;
   std::uint32_t buttons_ = 0;
   Connection connection_;        // the windows' X11 or Wayland connection, when it is one of those
-  std::uint32_t last_pump_ = 0;  // Ticks() at SDL's last pump
+  std::uint64_t last_pump_ = 0;  // Milliseconds() at SDL's last pump
   // Nothing was waiting on the connection at the last look, and nothing has been sent on it
   // since: every operation that talks to the window system clears it.
   bool quiet_ = false;

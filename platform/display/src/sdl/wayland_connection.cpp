@@ -5,10 +5,7 @@
 
 #if defined(WEVO_HAVE_WAYLAND) && defined(SDL_VIDEO_DRIVER_WAYLAND)
 #include <SDL_syswm.h>
-#include <poll.h>
 #include <wayland-client.h>
-
-#include <cerrno>
 #define WEVO_WAYLAND_WAIT 1
 #endif
 
@@ -26,19 +23,14 @@ void* WaylandConnectionOf(SDL_Window* window) {
   return info.info.wl.display;
 }
 
-bool WaylandPollInput(void* connection, int timeout_ms) {
+bool WaylandPollInput(void* connection, Deadline deadline) {
   auto* display = static_cast<wl_display*>(connection);
   // Events already read and waiting to be dispatched: SDL's pump handles them. Otherwise this
   // thread may read the socket, which it must either do or cancel.
   if (wl_display_prepare_read(display) != 0) return true;
   // A full socket buffer (EAGAIN) leaves the rest for the next flush: SDL's pump flushes too.
   wl_display_flush(display);
-  pollfd fd{wl_display_get_fd(display), POLLIN, 0};
-  int ready = 0;
-  do {
-    ready = poll(&fd, 1, timeout_ms);
-  } while (ready < 0 && errno == EINTR && timeout_ms == 0);
-  if (ready <= 0) {
+  if (!PollUntil(wl_display_get_fd(display), deadline)) {
     wl_display_cancel_read(display);
     return false;
   }
@@ -55,7 +47,7 @@ bool WaylandPollInput(void* connection, int timeout_ms) {
 #else
 
 void* WaylandConnectionOf(SDL_Window*) { return nullptr; }
-bool WaylandPollInput(void*, int) { return false; }
+bool WaylandPollInput(void*, Deadline) { return false; }
 
 #endif
 

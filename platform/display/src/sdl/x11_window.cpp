@@ -11,7 +11,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <poll.h>
 #define WEVO_X11_HINTS 1
 #endif
 
@@ -134,9 +133,8 @@ bool X11TakeInput(void* connection) {
   return XEventsQueued(static_cast<::Display*>(connection), QueuedAfterFlush) > 0;
 }
 
-bool X11PollInput(void* connection, int timeout_ms) {
-  pollfd fd{ConnectionNumber(static_cast<::Display*>(connection)), POLLIN, 0};
-  return poll(&fd, 1, timeout_ms) > 0;
+bool X11PollInput(void* connection, Deadline deadline) {
+  return PollUntil(ConnectionNumber(static_cast<::Display*>(connection)), deadline);
 }
 
 #else
@@ -147,7 +145,7 @@ int X11DesktopScale(SDL_Window*) { return 0; }
 void InstallErrorHandler() {}
 void* X11ConnectionOf(SDL_Window*) { return nullptr; }
 bool X11TakeInput(void*) { return false; }
-bool X11PollInput(void*, int) { return false; }
+bool X11PollInput(void*, Deadline) { return false; }
 
 #endif
 

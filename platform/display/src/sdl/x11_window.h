@@ -5,6 +5,7 @@
 #include <span>
 
 #include "display/display.h"
+#include "sdl/poll_until.h"
 
 struct SDL_Window;
 
@@ -41,8 +42,8 @@ void* X11ConnectionOf(SDL_Window* window);
 // when events are then queued for SDL's pump to read.
 bool X11TakeInput(void* connection);
 
-// Waits up to timeout_ms (negative: no limit) for input on the connection's socket; true when
-// some came. Input that Xlib or XCB already hold is not seen: X11TakeInput comes first.
-bool X11PollInput(void* connection, int timeout_ms);
+// Waits until `deadline` (kNoDeadline: no limit) for input on the connection's socket; true
+// when some came. Input that Xlib or XCB already hold is not seen: X11TakeInput comes first.
+bool X11PollInput(void* connection, Deadline deadline);
 
 }  // namespace wevo::display::sdl
