@@ -19,9 +19,10 @@
 // kVerifyEvery - 1 such frames in a row the next one sleeps to a tick before the learned end:
 // a program that goes on there has the limit it had; one that stops there has a shorter one,
 // and the frame after it sleeps no longer than a millisecond, so that it is measured afresh. A
-// limit that shrinks is thus found within kVerifyEvery frames, none of which ends later than
-// the old limit, and the frame after them keeps the new limit exactly. FrameWait's limit never
-// changes: it pays one wake-up per frame, and one more every kVerifyEvery-th frame.
+// limit that shrinks is thus found within kVerifyEvery frames (later only while sleeps wake
+// late), none of which ends later than the old limit would have, and from the frame after
+// them on the frames end at the new limit again. FrameWait's limit never changes: it pays one
+// wake-up per frame, and one more every kVerifyEvery-th frame.
 //
 // The margin is as many milliseconds as a sleep has overslept in the last frames (0 while they
 // wake on time at their tick), plus the verifying frame's one: a busy machine wakes a long
