@@ -19,6 +19,7 @@ namespace wevo::display::sdl {
 
 bool PollUntil(int fd, Deadline deadline) {
   using namespace std::chrono;
+  if (fd < 0) return false;  // poll would skip it and wait out the whole time
   pollfd p{fd, POLLIN, 0};
   for (;;) {
     int ready = 0;

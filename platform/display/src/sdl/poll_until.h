@@ -13,8 +13,9 @@ inline constexpr Deadline kNoWait{};                      // a look, no wait
 // Waits until `fd` has input or the steady clock reaches `deadline`. The time left is taken
 // from the clock just before the wait, to the nanosecond: a wait for the tick that begins at
 // `deadline` ends as that tick begins, not a whole number of milliseconds after a call made
-// in the middle of one. A signal does not cut the wait short. True when input came; false at
-// the deadline, and when the descriptor cannot be polled.
+// in the middle of one. A signal does not cut the wait short. True when input came (or the
+// descriptor reports an error or hang-up, for its reader to find); false at the deadline, and
+// at once for a negative descriptor or a poll that fails.
 bool PollUntil(int fd, Deadline deadline);
 
 }  // namespace wevo::display::sdl
