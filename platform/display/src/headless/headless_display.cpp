@@ -206,28 +206,35 @@ bool HeadlessDisplay::SetIcon(WindowId window, std::span<const IconImage> images
   return true;
 }
 
-bool HeadlessDisplay::Present(WindowId window, const PixelView& surface, const Rect& area) {
+bool HeadlessDisplay::Present(WindowId window, const PixelView& surface, const Rect& area,
+                              std::span<const Rect> changed) {
   HeadlessWindowState* w = impl_->Find(window);
   if (w == nullptr || !ValidView(surface)) return false;
   const int zoom = w->zoom;
   const Rect r = Intersect(Intersect(area, {0, 0, surface.width, surface.height}),
                            {0, 0, w->width / zoom, w->height / zoom});
   if (r.Empty()) return true;
-  const std::size_t count = static_cast<std::size_t>(r.right - r.left);
   const std::size_t width = static_cast<std::size_t>(w->width);
-  for (int y = r.top; y < r.bottom; ++y) {
-    const std::uint32_t* src = RowOf(surface, y) + r.left;
-    std::uint32_t* dst = w->pixels.data() + static_cast<std::size_t>(y) * zoom * width +
-                         static_cast<std::size_t>(r.left) * zoom;
-    if (zoom == 1) {
-      CopyRow(dst, src, count);
-      continue;
-    }
-    for (std::size_t x = 0; x < count; ++x) {
-      std::fill_n(dst + x * zoom, zoom, src[x] & 0x00FFFFFFu);
-    }
-    for (int dy = 1; dy < zoom; ++dy) {
-      std::copy_n(dst, count * zoom, dst + static_cast<std::size_t>(dy) * width);
+  // Only the changed parts are copied, as a window system's display would: a part the caller
+  // left out shows what was presented before, which whole-frame checks then see.
+  for (const Rect& part : changed) {
+    const Rect c = Intersect(part, r);
+    if (c.Empty()) continue;
+    const std::size_t count = static_cast<std::size_t>(c.right - c.left);
+    for (int y = c.top; y < c.bottom; ++y) {
+      const std::uint32_t* src = RowOf(surface, y) + c.left;
+      std::uint32_t* dst = w->pixels.data() + static_cast<std::size_t>(y) * zoom * width +
+                           static_cast<std::size_t>(c.left) * zoom;
+      if (zoom == 1) {
+        CopyRow(dst, src, count);
+        continue;
+      }
+      for (std::size_t x = 0; x < count; ++x) {
+        std::fill_n(dst + x * zoom, zoom, src[x] & 0x00FFFFFFu);
+      }
+      for (int dy = 1; dy < zoom; ++dy) {
+        std::copy_n(dst, count * zoom, dst + static_cast<std::size_t>(dy) * width);
+      }
     }
   }
   ++w->presents;
