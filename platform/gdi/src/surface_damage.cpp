@@ -190,7 +190,9 @@ void IndexPlane::Copy(std::span<const std::uint32_t, 256> table, const std::uint
     std::uint32_t* d = dst_row(y);
     Run& k = known_[static_cast<std::size_t>(y)];
     if (k.left <= dx && dx + w <= k.right) {
-      // Known: only the runs of indices that differ from the last copy's.
+      // Known: only the runs of indices that differ from the last copy's. Most rows of a
+      // frame are as they were, which the library's comparison finds fastest.
+      if (std::memcmp(s, p, static_cast<std::size_t>(w)) == 0) continue;
       for (int a = NextDifference(s, p, 0, w); a < w; a = NextDifference(s, p, a, w)) {
         int b = a + 1;
         for (;;) {

@@ -117,7 +117,8 @@ class HeadlessDisplay final : public Display {
   // Alt+F4 as the keyboard delivers it when no window manager takes it: KeyPress(F4, Alt).
   // The user layer turns it into a close, as it must under SDL without a window manager.
   void AltF4(WindowId window, std::uint32_t delay_ms = 0);
-  // Asks for `area` (default: the whole content) to be presented again.
+  // Asks for `area` (default: the whole content) to be presented again: as a window system
+  // that lost those pixels, it shows them black from the event's delivery until then.
   void Expose(WindowId window, std::optional<Rect> area = std::nullopt,
               std::uint32_t delay_ms = 0);
   void Focus(WindowId window, bool gained, std::uint32_t delay_ms = 0);

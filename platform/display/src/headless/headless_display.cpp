@@ -24,6 +24,7 @@ namespace {
 struct Scripted {
   Event event;
   bool whole_expose = false;  // an expose of the whole content as it is at delivery
+  bool lost = false;          // the area shows black until presented again
 };
 
 bool ValidSize(int width, int height) {
@@ -100,6 +101,15 @@ struct HeadlessDisplay::Impl {
     Queue(now, std::move(s));
   }
 
+  // Content area `a` (content pixels) of the window shows black.
+  static void Blacken(HeadlessWindowState& w, const Rect& a) {
+    const int zoom = w.zoom;
+    for (int y = a.top * zoom; y < a.bottom * zoom; ++y) {
+      std::fill_n(w.pixels.begin() + static_cast<std::ptrdiff_t>(y) * w.width + a.left * zoom,
+                  (a.right - a.left) * zoom, 0u);
+    }
+  }
+
   // Takes the first due event, dropping those whose window has gone or whose expose area lies
   // outside the content.
   std::optional<Event> TakeDue() {
@@ -107,7 +117,7 @@ struct HeadlessDisplay::Impl {
       Scripted s = std::move(script.begin()->second);
       script.erase(script.begin());
       Event& e = s.event;
-      const HeadlessWindowState* w = Find(e.window);
+      HeadlessWindowState* w = Find(e.window);
       if (w == nullptr) continue;
       if (e.type == EventType::kExpose) {
         // A window system's area (screen pixels) as the content's pixels that cover it.
@@ -116,6 +126,7 @@ struct HeadlessDisplay::Impl {
         const Rect content{0, 0, w->width / zoom, w->height / zoom};
         e.area = s.whole_expose ? content : Intersect(area, content);
         if (e.area.Empty()) continue;
+        if (s.lost) Blacken(*w, e.area);
       }
       if (e.type == EventType::kMouseMove || e.type == EventType::kMouseDown ||
           e.type == EventType::kMouseUp) {
@@ -418,6 +429,7 @@ void HeadlessDisplay::Expose(WindowId window, std::optional<Rect> area,
   s.event.type = EventType::kExpose;
   s.event.window = window;
   s.whole_expose = !area.has_value();
+  s.lost = true;
   if (area) s.event.area = *area;
   impl_->Queue(impl_->now + delay_ms, std::move(s));
 }
