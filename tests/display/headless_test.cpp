@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -139,6 +140,32 @@ TEST_F(HeadlessTest, PresentCopiesTheClippedAreaOnly) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1], (Rect{6, 4, 8, 6}));
   EXPECT_EQ(s->presents, 2u);
+}
+
+TEST_F(HeadlessTest, APresentCopiesOnlyItsChangedPartsButCountsItsArea) {
+  std::vector<std::uint32_t> src(8 * 6, 7);
+  ASSERT_TRUE(d_.Present(w_, {src.data(), 8, 6, 32}, {0, 0, 8, 6}));
+  std::vector<Rect> seen;
+  d_.SetPresentHandler(
+      [&](WindowId, const HeadlessWindowState&, const Rect& r) { seen.push_back(r); });
+  std::fill(src.begin(), src.end(), 9u);
+  // Two parts, one reaching beyond the area: what lies outside them (and the area) stays 7.
+  const Rect parts[] = {{1, 1, 3, 2}, {6, 4, 20, 20}};
+  ASSERT_TRUE(d_.Present(w_, {src.data(), 8, 6, 32}, {0, 0, 7, 6}, parts));
+  const HeadlessWindowState* s = d_.Window(w_);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool changed = (x >= 1 && x < 3 && y == 1) || (x == 6 && y >= 4);
+      EXPECT_EQ(s->Pixel(x, y), changed ? 9u : 7u) << x << "," << y;
+    }
+  }
+  // Nothing changed is still a present of its area: a frame the same as the one before.
+  ASSERT_TRUE(d_.Present(w_, {src.data(), 8, 6, 32}, {0, 0, 8, 6}, {}));
+  EXPECT_EQ(s->Pixel(0, 0), 7u);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], (Rect{0, 0, 7, 6}));
+  EXPECT_EQ(seen[1], (Rect{0, 0, 8, 6}));
+  EXPECT_EQ(s->presents, 3u);
 }
 
 TEST_F(HeadlessTest, PresentReadsBottomUpAndPaddedSurfaces) {

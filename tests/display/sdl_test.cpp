@@ -16,6 +16,7 @@
 
 // After everything else: Xlib defines None, Bool and Status as macros.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace wevo::display {
 namespace {
@@ -142,6 +143,42 @@ TEST_F(SdlTest, WindowManagerSeesAFixedFrameAndClosesThroughUs) {
   auto close = Await(EventType::kClose);
   ASSERT_TRUE(close);
   EXPECT_EQ(close->window, w_);
+}
+
+// A present whose changed parts are smaller than its area sends the window system those parts
+// alone: the rest of the window keeps what was presented before.
+TEST_F(SdlTest, OnlyTheChangedPartsReachTheWindow) {
+  if (std::system("command -v xdotool >/dev/null") != 0) {
+    if (Env("WEVO_REQUIRE_DISPLAY")) FAIL() << "xdotool is not installed";
+    GTEST_SKIP() << "xdotool is not installed";
+  }
+  d_->SetTitle(w_, "WevoSdlChanged");
+  d_->Show(w_);
+  ASSERT_TRUE(Await(EventType::kExpose));
+  const std::string id = Shell("xdotool search --sync --name '^WevoSdlChanged$' | head -n1");
+  ASSERT_FALSE(id.empty());
+  const auto win = static_cast<::Window>(std::stoul(id));
+
+  std::vector<std::uint32_t> first(320 * 240, 0x102030), second(320 * 240, 0x405060);
+  const PixelView a{first.data(), 320, 240, 320 * 4}, b{second.data(), 320, 240, 320 * 4};
+  ASSERT_TRUE(d_->Present(w_, a, {0, 0, 320, 240}));
+  const Rect parts[] = {{10, 20, 30, 25}, {300, 230, 400, 400}};
+  ASSERT_TRUE(d_->Present(w_, b, {0, 0, 320, 240}, parts));
+
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  XImage* image = XGetImage(x, win, 0, 0, 320, 240, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < 240; ++y) {
+    for (int px = 0; px < 320; ++px) {
+      const bool changed = (px >= 10 && px < 30 && y >= 20 && y < 25) || (px >= 300 && y >= 230);
+      if ((XGetPixel(image, px, y) & 0xFFFFFF) != (changed ? 0x405060u : 0x102030u)) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  XDestroyImage(image);
+  XCloseDisplay(x);
 }
 
 // An error about a window that is gone can still be on its way when a connection closes, after

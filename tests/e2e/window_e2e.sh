@@ -65,20 +65,42 @@ grep -q "maximum size: 324 by 343" <<<"$hints" || fail "maximum size hint: $hint
 
 # The client area shows the background at its origin, pixel for pixel: both as raw 8-bit RGB,
 # 320 x 320 x 3 bytes, compared byte for byte.
-import -window root "$work/root.png" || fail "no screenshot"
 client_x=$((abs_x + 2))
 client_y=$((abs_y + 19 + 2))
 convert "$background" -depth 8 "rgb:$work/want.rgb" || fail "convert cannot read $background"
-convert "$work/root.png" -crop "320x320+$client_x+$client_y" +repage -depth 8 "rgb:$work/got.rgb" ||
-  fail "convert cannot crop the screenshot"
-for f in want got; do
-  size=$(stat -c %s "$work/$f.rgb")
-  [ "$size" = $((320 * 320 * 3)) ] || fail "$f.rgb holds $size bytes, not 320 x 320 pixels"
-done
-if ! difference=$(cmp "$work/want.rgb" "$work/got.rgb"); then
-  byte=$(awk '{print $5}' <<<"$difference" | tr -d ,)
-  pixel=$(((byte - 1) / 3))
-  fail "client pixel ($((pixel % 320)),$((pixel / 320))) differs from the background: $difference"
+check_sky() {  # WHEN
+  import -window root "$work/root.png" || fail "no screenshot"
+  convert "$work/root.png" -crop "320x320+$client_x+$client_y" +repage -depth 8 \
+    "rgb:$work/got.rgb" || fail "convert cannot crop the screenshot"
+  for f in want got; do
+    size=$(stat -c %s "$work/$f.rgb")
+    [ "$size" = $((320 * 320 * 3)) ] || fail "$f.rgb holds $size bytes, not 320 x 320 pixels"
+  done
+  if ! difference=$(cmp "$work/want.rgb" "$work/got.rgb"); then
+    byte=$(awk '{print $5}' <<<"$difference" | tr -d ,)
+    pixel=$(((byte - 1) / 3))
+    fail "$1: client pixel ($((pixel % 320)),$((pixel / 320))) differs from the background"
+  fi
+}
+check_sky "shown"
+
+# Covered by another window and uncovered: the sky comes back, although repainting it puts
+# the very pixels back that were there.
+if command -v xlogo >/dev/null 2>&1; then
+  xlogo -geometry "200x200+$((client_x + 60))+$((client_y + 60))" >/dev/null 2>&1 &
+  cover=$!
+  pids+=($cover)
+  timeout 20 xdotool search --sync --onlyvisible --class '^XLogo$' >/dev/null 2>&1 ||
+    fail "the covering window did not appear"
+  sleep 0.3
+  import -window root "$work/covered.png" || fail "no screenshot"
+  convert "$work/covered.png" -crop "320x320+$client_x+$client_y" +repage -depth 8 \
+    "rgb:$work/got.rgb" || fail "convert cannot crop the screenshot"
+  cmp -s "$work/want.rgb" "$work/got.rgb" && fail "the covering window did not cover the client"
+  kill "$cover"
+  wait "$cover" 2>/dev/null
+  sleep 0.5
+  check_sky "uncovered"
 fi
 
 if [ -n "$screenshot" ]; then

@@ -1,4 +1,7 @@
 // Window surfaces: DCs with an origin and a clip, damage, and the surface going away.
+#include <algorithm>
+#include <random>
+
 #include "gdi_fixture.h"
 
 namespace wevo::gdi::test {
@@ -68,14 +71,14 @@ TEST_F(SurfaceTest, DrawingIsRecordedAsDamageAndReported) {
   const RECT first{1, 1, 3, 3}, second{5, 6, 8, 8}, both{1, 1, 8, 8};
   EXPECT_TRUE(EqualRect(&reported[0], &first));
   EXPECT_TRUE(EqualRect(&reported[1], &second));
-  RECT damage = s->TakeDamage();
+  RECT damage = s->TakeDamage().drawn;
   EXPECT_TRUE(EqualRect(&damage, &both));
   EXPECT_FALSE(s->HasDamage());
-  damage = s->TakeDamage();
+  damage = s->TakeDamage().drawn;
   EXPECT_TRUE(IsRectEmpty(&damage));
 
   s->AddDamage(RECT{-5, -5, 2, 2});
-  damage = s->TakeDamage();
+  damage = s->TakeDamage().drawn;
   const RECT clipped{0, 0, 2, 2};
   EXPECT_TRUE(EqualRect(&damage, &clipped));
   // A callback may remove itself.
@@ -110,6 +113,173 @@ TEST_F(SurfaceTest, EightBitCanvasReachesTheWindowThroughItsTable) {
   DeleteDC(client);
   DeleteDC(mem);
   DeleteObject(canvas.bitmap);
+}
+
+// A canvas drawn whole each frame and copied onto a window: the surface reports as changed
+// only what differs from the last copy, and its pixels are right whatever else drew there.
+class ChangedAreaTest : public GdiTest {
+ protected:
+  static constexpr int kW = 61, kH = 47;  // an odd width: rows padded, runs ending mid-word
+  static constexpr POINT kOrigin{3, 2};
+
+  void SetUp() override {
+    Info info = GreyInfo(kW, kH);
+    for (int i = 0; i < 256; ++i) {
+      info.colors[static_cast<std::size_t>(i)] =
+          RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i / 2), 0};
+    }
+    canvas_ = MakeDib(info);
+    canvas_table_ = Table(info);
+    for (auto& c : info.colors) std::swap(c.rgbBlue, c.rgbGreen);
+    other_ = MakeDib(info);
+    other_table_ = Table(info);
+    mem_ = CreateCompatibleDC(nullptr);
+    SelectObject(mem_, canvas_.bitmap);
+    surface_ = WindowSurface::Create(kW + 6, kH + 4);
+    client_ = surface_->CreateDC(kOrigin, RECT{kOrigin.x, kOrigin.y, kOrigin.x + kW,
+                                               kOrigin.y + kH});
+  }
+  void TearDown() override {
+    DeleteDC(client_);
+    DeleteDC(mem_);
+    DeleteObject(canvas_.bitmap);
+    DeleteObject(other_.bitmap);
+    surface_.reset();
+    GdiTest::TearDown();
+  }
+
+  BYTE& Index(const Dib& dib, int x, int y) {  // bottom-up rows of DibStride bytes
+    return dib.bits[static_cast<std::size_t>(kH - 1 - y) * ((kW + 3) / 4 * 4) +
+                    static_cast<std::size_t>(x)];
+  }
+  std::vector<std::uint32_t> Snapshot() const {
+    const PixelView v = surface_->Pixels();
+    return {v.pixels, v.pixels + static_cast<std::size_t>(v.width) * v.height};
+  }
+
+  // Copies `from` onto the client and checks: the client shows it exactly, every pixel that
+  // changed lies in a changed rectangle, all of them inside what was drawn. Returns the area
+  // of the changed rectangles.
+  long CopyAndCheck(const Dib& from) {
+    const std::vector<std::uint32_t> before = Snapshot();
+    SelectObject(mem_, from.bitmap);
+    EXPECT_TRUE(BitBlt(client_, 0, 0, kW, kH, mem_, 0, 0, SRCCOPY));
+    const SurfaceDamage damage = surface_->TakeDamage();
+    const RECT drawn{kOrigin.x, kOrigin.y, kOrigin.x + kW, kOrigin.y + kH};
+    EXPECT_TRUE(EqualRect(&damage.drawn, &drawn));
+    long area = 0;
+    for (const RECT& r : damage.Changed()) {
+      RECT inside;
+      EXPECT_TRUE(IntersectRect(&inside, &r, &damage.drawn) && EqualRect(&inside, &r));
+      area += (r.right - r.left) * (r.bottom - r.top);
+    }
+    const std::vector<std::uint32_t> after = Snapshot();
+    const std::array<std::uint32_t, 256>& table = &from == &other_ ? other_table_ : canvas_table_;
+    int wrong = 0, unreported = 0;
+    for (int y = 0; y < kH + 4; ++y) {
+      for (int x = 0; x < kW + 6; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y) * (kW + 6) + static_cast<std::size_t>(x);
+        const POINT p{x, y};
+        if (PtInRect(&drawn, p) && after[at] != table[Index(from, x - kOrigin.x, y - kOrigin.y)])
+          ++wrong;
+        if (after[at] != before[at] &&
+            std::none_of(damage.Changed().begin(), damage.Changed().end(),
+                         [&](const RECT& r) { return PtInRect(&r, p) != 0; }))
+          ++unreported;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels that do not show the canvas";
+    EXPECT_EQ(unreported, 0) << "pixels that changed outside the changed rectangles";
+    SelectObject(mem_, canvas_.bitmap);
+    return area;
+  }
+
+  static std::array<std::uint32_t, 256> Table(const Info& info) {
+    std::array<std::uint32_t, 256> t{};
+    for (std::size_t i = 0; i < 256; ++i) {
+      const RGBQUAD& q = info.colors[i];
+      t[i] = (std::uint32_t{q.rgbRed} << 16) | (std::uint32_t{q.rgbGreen} << 8) | q.rgbBlue;
+    }
+    return t;
+  }
+
+  Dib canvas_, other_;
+  std::array<std::uint32_t, 256> canvas_table_{}, other_table_{};
+  HDC mem_ = nullptr;
+  std::unique_ptr<WindowSurface> surface_;
+  HDC client_ = nullptr;
+};
+
+TEST_F(ChangedAreaTest, OnlyWhatMovedIsChanged) {
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) Index(canvas_, x, y) = static_cast<BYTE>(x * 7 + y * 3);
+  EXPECT_EQ(CopyAndCheck(canvas_), long{kW} * kH) << "a first copy changes everything";
+  EXPECT_EQ(CopyAndCheck(canvas_), 0) << "the same picture again changes nothing";
+
+  // Two single pixels far apart: two rectangles of one pixel each, not their bounding box.
+  ++Index(canvas_, 1, 2);
+  ++Index(canvas_, 58, 44);
+  EXPECT_EQ(CopyAndCheck(canvas_), 2);
+
+  // A sprite-sized block in the middle of a row of words.
+  for (int y = 10; y < 20; ++y)
+    for (int x = 21; x < 33; ++x) Index(canvas_, x, y) ^= 0x55;
+  EXPECT_EQ(CopyAndCheck(canvas_), 12 * 10);
+
+  // Pixels drawn by other means are put back, and reported, by the next copy.
+  const RECT fill{5, 5, 30, 9};
+  FillRect(client_, &fill, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+  surface_->TakeDamage();
+  EXPECT_GE(CopyAndCheck(canvas_), 25 * 4);
+  EXPECT_EQ(CopyAndCheck(canvas_), 0);
+
+  // The same indices through another colour table change every pixel.
+  std::memcpy(other_.bits, canvas_.bits, static_cast<std::size_t>((kW + 3) / 4 * 4) * kH);
+  EXPECT_EQ(CopyAndCheck(other_), long{kW} * kH);
+  EXPECT_EQ(CopyAndCheck(canvas_), long{kW} * kH);
+
+  // A new size: everything again.
+  ASSERT_TRUE(surface_->Resize(kW + 6, kH + 4));
+  surface_->TakeDamage();
+  SetDcClip(client_, RECT{kOrigin.x, kOrigin.y, kOrigin.x + kW, kOrigin.y + kH});
+  PatBlt(client_, 0, 0, kW, kH, BLACKNESS);
+  surface_->TakeDamage();
+  EXPECT_EQ(CopyAndCheck(canvas_), long{kW} * kH);
+}
+
+TEST_F(ChangedAreaTest, RandomEditsAreAlwaysShownAndReported) {
+  std::mt19937 random(20261216);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 300; ++round) {
+    switch (below(4)) {
+      case 0:
+      case 1: {  // blocks of the canvas change, as sprites moving
+        for (int n = below(5); n > 0; --n) {
+          const int x = below(kW), y = below(kH), w = 1 + below(20), h = 1 + below(20);
+          const BYTE v = static_cast<BYTE>(below(256));
+          for (int j = y; j < std::min(kH, y + h); ++j)
+            for (int i = x; i < std::min(kW, x + w); ++i) Index(canvas_, i, j) = v;
+        }
+        break;
+      }
+      case 2: {  // something else draws on the window (a menu, text)
+        const int x = below(kW + 6), y = below(kH + 4);
+        const RECT r{x, y, x + 1 + below(30), y + 1 + below(30)};
+        HDC whole = surface_->CreateDC(POINT{0, 0}, RECT{0, 0, kW + 6, kH + 4});
+        FillRect(whole, &r, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+        DeleteDC(whole);
+        surface_->TakeDamage();
+        break;
+      }
+      default:  // nothing changes
+        break;
+    }
+    CopyAndCheck(below(10) == 0 ? other_ : canvas_);
+    if (HasFailure()) {
+      ADD_FAILURE() << "round " << round;
+      return;
+    }
+  }
 }
 
 TEST_F(SurfaceTest, ADcOutlivingItsSurfaceIsHarmless) {
@@ -151,7 +321,7 @@ TEST_F(SurfaceTest, ResizeKeepsTheOverlap) {
   EXPECT_EQ(At(*s, 0, 0), 0x00FFFFFFu);
   EXPECT_EQ(At(*s, 1, 0), 0x00FFFFFFu);
   EXPECT_EQ(At(*s, 2, 0), 0u);
-  RECT damage = s->TakeDamage();
+  RECT damage = s->TakeDamage().drawn;
   const RECT all{0, 0, 3, 1};
   EXPECT_TRUE(EqualRect(&damage, &all));
   PatBlt(dc, 0, 0, 100, 100, BLACKNESS);  // clipped to the new size
@@ -171,7 +341,7 @@ TEST_F(SurfaceTest, DirectDrawingSeesTheDcsOriginAndClip) {
   const RECT clip{1, 2, 3, 3};
   EXPECT_TRUE(EqualRect(&target->clip, &clip));
   EndDirectDraw(dc, RECT{1, 2, 2, 3});
-  RECT damage = s->TakeDamage();
+  RECT damage = s->TakeDamage().drawn;
   const RECT touched{1, 2, 2, 3};
   EXPECT_TRUE(EqualRect(&damage, &touched));
   HDC mem = CreateCompatibleDC(dc);

@@ -171,9 +171,9 @@ class StormDisplay final : public display::Display {
   bool SetIcon(WindowId window, std::span<const display::IconImage> images) override {
     return inner_->SetIcon(window, images);
   }
-  bool Present(WindowId window, const display::PixelView& surface,
-               const display::Rect& area) override {
-    return inner_->Present(window, surface, area);
+  bool Present(WindowId window, const display::PixelView& surface, const display::Rect& area,
+               std::span<const display::Rect> changed) override {
+    return inner_->Present(window, surface, area, changed);
   }
   std::optional<Event> PollEvent() override {
     Feed();

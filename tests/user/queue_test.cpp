@@ -2,6 +2,8 @@
 // procedure's keyboard and close handling.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "user_fixture.h"
 
 namespace {
@@ -158,6 +160,53 @@ TEST_F(QueueTest, AnExposeRepaintsTheWindow) {
   EXPECT_EQ(MessagesOf(WM_PAINT, WM_PAINT).size(), 2u);
   EXPECT_EQ(MessagesOf(WM_NCPAINT, WM_NCPAINT).size(), 1u)
       << "only the expose of the whole content reached the frame";
+}
+
+// A window that paints all of its client from an 8-bit picture and erases nothing: after an
+// expose its repaint puts back the very pixels that were there, and the display, which lost
+// them, still gets them.
+TEST_F(QueueTest, AnExposedAreaIsPresentedAgainEvenWhenItsRepaintChangesNothing) {
+  struct {
+    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), 320, 320, 1, 8, BI_RGB};
+    RGBQUAD colors[256]{};
+  } info;
+  info.colors[3] = RGBQUAD{0x30, 0x20, 0x10, 0};
+  void* bits = nullptr;
+  HBITMAP picture = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info),
+                                     DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(picture, nullptr);
+  std::memset(bits, 3, 320 * 320);
+  handler_ = [&](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT* result) {
+    if (message == WM_ERASEBKGND) {
+      *result = 1;
+      return true;
+    }
+    if (message != WM_PAINT) return false;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, picture);
+    BitBlt(dc, 0, 0, 320, 320, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    EndPaint(hwnd, &ps);
+    *result = 0;
+    return true;
+  };
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  Drain();
+  const auto layout = *wevo::user::LayoutOf(hwnd_);
+  const int x = layout.client.left + 40, y = layout.client.top + 40;
+  ASSERT_EQ(State(hwnd_).Pixel(x, y), 0x102030u);
+
+  display_->Expose(Native(hwnd_), wevo::display::Rect{x - 5, y - 5, x + 5, y + 5});
+  Drain();
+  EXPECT_EQ(State(hwnd_).Pixel(x, y), 0x102030u) << "after an expose of part of it";
+  display_->Expose(Native(hwnd_));
+  Drain();
+  EXPECT_EQ(State(hwnd_).Pixel(x, y), 0x102030u) << "after an expose of all of it";
+  handler_ = nullptr;
+  DeleteObject(picture);
 }
 
 TEST_F(QueueTest, WhatAClientDcDrawsIsPresentedBeforeTheQueueIsNextExamined) {

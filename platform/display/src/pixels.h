@@ -17,6 +17,14 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
   return r;
 }
 
+// The bounding box of both; an empty one counts for nothing.
+inline Rect Union(const Rect& a, const Rect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
 // A surface we may read width × height pixels of.
 inline bool ValidView(const PixelView& v) {
   if (v.width < 0 || v.height < 0) return false;

@@ -3,6 +3,7 @@
 // Every operation clips once at the top (to the destination surface and its DC's clip, and
 // for a source to the source surface), then runs plain loops over rows.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 
@@ -155,14 +156,20 @@ void BlitRaw(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
   }
 }
 
+// An 8-bit source's colour table as 32-bit pixels; entries it lacks are black.
+std::array<std::uint32_t, 256> PixelTable(std::span<const RGBQUAD> colors) {
+  std::array<std::uint32_t, 256> lut{};
+  for (std::size_t i = 0; i < colors.size() && i < 256; ++i) {
+    const RGBQUAD& q = colors[i];
+    lut[i] = (std::uint32_t{q.rgbRed} << 16) | (std::uint32_t{q.rgbGreen} << 8) | q.rgbBlue;
+  }
+  return lut;
+}
+
 // 8-bit palette indices onto 32-bit pixels, through the source's colour table.
 void Blit8To32(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
                std::uint32_t pattern) {
-  std::uint32_t lut[256] = {};
-  for (std::size_t i = 0; i < src.colors.size() && i < 256; ++i) {
-    const RGBQUAD& q = src.colors[i];
-    lut[i] = (std::uint32_t{q.rgbRed} << 16) | (std::uint32_t{q.rgbGreen} << 8) | q.rgbBlue;
-  }
+  const std::array<std::uint32_t, 256> lut = PixelTable(src.colors);
   if (rop.index == 0xCC) {  // the whole block at once, on the fastest path the processor has
     Convert8To32(lut, RowAt<std::uint8_t>(src, k.sx, k.sy), src.row_step,
                  RowAt<std::uint32_t>(dst, k.dx, k.dy), dst.row_step, k.w, k.h);
@@ -330,6 +337,13 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
   } else if (src.bpp == dst.bpp && src.bpp == 32) {
     BlitRaw<std::uint32_t>(dst, src, block, r, pattern, 0x00FFFFFFu);
   } else if (src.bpp == 8 && dst.bpp == 32) {
+    if (r.index == 0xCC && target->surface != nullptr && src.top_row != nullptr) {
+      // Onto a window: only the indices that differ from the last copy's change its pixels.
+      target->surface->CopyIndices(PixelTable(src.colors),
+                                   RowAt<std::uint8_t>(src, block.sx, block.sy), src.row_step,
+                                   block.dx, block.dy, block.w, block.h);
+      return TRUE;
+    }
     Blit8To32(dst, src, block, r, pattern);
   } else if (src.bpp == dst.bpp && src.bpp < 8) {
     const std::uint32_t mask = ValueMask(dst.bpp);

@@ -238,6 +238,7 @@ std::unique_ptr<WindowSurface> WindowSurface::Create(int width, int height) {
     data->width = width;
     data->height = height;
     data->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    data->indices.Reset(width, height);
     return std::unique_ptr<WindowSurface>(new WindowSurface(std::move(data)));
   } catch (const std::bad_alloc&) {
     return nullptr;  // no memory for the surface: none
@@ -262,6 +263,8 @@ bool WindowSurface::Resize(int width, int height) {
   data_->width = width;
   data_->height = height;
   data_->damage = RECT{};
+  data_->changed.Clear();
+  data_->indices.Reset(width, height);
   data_->Damage(RECT{0, 0, width, height});
   return true;
 }
@@ -283,10 +286,12 @@ HDC WindowSurface::CreateDC(POINT origin, const RECT& clip) {
   return hdc;
 }
 
-RECT WindowSurface::TakeDamage() {
-  RECT damage = data_->damage;
+SurfaceDamage WindowSurface::TakeDamage() {
+  SurfaceDamage out;
+  out.drawn = data_->damage;
   data_->damage = RECT{};
-  return damage;
+  data_->changed.Take(out);
+  return out;
 }
 
 bool WindowSurface::HasDamage() const { return !IsRectEmpty(&data_->damage); }

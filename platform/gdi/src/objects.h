@@ -14,6 +14,7 @@
 #include "gdi/gdi.h"
 #include "gdi/surface.h"
 #include "gdi/testing.h"
+#include "surface_damage.h"
 
 namespace wevo::gdi {
 
@@ -130,11 +131,18 @@ struct SurfaceData {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
-  RECT damage{};
+  RECT damage{};          // drawn since the last look
+  ChangedArea changed;    // where that changed the pixels
+  IndexPlane indices;     // the palette indices behind pixels that 8-bit copies put there
   std::function<void(const RECT&)> on_damage;
 
   PixelRef Pixels();
-  void Damage(const RECT& rect);  // clipped to the surface; calls on_damage
+  // Drawn and changed, by anything but CopyIndices; clipped to the surface; calls on_damage.
+  void Damage(const RECT& rect);
+  // SRCCOPY of an 8-bit block through `table` onto the block (dx, dy, w, h) of the surface
+  // (inside it): drawn all, changed where the indices differ from the last such copy's.
+  void CopyIndices(std::span<const std::uint32_t, 256> table, const std::uint8_t* src,
+                   std::ptrdiff_t src_step, int dx, int dy, int w, int h);
 };
 
 enum class DcKind { kMemory, kWindow, kScreen };

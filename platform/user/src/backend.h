@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@ void ShowNativeWindow(NativeId id, bool show);
 void ResizeNativeWindow(NativeId id, int width, int height);
 void SetNativeTitle(NativeId id, const std::string& title);
 void SetNativeIcon(NativeId id, const std::vector<IconImage>& images);
+// Shows `rect` of the pixels; outside the `changed` rectangles (inside `rect`) they are what
+// was presented before.
 void PresentNative(NativeId id, const std::uint32_t* pixels, int width, int height,
-                   int stride_bytes, const RECT& rect);
+                   int stride_bytes, const RECT& rect, std::span<const RECT> changed);
 SIZE NativeScreenSize();
 
 struct InputEvent {

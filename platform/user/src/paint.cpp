@@ -154,11 +154,12 @@ bool PresentDamage() {
       backend::ShowNativeWindow(w->native, true);
     }
     if (!w->surface->HasDamage()) return false;
-    RECT damage = w->surface->TakeDamage();
+    const gdi::SurfaceDamage damage = w->surface->TakeDamage();
     // A hidden window's pixels are presented whole when it is shown.
-    if (!w->visible || Empty(damage)) return false;
+    if (!w->visible || Empty(damage.drawn)) return false;
     gdi::PixelView p = w->surface->Pixels();
-    backend::PresentNative(w->native, p.pixels, p.width, p.height, p.stride, damage);
+    backend::PresentNative(w->native, p.pixels, p.width, p.height, p.stride, damage.drawn,
+                           damage.Changed());
     presented = true;
     return false;
   });

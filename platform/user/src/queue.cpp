@@ -144,6 +144,13 @@ void Accept(const backend::InputEvent& e) {
       break;
     case Kind::kExpose:
       if (Window* w = WindowOf(hWnd)) {
+        // The window system lost what it showed there: present it again, even where the
+        // repaint that follows puts back the very same pixels.
+        if (e.whole) {
+          w->surface->AddDamage(RECT{0, 0, w->surface->width(), w->surface->height()});
+        } else {
+          w->surface->AddDamage(e.rect);
+        }
         if (e.whole) {
           InvalidateAll(*w, true);
         } else {

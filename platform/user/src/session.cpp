@@ -1,5 +1,8 @@
 // The session: the display the windowing layer runs on, and its native windows and input.
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <span>
 
 #include "display/display.h"
 #include "kernel/trace.h"
@@ -210,11 +213,17 @@ void SetNativeIcon(NativeId id, const std::vector<IconImage>& images) {
 }
 
 void PresentNative(NativeId id, const std::uint32_t* pixels, int width, int height,
-                   int stride_bytes, const RECT& rect) {
+                   int stride_bytes, const RECT& rect, std::span<const RECT> changed) {
   if (D() == nullptr) return;
   display::PixelView view{pixels, width, height, stride_bytes};
+  std::array<display::Rect, gdi::SurfaceDamage::kMaxChanged> parts;
+  const std::size_t count = std::min(changed.size(), parts.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    parts[i] = {changed[i].left, changed[i].top, changed[i].right, changed[i].bottom};
+  }
   TRACE_SPAN("present");
-  D()->Present(id, view, {rect.left, rect.top, rect.right, rect.bottom});
+  D()->Present(id, view, {rect.left, rect.top, rect.right, rect.bottom},
+               std::span<const display::Rect>(parts.data(), count));
 }
 
 SIZE NativeScreenSize() { return ScreenSize(); }

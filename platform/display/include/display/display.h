@@ -141,7 +141,16 @@ class Display {
   // (x, y); the area is clipped to the surface and to the content (nothing left to show is
   // success). False for an unknown window or a malformed surface (null pixels, negative sizes,
   // |stride| < width * 4 or not a multiple of 4). The surface is only read during the call.
-  virtual bool Present(WindowId window, const PixelView& surface, const Rect& area) = 0;
+  //
+  // `changed` tells the display where in `area` the pixels may differ from those it was last
+  // given there; outside those rectangles they are the same, and the display may leave what
+  // it shows there as it is. (A display that lost pixels it showed sends an expose event for
+  // them, and they come again as changed.) Without it, all of the area may have changed.
+  virtual bool Present(WindowId window, const PixelView& surface, const Rect& area,
+                       std::span<const Rect> changed) = 0;
+  bool Present(WindowId window, const PixelView& surface, const Rect& area) {
+    return Present(window, surface, area, std::span<const Rect>(&area, 1));
+  }
 
   // Takes the next event without waiting. nullopt when there is none.
   virtual std::optional<Event> PollEvent() = 0;

@@ -49,7 +49,7 @@ struct HeadlessWindowState {
   // The window as presented: width * height pixels 0x00RRGGBB, rows top-down; 0 (black) where
   // nothing was presented since creation or the last resize.
   std::vector<std::uint32_t> pixels;
-  std::uint64_t presents = 0;  // Present calls that changed something
+  std::uint64_t presents = 0;  // Present calls with some of their area on the content
 
   std::uint32_t Pixel(int x, int y) const;  // 0 outside the content
   PixelView View() const;
@@ -71,7 +71,10 @@ class HeadlessDisplay final : public Display {
   bool Resize(WindowId window, int width, int height) override;
   bool SetTitle(WindowId window, std::string_view title) override;
   bool SetIcon(WindowId window, std::span<const IconImage> images) override;
-  bool Present(WindowId window, const PixelView& surface, const Rect& area) override;
+  using Display::Present;
+  // Copies only the changed parts of the area (see Display::Present).
+  bool Present(WindowId window, const PixelView& surface, const Rect& area,
+               std::span<const Rect> changed) override;
   std::optional<Event> PollEvent() override;
   std::optional<Event> WaitEvent(std::uint32_t timeout_ms) override;
   std::uint32_t Ticks() override;  // the low 32 bits of Now()
@@ -114,15 +117,17 @@ class HeadlessDisplay final : public Display {
   // Alt+F4 as the keyboard delivers it when no window manager takes it: KeyPress(F4, Alt).
   // The user layer turns it into a close, as it must under SDL without a window manager.
   void AltF4(WindowId window, std::uint32_t delay_ms = 0);
-  // Asks for `area` (default: the whole content) to be presented again.
+  // Asks for `area` (default: the whole content) to be presented again: as a window system
+  // that lost those pixels, it shows them black from the event's delivery until then.
   void Expose(WindowId window, std::optional<Rect> area = std::nullopt,
               std::uint32_t delay_ms = 0);
   void Focus(WindowId window, bool gained, std::uint32_t delay_ms = 0);
 
   // Called when the program waits forever with nothing scripted; it may schedule events.
   void SetStarvedHandler(std::function<void(HeadlessDisplay&)> handler);
-  // Called after every Present that changed something, with the window, its state (content as
-  // it now is) and the area copied, in the window's pixels. The recorder writes every frame from here.
+  // Called after every Present with some of its area on the content, with the window, its state
+  // (content as it now is) and that area, in the window's pixels, whatever of it changed. The
+  // recorder writes every frame from here.
   using PresentHandler =
       std::function<void(WindowId, const HeadlessWindowState&, const Rect& area)>;
   void SetPresentHandler(PresentHandler handler);

@@ -24,6 +24,7 @@ namespace {
 struct Scripted {
   Event event;
   bool whole_expose = false;  // an expose of the whole content as it is at delivery
+  bool lost = false;          // the area shows black until presented again
 };
 
 bool ValidSize(int width, int height) {
@@ -100,6 +101,15 @@ struct HeadlessDisplay::Impl {
     Queue(now, std::move(s));
   }
 
+  // Content area `a` (content pixels) of the window shows black.
+  static void Blacken(HeadlessWindowState& w, const Rect& a) {
+    const int zoom = w.zoom;
+    for (int y = a.top * zoom; y < a.bottom * zoom; ++y) {
+      std::fill_n(w.pixels.begin() + static_cast<std::ptrdiff_t>(y) * w.width + a.left * zoom,
+                  (a.right - a.left) * zoom, 0u);
+    }
+  }
+
   // Takes the first due event, dropping those whose window has gone or whose expose area lies
   // outside the content.
   std::optional<Event> TakeDue() {
@@ -107,7 +117,7 @@ struct HeadlessDisplay::Impl {
       Scripted s = std::move(script.begin()->second);
       script.erase(script.begin());
       Event& e = s.event;
-      const HeadlessWindowState* w = Find(e.window);
+      HeadlessWindowState* w = Find(e.window);
       if (w == nullptr) continue;
       if (e.type == EventType::kExpose) {
         // A window system's area (screen pixels) as the content's pixels that cover it.
@@ -116,6 +126,7 @@ struct HeadlessDisplay::Impl {
         const Rect content{0, 0, w->width / zoom, w->height / zoom};
         e.area = s.whole_expose ? content : Intersect(area, content);
         if (e.area.Empty()) continue;
+        if (s.lost) Blacken(*w, e.area);
       }
       if (e.type == EventType::kMouseMove || e.type == EventType::kMouseDown ||
           e.type == EventType::kMouseUp) {
@@ -206,28 +217,35 @@ bool HeadlessDisplay::SetIcon(WindowId window, std::span<const IconImage> images
   return true;
 }
 
-bool HeadlessDisplay::Present(WindowId window, const PixelView& surface, const Rect& area) {
+bool HeadlessDisplay::Present(WindowId window, const PixelView& surface, const Rect& area,
+                              std::span<const Rect> changed) {
   HeadlessWindowState* w = impl_->Find(window);
   if (w == nullptr || !ValidView(surface)) return false;
   const int zoom = w->zoom;
   const Rect r = Intersect(Intersect(area, {0, 0, surface.width, surface.height}),
                            {0, 0, w->width / zoom, w->height / zoom});
   if (r.Empty()) return true;
-  const std::size_t count = static_cast<std::size_t>(r.right - r.left);
   const std::size_t width = static_cast<std::size_t>(w->width);
-  for (int y = r.top; y < r.bottom; ++y) {
-    const std::uint32_t* src = RowOf(surface, y) + r.left;
-    std::uint32_t* dst = w->pixels.data() + static_cast<std::size_t>(y) * zoom * width +
-                         static_cast<std::size_t>(r.left) * zoom;
-    if (zoom == 1) {
-      CopyRow(dst, src, count);
-      continue;
-    }
-    for (std::size_t x = 0; x < count; ++x) {
-      std::fill_n(dst + x * zoom, zoom, src[x] & 0x00FFFFFFu);
-    }
-    for (int dy = 1; dy < zoom; ++dy) {
-      std::copy_n(dst, count * zoom, dst + static_cast<std::size_t>(dy) * width);
+  // Only the changed parts are copied, as a window system's display would: a part the caller
+  // left out shows what was presented before, which whole-frame checks then see.
+  for (const Rect& part : changed) {
+    const Rect c = Intersect(part, r);
+    if (c.Empty()) continue;
+    const std::size_t count = static_cast<std::size_t>(c.right - c.left);
+    for (int y = c.top; y < c.bottom; ++y) {
+      const std::uint32_t* src = RowOf(surface, y) + c.left;
+      std::uint32_t* dst = w->pixels.data() + static_cast<std::size_t>(y) * zoom * width +
+                           static_cast<std::size_t>(c.left) * zoom;
+      if (zoom == 1) {
+        CopyRow(dst, src, count);
+        continue;
+      }
+      for (std::size_t x = 0; x < count; ++x) {
+        std::fill_n(dst + x * zoom, zoom, src[x] & 0x00FFFFFFu);
+      }
+      for (int dy = 1; dy < zoom; ++dy) {
+        std::copy_n(dst, count * zoom, dst + static_cast<std::size_t>(dy) * width);
+      }
     }
   }
   ++w->presents;
@@ -411,6 +429,7 @@ void HeadlessDisplay::Expose(WindowId window, std::optional<Rect> area,
   s.event.type = EventType::kExpose;
   s.event.window = window;
   s.whole_expose = !area.has_value();
+  s.lost = true;
   if (area) s.event.area = *area;
   impl_->Queue(impl_->now + delay_ms, std::move(s));
 }

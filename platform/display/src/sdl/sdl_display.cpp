@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -276,7 +277,9 @@ class SdlDisplay final : public Display {
     return true;
   }
 
-  bool Present(WindowId window, const PixelView& view, const Rect& area) override {
+  using Display::Present;
+  bool Present(WindowId window, const PixelView& view, const Rect& area,
+               std::span<const Rect> changed) override {
     quiet_ = false;
     Native* w = Find(window);
     if (w == nullptr || !ValidView(view)) return false;
@@ -293,7 +296,7 @@ class SdlDisplay final : public Display {
         // The zoom, times the output's scale where the compositor gives the window more
         // pixels than its size.
         const int block = std::max(1, std::min(pw / w->width, ph / w->height));
-        return w->shm->Present(view, area, w->width, w->height, pw, ph, block);
+        return w->shm->Present(view, area, changed, w->width, w->height, pw, ph, block);
       }
     }
 #endif
@@ -302,13 +305,37 @@ class SdlDisplay final : public Display {
     // Each content pixel fills a block of the surface: the zoom, times the output's scale
     // where the window system gives a window more pixels than its size.
     const int block = std::max(1, std::min(surface->w / w->width, surface->h / w->height));
-    const Rect r = Intersect(Intersect(area, {0, 0, view.width, view.height}),
-                             {0, 0, surface->w / block, surface->h / block});
-    if (r.Empty()) return true;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const Rect shown = Intersect(Intersect(area, {0, 0, view.width, view.height}),
+                                 {0, 0, surface->w / block, surface->h / block});
+    if (shown.Empty()) return true;
+    // SDL's surface keeps what was presented, so only the changed parts go into it and on to
+    // the window system; a surface SDL has made anew (at a new size) takes all of the area.
+    const bool fresh = surface != w->surface || surface->w != w->surface_w ||
+                       surface->h != w->surface_h;
+    w->surface = surface;
+    w->surface_w = surface->w;
+    w->surface_h = surface->h;
+    std::array<SDL_Rect, kMaxPresentParts> rects;
+    int count = 0;
+    if (fresh || changed.size() > rects.size()) {
+      rects[count++] = Copy(*surface, view, shown, block);
+    } else {
+      for (const Rect& part : changed) {
+        const Rect r = Intersect(part, shown);
+        if (!r.Empty()) rects[count++] = Copy(*surface, view, r, block);
+      }
+    }
+    if (count == 0) return true;  // nothing changed: the window shows it already
+    return SDL_UpdateWindowSurfaceRects(w->sdl, rects.data(), count) == 0;
+  }
+
+  // Area `r` (inside the surface) of the view into SDL's window surface, each pixel a block ×
+  // block square; the surface rectangle it wrote.
+  SDL_Rect Copy(SDL_Surface& surface, const PixelView& view, const Rect& r, int block) {
+    if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return SDL_Rect{};
     const int count = r.right - r.left;
     const int scaled = count * block;
-    const Uint32 format = surface->format->format;
+    const Uint32 format = surface.format->format;
     if (block > 1) row_.resize(static_cast<std::size_t>(scaled));
     for (int y = r.top; y < r.bottom; ++y) {
       const std::uint32_t* src = RowOf(view, y) + r.left;
@@ -319,20 +346,19 @@ class SdlDisplay final : public Display {
         src = row_.data();
       }
       for (int dy = 0; dy < block; ++dy) {
-        auto* dst = static_cast<std::uint8_t*>(surface->pixels) +
-                    static_cast<std::ptrdiff_t>(y * block + dy) * surface->pitch +
-                    static_cast<std::ptrdiff_t>(r.left) * block * surface->format->BytesPerPixel;
+        auto* dst = static_cast<std::uint8_t*>(surface.pixels) +
+                    static_cast<std::ptrdiff_t>(y * block + dy) * surface.pitch +
+                    static_cast<std::ptrdiff_t>(r.left) * block * surface.format->BytesPerPixel;
         if (format == SDL_PIXELFORMAT_XRGB8888) {
           std::memcpy(dst, src, static_cast<std::size_t>(scaled) * 4);
         } else {
           SDL_ConvertPixels(scaled, 1, SDL_PIXELFORMAT_XRGB8888, src, scaled * 4, format, dst,
-                            surface->pitch);
+                            surface.pitch);
         }
       }
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const SDL_Rect rect{r.left * block, r.top * block, count * block, (r.bottom - r.top) * block};
-    return SDL_UpdateWindowSurfaceRects(w->sdl, &rect, 1) == 0;
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+    return SDL_Rect{r.left * block, r.top * block, count * block, (r.bottom - r.top) * block};
   }
 
   std::optional<Event> PollEvent() override { return WaitEvent(0); }
@@ -356,7 +382,14 @@ class SdlDisplay final : public Display {
     std::unique_ptr<WaylandShmSurface> shm;
     bool shm_tried = false;
 #endif
+    // SDL's window surface as the last present found it.
+    const SDL_Surface* surface = nullptr;
+    int surface_w = 0;
+    int surface_h = 0;
   };
+
+  // The most rectangles one present hands on; more changed parts go as their area.
+  static constexpr std::size_t kMaxPresentParts = 16;
 
   // SDL does some of its work on a timer inside its pump (focus changes that it holds back a
   // moment, for one): with a quiet connection the pump still runs at a look this long after

@@ -27,13 +27,6 @@ constexpr int kReleaseWaitMs = 1000;
 // scale-4 output is well under it).
 constexpr std::size_t kMaxBufferBytes = std::size_t{1} << 30;
 
-Rect Union(const Rect& a, const Rect& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
-
 class ShmSurface final : public WaylandShmSurface {
  public:
   ShmSurface(wl_display* display, wl_surface* surface) : display_(display), surface_(surface) {}
@@ -63,8 +56,9 @@ class ShmSurface final : public WaylandShmSurface {
     return shm_ != nullptr;
   }
 
-  bool Present(const PixelView& view, const Rect& area, int content_width, int content_height,
-               int buffer_width, int buffer_height, int block) override {
+  bool Present(const PixelView& view, const Rect& area, std::span<const Rect> changed,
+               int content_width, int content_height, int buffer_width, int buffer_height,
+               int block) override {
     if (content_width < 1 || content_height < 1 || block < 1 || buffer_width < 1 ||
         buffer_height < 1 ||
         static_cast<std::size_t>(buffer_width) * static_cast<std::size_t>(buffer_height) >
@@ -85,8 +79,16 @@ class ShmSurface final : public WaylandShmSurface {
       last_ = nullptr;
       whole_damage_ = true;
     }
-    const Rect r = Intersect(Intersect(area, {0, 0, view.width, view.height}), Whole());
-    if (r.Empty()) return true;
+    const Rect shown = Intersect(Intersect(area, {0, 0, view.width, view.height}), Whole());
+    if (shown.Empty()) return true;
+    // What changed, as one rectangle; a new picture takes all of the area.
+    Rect r{};
+    if (last_ == nullptr) {
+      r = shown;
+    } else {
+      for (const Rect& part : changed) r = Union(r, Intersect(part, shown));
+      if (r.Empty()) return true;  // the picture is as it was
+    }
 
     Buffer* buffer = FreeBuffer();
     if (buffer == nullptr) return false;

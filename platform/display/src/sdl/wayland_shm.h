@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "display/display.h"
 
@@ -28,11 +29,14 @@ class WaylandShmSurface {
 
   // Shows `area` of `view` as content of content_width × content_height pixels on a surface
   // whose buffer is buffer_width × buffer_height, each content pixel a block × block square
-  // (block >= 1); content beyond the buffer is clipped. Everything presented before stays in
-  // the picture. False when no buffer can be had (the compositor holds them all or memory ran
-  // out), the sizes are below 1 or the buffer would be too large, or the connection has failed.
-  virtual bool Present(const PixelView& view, const Rect& area, int content_width,
-                       int content_height, int buffer_width, int buffer_height, int block) = 0;
+  // (block >= 1); content beyond the buffer is clipped. Only the `changed` parts of the area
+  // are written (as Display::Present says), all of it when the size changed. Everything
+  // presented before stays in the picture. False when no buffer can be had (the compositor
+  // holds them all or memory ran out), the sizes are below 1 or the buffer would be too large,
+  // or the connection has failed.
+  virtual bool Present(const PixelView& view, const Rect& area, std::span<const Rect> changed,
+                       int content_width, int content_height, int buffer_width,
+                       int buffer_height, int block) = 0;
 };
 
 }  // namespace wevo::display::sdl

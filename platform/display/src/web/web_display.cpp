@@ -208,25 +208,32 @@ class WebDisplay final : public Display {
     return true;
   }
 
-  bool Present(WindowId window, const PixelView& view, const Rect& area) override {
+  using Display::Present;
+  bool Present(WindowId window, const PixelView& view, const Rect& area,
+               std::span<const Rect> changed) override {
     if (!Mine(window) || !ValidView(view)) return false;
-    const Rect r = Intersect(Intersect(area, {0, 0, view.width, view.height}),
-                             {0, 0, width_, height_});
-    if (r.Empty()) return true;
-    const int w = r.right - r.left;
-    const int h = r.bottom - r.top;
-    rgba_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    std::uint8_t* out = rgba_.data();
-    for (int y = r.top; y < r.bottom; ++y) {
-      const std::uint32_t* src = RowOf(view, y) + r.left;
-      for (int x = 0; x < w; ++x, out += 4) {
-        out[0] = static_cast<std::uint8_t>(src[x] >> 16);
-        out[1] = static_cast<std::uint8_t>(src[x] >> 8);
-        out[2] = static_cast<std::uint8_t>(src[x]);
-        out[3] = 0xFF;
+    const Rect shown = Intersect(Intersect(area, {0, 0, view.width, view.height}),
+                                 {0, 0, width_, height_});
+    if (shown.Empty()) return true;
+    // The canvas keeps what was presented: only the changed parts are put on it.
+    for (const Rect& part : changed) {
+      const Rect r = Intersect(part, shown);
+      if (r.Empty()) continue;
+      const int w = r.right - r.left;
+      const int h = r.bottom - r.top;
+      rgba_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+      std::uint8_t* out = rgba_.data();
+      for (int y = r.top; y < r.bottom; ++y) {
+        const std::uint32_t* src = RowOf(view, y) + r.left;
+        for (int x = 0; x < w; ++x, out += 4) {
+          out[0] = static_cast<std::uint8_t>(src[x] >> 16);
+          out[1] = static_cast<std::uint8_t>(src[x] >> 8);
+          out[2] = static_cast<std::uint8_t>(src[x]);
+          out[3] = 0xFF;
+        }
       }
+      wevo_web_present(rgba_.data(), r.left, r.top, w, h);
     }
-    wevo_web_present(rgba_.data(), r.left, r.top, w, h);
     return true;
   }
 

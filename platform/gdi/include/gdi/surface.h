@@ -3,10 +3,13 @@
 // text, and live object counts.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "gdi/gdi.h"
 
@@ -34,6 +37,20 @@ struct PixelView {
 
 struct SurfaceData;  // shared with the DCs that draw on it
 
+// What was drawn on a surface since the last look, and where its pixels may have changed: a
+// copy of palette pixels that puts back the indices a copy left there before changes nothing,
+// so a frame drawn whole each time changes only where the picture moved.
+struct SurfaceDamage {
+  static constexpr std::size_t kMaxChanged = 8;
+
+  RECT drawn{};  // the union of everything drawn
+  // Inside `drawn`; outside these the surface's pixels are what they were at the last look.
+  std::array<RECT, kMaxChanged> changed{};
+  std::size_t changed_count = 0;
+
+  std::span<const RECT> Changed() const { return {changed.data(), changed_count}; }
+};
+
 // The pixels of a native window's content, owned by the window layer. Whatever a DC draws
 // on it is recorded as damage (and reported to the callback) so that it can be presented.
 class WindowSurface {
@@ -58,10 +75,12 @@ class WindowSurface {
   // the surface is gone).
   HDC CreateDC(POINT origin, const RECT& clip);
 
-  // Damage, in surface coordinates: the union of everything drawn since the last Take.
-  RECT TakeDamage();
+  // Damage, in surface coordinates: everything drawn since the last Take, and where it
+  // changed the pixels.
+  SurfaceDamage TakeDamage();
   bool HasDamage() const;
-  // Adds to the damage, for pixels the window layer writes itself; calls the callback.
+  // Adds to the damage, as drawn and changed, for pixels the window layer writes itself or
+  // wants shown again; calls the callback.
   void AddDamage(const RECT& rect);
   // Called after every drawing operation on the surface with the rectangle it touched
   // (already added to the damage). An empty function removes it.
