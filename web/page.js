@@ -69,9 +69,13 @@
       favicon.href = dataUrl(largest);
       icons = [];
     },
-    present(rgba, x, y, width, height) {
+    // A changed part of a present.
+    put(rgba, x, y, width, height) {
       const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
       context.putImageData(new ImageData(pixels, width, height), x, y);
+    },
+    // A present of this area is complete (its changed parts put), changed or not.
+    presented(x, y, width, height) {
       if (firstPresent) {
         firstPresent = false;
         performance.mark('wevo-first-present');

@@ -25,7 +25,8 @@ void wevo_web_window(int width, int height);
 void wevo_web_show(int visible);
 void wevo_web_title(const char* utf8);
 void wevo_web_icon(const std::uint8_t* rgba, int width, int height, int last);
-void wevo_web_present(const std::uint8_t* rgba, int x, int y, int width, int height);
+void wevo_web_put(const std::uint8_t* rgba, int x, int y, int width, int height);
+void wevo_web_presented(int x, int y, int width, int height);
 void wevo_web_point(double client_x, double client_y, int* x, int* y);
 void wevo_web_focus();
 }
@@ -232,8 +233,9 @@ class WebDisplay final : public Display {
           out[3] = 0xFF;
         }
       }
-      wevo_web_present(rgba_.data(), r.left, r.top, w, h);
+      wevo_web_put(rgba_.data(), r.left, r.top, w, h);
     }
+    wevo_web_presented(shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top);
     return true;
   }
 

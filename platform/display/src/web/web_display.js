@@ -114,8 +114,11 @@ mergeInto(LibraryManager.library, {
   wevo_web_icon: function(rgba, width, height, last) {
     Module['page'].icon(HEAPU8.slice(rgba, rgba + width * height * 4), width, height, !!last);
   },
-  wevo_web_present: function(rgba, x, y, width, height) {
-    Module['page'].present(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height);
+  wevo_web_put: function(rgba, x, y, width, height) {
+    Module['page'].put(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height);
+  },
+  wevo_web_presented: function(x, y, width, height) {
+    Module['page'].presented(x, y, width, height);
   },
   wevo_web_point: function(clientX, clientY, x, y) {
     var point = Module['page'].point(clientX, clientY);
