@@ -24,29 +24,41 @@ bool Contains(const RECT& outer, const RECT& inner) {
          inner.bottom <= outer.bottom;
 }
 
-// The first column in [from, to) where the two rows differ, or `to`.
-int NextDifference(const std::uint8_t* a, const std::uint8_t* b, int from, int to) {
-  for (; from + 8 <= to; from += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a + from, 8);
-    std::memcpy(&y, b + from, 8);
-    if (const std::uint64_t d = x ^ y; d != 0) {
-      if constexpr (std::endian::native == std::endian::little) {
-        return from + std::countr_zero(d) / 8;
-      } else {
-        return from + std::countl_zero(d) / 8;
-      }
-    }
+// Which bytes of word k (8 columns from column 8k; fewer at the row's end) differ between the
+// two rows: nonzero bytes of the result, in memory order.
+std::uint64_t WordDifference(const std::uint8_t* a, const std::uint8_t* b, int k, int width) {
+  std::uint64_t x = 0, y = 0;
+  const int at = 8 * k;
+  if (at + 8 <= width) {
+    std::memcpy(&x, a + at, 8);
+    std::memcpy(&y, b + at, 8);
+  } else {
+    std::memcpy(&x, a + at, static_cast<std::size_t>(width - at));
+    std::memcpy(&y, b + at, static_cast<std::size_t>(width - at));
   }
-  for (; from < to; ++from) {
-    if (a[from] != b[from]) return from;
+  return x ^ y;
+}
+
+// The first and the last byte of a word that differs, in memory order.
+int FirstByte(std::uint64_t d) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return std::countr_zero(d) / 8;
+  } else {
+    return std::countl_zero(d) / 8;
   }
-  return to;
+}
+int LastByte(std::uint64_t d) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return (63 - std::countl_zero(d)) / 8;
+  } else {
+    return (63 - std::countr_zero(d)) / 8;
+  }
 }
 
 // Runs of changed columns closer than this are written as one: a few pixels converted again
 // cost less than another run.
 constexpr int kJoinColumns = 16;
+constexpr int kJoinWords = kJoinColumns / 8;
 
 // Grows rectangles from the changed runs of successive rows: a run that overlaps (or nearly
 // touches) a rectangle that reached the row above extends it, any other run starts one.
@@ -193,18 +205,26 @@ void IndexPlane::Copy(std::span<const std::uint32_t, 256> table, const std::uint
       // Known: only the runs of indices that differ from the last copy's. Most rows of a
       // frame are as they were, which the library's comparison finds fastest.
       if (std::memcmp(s, p, static_cast<std::size_t>(w)) == 0) continue;
-      for (int a = NextDifference(s, p, 0, w); a < w; a = NextDifference(s, p, a, w)) {
-        int b = a + 1;
-        for (;;) {
-          const int limit = std::min(w, b + kJoinColumns);
-          const int next = NextDifference(s, p, b, limit);
-          if (next == limit) break;
-          b = next + 1;
+      // Word by word: a run starts at the first byte that differs and ends at the last one
+      // before more than kJoinWords words that do not.
+      const int words = (w + 7) / 8;
+      for (int word = 0; word < words;) {
+        std::uint64_t diff = WordDifference(s, p, word, w);
+        if (diff == 0) {
+          ++word;
+          continue;
         }
+        const int a = 8 * word + FirstByte(diff);
+        int last = word;
+        std::uint64_t last_diff = diff;
+        for (++word; word < words && word - last <= kJoinWords; ++word) {
+          diff = WordDifference(s, p, word, w);
+          if (diff != 0) last = word, last_diff = diff;
+        }
+        const int b = 8 * last + LastByte(last_diff) + 1;
         Convert8To32(table, s + a, 0, d + a, 0, b - a, 1);
         std::memcpy(p + a, s + a, static_cast<std::size_t>(b - a));
         grower.Add(y, dx + a, dx + b);
-        a = b;
       }
       continue;
     }
