@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <random>
 
+#include "gdi/convert.h"
 #include "gdi_fixture.h"
 
 namespace wevo::gdi::test {
@@ -203,6 +204,8 @@ class ChangedAreaTest : public GdiTest {
     return t;
   }
 
+  void RandomEdits();
+
   Dib canvas_, other_;
   std::array<std::uint32_t, 256> canvas_table_{}, other_table_{};
   HDC mem_ = nullptr;
@@ -248,6 +251,16 @@ TEST_F(ChangedAreaTest, OnlyWhatMovedIsChanged) {
 }
 
 TEST_F(ChangedAreaTest, RandomEditsAreAlwaysShownAndReported) {
+  const SimdPath before = ConvertPath();
+  for (SimdPath path : {SimdPath::kPortable, SimdPath::kAvx2, SimdPath::kAvx512}) {
+    if (!SetConvertPath(path)) continue;
+    SCOPED_TRACE(SimdPathName(path));
+    RandomEdits();
+  }
+  SetConvertPath(before);
+}
+
+void ChangedAreaTest::RandomEdits() {
   std::mt19937 random(20261216);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (int round = 0; round < 300; ++round) {

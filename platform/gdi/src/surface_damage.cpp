@@ -7,6 +7,11 @@
 
 #include "gdi/convert.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WEVO_SCAN_X86 1
+#include <immintrin.h>
+#endif
+
 namespace wevo::gdi {
 namespace {
 
@@ -24,41 +29,104 @@ bool Contains(const RECT& outer, const RECT& inner) {
          inner.bottom <= outer.bottom;
 }
 
-// Which bytes of word k (8 columns from column 8k; fewer at the row's end) differ between the
-// two rows: nonzero bytes of the result, in memory order.
-std::uint64_t WordDifference(const std::uint8_t* a, const std::uint8_t* b, int k, int width) {
-  std::uint64_t x = 0, y = 0;
-  const int at = 8 * k;
-  if (at + 8 <= width) {
-    std::memcpy(&x, a + at, 8);
-    std::memcpy(&y, b + at, 8);
-  } else {
-    std::memcpy(&x, a + at, static_cast<std::size_t>(width - at));
-    std::memcpy(&y, b + at, static_cast<std::size_t>(width - at));
-  }
-  return x ^ y;
-}
-
-// The first and the last byte of a word that differs, in memory order.
-int FirstByte(std::uint64_t d) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return std::countr_zero(d) / 8;
-  } else {
-    return std::countl_zero(d) / 8;
-  }
-}
-int LastByte(std::uint64_t d) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return (63 - std::countl_zero(d)) / 8;
-  } else {
-    return (63 - std::countr_zero(d)) / 8;
-  }
-}
-
 // Runs of changed columns closer than this are written as one: a few pixels converted again
 // cost less than another run.
 constexpr int kJoinColumns = 16;
-constexpr int kJoinWords = kJoinColumns / 8;
+
+// ---- Finding the columns that differ ------------------------------------------------------
+//
+// A row is compared in blocks of 32 bytes; only where a run of differing blocks begins and
+// ends is the exact column looked for, eight bytes at a time.
+
+constexpr int kBlock = 32;
+
+std::uint64_t Word(const std::uint8_t* a, int at) {
+  std::uint64_t x;
+  std::memcpy(&x, a + at, 8);
+  return x;
+}
+
+// The first and the last differing column of the 8 at `at`, whose words differ by d.
+int FirstByte(std::uint64_t d) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(d) / 8;
+  return std::countl_zero(d) / 8;
+}
+int LastByte(std::uint64_t d) {
+  if constexpr (std::endian::native == std::endian::little) return (63 - std::countl_zero(d)) / 8;
+  return (63 - std::countr_zero(d)) / 8;
+}
+
+// The first (last) differing column of the block at `at`, which differs somewhere.
+int FirstInBlock(const std::uint8_t* a, const std::uint8_t* b, int at) {
+  for (int i = at;; i += 8) {
+    if (const std::uint64_t d = Word(a, i) ^ Word(b, i); d != 0) return i + FirstByte(d);
+  }
+}
+int LastInBlock(const std::uint8_t* a, const std::uint8_t* b, int at) {
+  for (int i = at + kBlock - 8;; i -= 8) {
+    if (const std::uint64_t d = Word(a, i) ^ Word(b, i); d != 0) return i + LastByte(d);
+  }
+}
+
+bool BlockDiffersPortable(const std::uint8_t* a, const std::uint8_t* b) {
+  return ((Word(a, 0) ^ Word(b, 0)) | (Word(a, 8) ^ Word(b, 8)) | (Word(a, 16) ^ Word(b, 16)) |
+          (Word(a, 24) ^ Word(b, 24))) != 0;
+}
+
+// Appends the runs of columns where rows a and b (w bytes) differ to `out` (up to `capacity`;
+// past that the last run grows to the end of what differs); returns how many.
+template <bool (*BlockDiffers)(const std::uint8_t*, const std::uint8_t*)>
+int ScanRow(const std::uint8_t* a, const std::uint8_t* b, int w, ColumnRun* out, int capacity) {
+  int count = 0;
+  auto add = [&](int left, int right) {
+    if (count > 0 && left - out[count - 1].right < kJoinColumns) {
+      out[count - 1].right = right;
+    } else if (count == capacity) {
+      out[count - 1].right = right;
+    } else {
+      out[count++] = ColumnRun{left, right};
+    }
+  };
+  const int blocks_end = w / kBlock * kBlock;
+  for (int at = 0; at < blocks_end;) {
+    if (!BlockDiffers(a + at, b + at)) {
+      at += kBlock;
+      continue;
+    }
+    const int left = FirstInBlock(a, b, at);
+    int last = at;
+    for (at += kBlock; at < blocks_end && BlockDiffers(a + at, b + at); at += kBlock) last = at;
+    add(left, LastInBlock(a, b, last) + 1);
+  }
+  for (int i = blocks_end; i < w; ++i) {  // the last columns, fewer than a block
+    if (a[i] != b[i]) add(i, i + 1);
+  }
+  return count;
+}
+
+#ifdef WEVO_SCAN_X86
+__attribute__((target("avx2"))) bool BlockDiffersAvx2(const std::uint8_t* a,
+                                                      const std::uint8_t* b) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+  const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)) != -1;
+}
+
+__attribute__((target("avx2"))) int ScanRowAvx2(const std::uint8_t* a, const std::uint8_t* b,
+                                                int w, ColumnRun* out, int capacity) {
+  return ScanRow<BlockDiffersAvx2>(a, b, w, out, capacity);
+}
+#endif
+
+using RowScanner = int (*)(const std::uint8_t*, const std::uint8_t*, int, ColumnRun*, int);
+
+// The conversion's path decides: a processor that has its AVX2 (or AVX-512) has AVX2 here.
+RowScanner Scanner() {
+#ifdef WEVO_SCAN_X86
+  if (ConvertPath() != SimdPath::kPortable) return ScanRowAvx2;
+#endif
+  return ScanRow<BlockDiffersPortable>;
+}
 
 // Grows rectangles from the changed runs of successive rows: a run that overlaps (or nearly
 // touches) a rectangle that reached the row above extends it, any other run starts one.
@@ -194,6 +262,7 @@ void IndexPlane::Copy(std::span<const std::uint32_t, 256> table, const std::uint
     std::copy(table.begin(), table.end(), table_.begin());
     std::fill(known_.begin(), known_.end(), Run{});
   }
+  const RowScanner scan = Scanner();
   RectGrower grower(changed);
   for (int j = 0; j < h; ++j) {
     const int y = dy + j;
@@ -202,26 +271,10 @@ void IndexPlane::Copy(std::span<const std::uint32_t, 256> table, const std::uint
     std::uint32_t* d = dst_row(y);
     Run& k = known_[static_cast<std::size_t>(y)];
     if (k.left <= dx && dx + w <= k.right) {
-      // Known: only the runs of indices that differ from the last copy's. Most rows of a
-      // frame are as they were, which the library's comparison finds fastest.
-      if (std::memcmp(s, p, static_cast<std::size_t>(w)) == 0) continue;
-      // Word by word: a run starts at the first byte that differs and ends at the last one
-      // before more than kJoinWords words that do not.
-      const int words = (w + 7) / 8;
-      for (int word = 0; word < words;) {
-        std::uint64_t diff = WordDifference(s, p, word, w);
-        if (diff == 0) {
-          ++word;
-          continue;
-        }
-        const int a = 8 * word + FirstByte(diff);
-        int last = word;
-        std::uint64_t last_diff = diff;
-        for (++word; word < words && word - last <= kJoinWords; ++word) {
-          diff = WordDifference(s, p, word, w);
-          if (diff != 0) last = word, last_diff = diff;
-        }
-        const int b = 8 * last + LastByte(last_diff) + 1;
+      // Known: only the runs of indices that differ from the last copy's.
+      const int runs = scan(s, p, w, runs_.data(), static_cast<int>(runs_.size()));
+      for (int r = 0; r < runs; ++r) {
+        const auto [a, b] = runs_[static_cast<std::size_t>(r)];
         Convert8To32(table, s + a, 0, d + a, 0, b - a, 1);
         std::memcpy(p + a, s + a, static_cast<std::size_t>(b - a));
         grower.Add(y, dx + a, dx + b);

@@ -14,6 +14,12 @@
 
 namespace wevo::gdi {
 
+// Columns [left, right) of a row.
+struct ColumnRun {
+  int left = 0;
+  int right = 0;
+};
+
 // At most SurfaceDamage::kMaxChanged rectangles covering every one added since the last Take.
 // Past that number the two whose bounding box adds the least area become that box.
 class ChangedArea {
@@ -59,6 +65,7 @@ class IndexPlane {
   std::vector<std::uint8_t> indices_;  // width × height once a copy needed it
   std::vector<Run> known_;             // per row
   std::array<std::uint32_t, 256> table_{};
+  std::array<ColumnRun, 16> runs_{};  // a row's changed runs, while copying
 };
 
 }  // namespace wevo::gdi
