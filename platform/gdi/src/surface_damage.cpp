@@ -72,11 +72,18 @@ bool BlockDiffersPortable(const std::uint8_t* a, const std::uint8_t* b) {
   return ((Word(a, 0) ^ Word(b, 0)) | (Word(a, 8) ^ Word(b, 8)) | (Word(a, 16) ^ Word(b, 16)) |
           (Word(a, 24) ^ Word(b, 24))) != 0;
 }
+bool FourDifferPortable(const std::uint8_t* a, const std::uint8_t* b) {
+  std::uint64_t d = 0;
+  for (int i = 0; i < 4 * kBlock; i += 8) d |= Word(a, i) ^ Word(b, i);
+  return d != 0;
+}
 
 // Appends the runs of columns where rows a and b (w bytes) differ to `out` (up to `capacity`;
 // past that the last run grows to the end of what differs); returns how many.
-template <bool (*BlockDiffers)(const std::uint8_t*, const std::uint8_t*)>
-int ScanRow(const std::uint8_t* a, const std::uint8_t* b, int w, ColumnRun* out, int capacity) {
+// Always inlined, so that the AVX2 version's comparison is inlined too.
+template <bool (*BlockDiffers)(const std::uint8_t*, const std::uint8_t*),
+          bool (*FourDiffer)(const std::uint8_t*, const std::uint8_t*)>
+[[gnu::always_inline]] inline int ScanRow(const std::uint8_t* a, const std::uint8_t* b, int w, ColumnRun* out, int capacity) {
   int count = 0;
   auto add = [&](int left, int right) {
     if (count > 0 && left - out[count - 1].right < kJoinColumns) {
@@ -89,6 +96,11 @@ int ScanRow(const std::uint8_t* a, const std::uint8_t* b, int w, ColumnRun* out,
   };
   const int blocks_end = w / kBlock * kBlock;
   for (int at = 0; at < blocks_end;) {
+    // Most of a frame is as it was: four blocks at once while they are all the same.
+    if (at + 4 * kBlock <= blocks_end && !FourDiffer(a + at, b + at)) {
+      at += 4 * kBlock;
+      continue;
+    }
     if (!BlockDiffers(a + at, b + at)) {
       at += kBlock;
       continue;
@@ -105,16 +117,26 @@ int ScanRow(const std::uint8_t* a, const std::uint8_t* b, int w, ColumnRun* out,
 }
 
 #ifdef WEVO_SCAN_X86
-__attribute__((target("avx2"))) bool BlockDiffersAvx2(const std::uint8_t* a,
+__attribute__((target("avx2"))) inline bool BlockDiffersAvx2(const std::uint8_t* a,
                                                       const std::uint8_t* b) {
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
   const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
   return _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)) != -1;
 }
+__attribute__((target("avx2"))) inline bool FourDifferAvx2(const std::uint8_t* a,
+                                                           const std::uint8_t* b) {
+  __m256i same = _mm256_set1_epi8(-1);
+  for (int i = 0; i < 4 * kBlock; i += kBlock) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    same = _mm256_and_si256(same, _mm256_cmpeq_epi8(x, y));
+  }
+  return _mm256_movemask_epi8(same) != -1;
+}
 
 __attribute__((target("avx2"))) int ScanRowAvx2(const std::uint8_t* a, const std::uint8_t* b,
                                                 int w, ColumnRun* out, int capacity) {
-  return ScanRow<BlockDiffersAvx2>(a, b, w, out, capacity);
+  return ScanRow<BlockDiffersAvx2, FourDifferAvx2>(a, b, w, out, capacity);
 }
 #endif
 
@@ -125,7 +147,7 @@ RowScanner Scanner() {
 #ifdef WEVO_SCAN_X86
   if (ConvertPath() != SimdPath::kPortable) return ScanRowAvx2;
 #endif
-  return ScanRow<BlockDiffersPortable>;
+  return ScanRow<BlockDiffersPortable, FourDifferPortable>;
 }
 
 // Grows rectangles from the changed runs of successive rows: a run that overlaps (or nearly
