@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "display/display.h"
 
@@ -38,6 +39,19 @@ inline bool ValidView(const PixelView& v) {
 inline const std::uint32_t* RowOf(const PixelView& v, int y) {
   return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(v.pixels) +
                                                 static_cast<std::ptrdiff_t>(y) * v.stride_bytes);
+}
+
+// Columns [left, left + count) of the view's row y, each pixel repeated `block` times: the
+// view's own row for a block of 1, else widened into `row`.
+inline const std::uint32_t* WidenedRow(const PixelView& v, int y, int left, int count, int block,
+                                       std::vector<std::uint32_t>& row) {
+  const std::uint32_t* src = RowOf(v, y) + left;
+  if (block <= 1) return src;
+  row.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(block));
+  for (int x = 0; x < count; ++x) {
+    std::fill_n(row.data() + static_cast<std::ptrdiff_t>(x) * block, block, src[x]);
+  }
+  return row.data();
 }
 
 inline constexpr int kMaxIconSize = 256;

@@ -336,15 +336,8 @@ class SdlDisplay final : public Display {
     const int count = r.right - r.left;
     const int scaled = count * block;
     const Uint32 format = surface.format->format;
-    if (block > 1) row_.resize(static_cast<std::size_t>(scaled));
     for (int y = r.top; y < r.bottom; ++y) {
-      const std::uint32_t* src = RowOf(view, y) + r.left;
-      if (block > 1) {
-        for (int x = 0; x < count; ++x) {
-          std::fill_n(row_.data() + static_cast<std::ptrdiff_t>(x) * block, block, src[x]);
-        }
-        src = row_.data();
-      }
+      const std::uint32_t* src = WidenedRow(view, y, r.left, count, block, row_);
       for (int dy = 0; dy < block; ++dy) {
         auto* dst = static_cast<std::uint8_t*>(surface.pixels) +
                     static_cast<std::ptrdiff_t>(y * block + dy) * surface.pitch +

@@ -270,15 +270,8 @@ class ShmSurface final : public WaylandShmSurface {
   void Write(Buffer& buffer, const PixelView& view, const Rect& r) {
     const int count = r.right - r.left;
     const std::size_t scaled = static_cast<std::size_t>(count) * block_;
-    if (block_ > 1) row_.resize(scaled);
     for (int y = r.top; y < r.bottom; ++y) {
-      const std::uint32_t* src = RowOf(view, y) + r.left;
-      if (block_ > 1) {
-        for (int x = 0; x < count; ++x) {
-          std::fill_n(row_.data() + static_cast<std::ptrdiff_t>(x) * block_, block_, src[x]);
-        }
-        src = row_.data();
-      }
+      const std::uint32_t* src = WidenedRow(view, y, r.left, count, block_, row_);
       for (int dy = 0; dy < block_; ++dy) {
         std::uint32_t* dst = buffer.pixels +
                              static_cast<std::ptrdiff_t>(y * block_ + dy) * buffer.width +
