@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,18 @@ std::string Shell(const std::string& command) {
     pclose(p);
   }
   return out;
+}
+
+// A pixel that XGetImage read, as 0xRRGGBB, whatever the visual's depth: each channel's bits
+// widened to 8 (exact for colours a 16-bit visual holds).
+std::uint32_t Rgb(const XImage& image, unsigned long pixel) {
+  std::uint32_t rgb = 0;
+  for (const unsigned long mask : {image.red_mask, image.green_mask, image.blue_mask}) {
+    const int bits = std::popcount(mask);
+    const auto value = static_cast<std::uint32_t>((pixel & mask) >> std::countr_zero(mask));
+    rgb = (rgb << 8) | (bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
+  }
+  return rgb;
 }
 
 double CpuSeconds() {
@@ -173,7 +186,7 @@ TEST_F(SdlTest, OnlyTheChangedPartsReachTheWindow) {
   for (int y = 0; y < 240; ++y) {
     for (int px = 0; px < 320; ++px) {
       const bool changed = (px >= 10 && px < 30 && y >= 20 && y < 25) || (px >= 300 && y >= 230);
-      if ((XGetPixel(image, px, y) & 0xFFFFFF) != (changed ? 0x405060u : 0x102030u)) ++wrong;
+      if (Rgb(*image, XGetPixel(image, px, y)) != (changed ? 0x405060u : 0x102030u)) ++wrong;
     }
   }
   EXPECT_EQ(wrong, 0);

@@ -300,6 +300,13 @@ class SdlDisplay final : public Display {
       }
     }
 #endif
+    if (connection_.kind == Connection::Kind::kX11) {
+      if (!w->x11_tried) {
+        w->x11 = X11ImagePresenter::Create(w->sdl);
+        w->x11_tried = true;
+      }
+      if (w->x11 != nullptr) return PresentOnX11(*w, view, area, changed);
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(w->sdl);
     if (surface == nullptr) return false;
     // Each content pixel fills a block of the surface: the zoom, times the output's scale
@@ -375,6 +382,10 @@ class SdlDisplay final : public Display {
     std::unique_ptr<WaylandShmSurface> shm;
     bool shm_tried = false;
 #endif
+    // Its presenter on X11; null where the window's visual needs SDL's conversions, and then
+    // SDL's window surface presents.
+    std::unique_ptr<X11ImagePresenter> x11;
+    bool x11_tried = false;
     // SDL's window surface as the last present found it.
     const SDL_Surface* surface = nullptr;
     int surface_w = 0;
@@ -383,6 +394,31 @@ class SdlDisplay final : public Display {
 
   // The most rectangles one present hands on; more changed parts go as their area.
   static constexpr std::size_t kMaxPresentParts = 16;
+
+  // The X server keeps what the window shows (or asks for it again with an exposure), so only
+  // the changed parts are sent.
+  bool PresentOnX11(Native& w, const PixelView& view, const Rect& area,
+                    std::span<const Rect> changed) {
+    int pw = 0;
+    int ph = 0;
+    SDL_GetWindowSizeInPixels(w.sdl, &pw, &ph);
+    const int block = std::max(1, std::min(pw / w.width, ph / w.height));
+    const Rect shown = Intersect(Intersect(area, {0, 0, view.width, view.height}),
+                                 {0, 0, pw / block, ph / block});
+    if (shown.Empty()) return true;
+    std::array<Rect, kMaxPresentParts> parts;
+    std::size_t count = 0;
+    if (changed.size() > parts.size()) {
+      parts[count++] = shown;
+    } else {
+      for (const Rect& part : changed) {
+        const Rect r = Intersect(part, shown);
+        if (!r.Empty()) parts[count++] = r;
+      }
+    }
+    if (count == 0) return true;  // nothing changed: the window shows it already
+    return w.x11->Present(view, std::span(parts.data(), count), block);
+  }
 
   // SDL does some of its work on a timer inside its pump (focus changes that it holds back a
   // moment, for one): with a quiet connection the pump still runs at a look this long after
@@ -634,7 +670,8 @@ OpenResult OpenSdlDisplay(int zoom) {
     SDL_Quit();
     return result;
   }
-  // A software window surface: on X11 each presentation is one shared-memory copy. SDL's
+  // A software window surface where one is needed: on X11 for a window whose visual the
+  // image presenter does not take (x11_window.h), a shared-memory copy per presentation. SDL's
   // Wayland driver has no surface of its own to present in software: a Wayland window presents
   // in shared-memory buffers of its own (wayland_shm.h), and only without those is the window
   // surface a texture that SDL's renderer draws.

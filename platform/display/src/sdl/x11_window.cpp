@@ -2,8 +2,12 @@
 
 #include <SDL.h>
 
+#include "pixels.h"
+
+#include <bit>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #define WEVO_X11_HINTS 1
 #endif
 
@@ -137,6 +142,92 @@ bool X11PollInput(void* connection, Deadline deadline) {
   return PollUntil(ConnectionNumber(static_cast<::Display*>(connection)), deadline);
 }
 
+namespace {
+
+// The number of bits per pixel that the server's images of `depth` have; 0 when it has none.
+int BitsPerPixel(::Display* display, int depth) {
+  int count = 0;
+  XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+  if (formats == nullptr) return 0;
+  int bits = 0;
+  for (int i = 0; i < count; ++i) {
+    if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+  }
+  XFree(formats);
+  return bits;
+}
+
+}  // namespace
+
+std::unique_ptr<X11ImagePresenter> X11ImagePresenter::Create(SDL_Window* window) {
+  X11Target x;
+  if (!GetX11Target(window, &x)) return nullptr;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(x.display, x.window, &attributes) == 0) return nullptr;
+  const Visual* visual = attributes.visual;
+  // 0x00RRGGBB words as they are: depth 24 only, since a 32-bit visual would read the
+  // unused byte as alpha. SDL gives its windows a direct-colour visual where the screen has
+  // one, with an identity colour map: its pixels mean what true colour's do.
+  const bool rgb = visual != nullptr && (visual->c_class == TrueColor ||
+                                         visual->c_class == DirectColor);
+  if (!rgb || attributes.depth != 24 ||
+      visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
+      visual->blue_mask != 0xFF || BitsPerPixel(x.display, 24) != 32) {
+    return nullptr;
+  }
+  GC gc = XCreateGC(x.display, x.window, 0, nullptr);
+  if (gc == nullptr) return nullptr;
+  return std::unique_ptr<X11ImagePresenter>(new X11ImagePresenter(x.display, x.window, gc));
+}
+
+X11ImagePresenter::~X11ImagePresenter() {
+  XFreeGC(static_cast<::Display*>(display_), static_cast<GC>(gc_));
+}
+
+bool X11ImagePresenter::Present(const PixelView& view, std::span<const Rect> parts, int block) {
+  if (block < 1) return false;
+  auto* display = static_cast<::Display*>(display_);
+  for (const Rect& part : parts) {
+    if (part.left < 0 || part.top < 0 || part.right > view.width || part.bottom > view.height) {
+      return false;
+    }
+    if (part.Empty()) continue;
+    const int count = part.right - part.left;
+    const int width = count * block;
+    const int height = (part.bottom - part.top) * block;
+    image_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::uint32_t* out = image_.data();
+    for (int y = part.top; y < part.bottom; ++y) {
+      const std::uint32_t* row = WidenedRow(view, y, part.left, count, block, row_);
+      for (int dy = 0; dy < block; ++dy, out += width) {
+        std::memcpy(out, row, static_cast<std::size_t>(width) * 4);
+      }
+    }
+    XImage image{};
+    image.width = width;
+    image.height = height;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(image_.data());
+    // The words as this machine holds them; Xlib swaps them for a server of the other order.
+    image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = image.byte_order;
+    image.bitmap_pad = 32;
+    image.depth = 24;
+    image.bytes_per_line = width * 4;
+    image.bits_per_pixel = 32;
+    image.red_mask = 0xFF0000;
+    image.green_mask = 0xFF00;
+    image.blue_mask = 0xFF;
+    if (XInitImage(&image) == 0) return false;
+    XPutImage(display, static_cast<::Window>(window_), static_cast<GC>(gc_), &image, 0, 0,
+              part.left * block, part.top * block, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
+  }
+  XFlush(display);
+  return true;
+}
+
 #else
 
 bool SetFixedFrameHints(SDL_Window*) { return false; }
@@ -146,6 +237,10 @@ void InstallErrorHandler() {}
 void* X11ConnectionOf(SDL_Window*) { return nullptr; }
 bool X11TakeInput(void*) { return false; }
 bool X11PollInput(void*, Deadline) { return false; }
+
+std::unique_ptr<X11ImagePresenter> X11ImagePresenter::Create(SDL_Window*) { return nullptr; }
+X11ImagePresenter::~X11ImagePresenter() = default;
+bool X11ImagePresenter::Present(const PixelView&, std::span<const Rect>, int) { return false; }
 
 #endif
 

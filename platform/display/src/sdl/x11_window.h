@@ -2,7 +2,10 @@
 // when the window is not an X11 window or the build has no Xlib.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "display/display.h"
 #include "sdl/poll_until.h"
@@ -45,5 +48,37 @@ bool X11TakeInput(void* connection);
 // Waits until `deadline` (kNoDeadline: no limit) for input on the connection's socket; true
 // when some came. Input that Xlib or XCB already hold is not seen: X11TakeInput comes first.
 bool X11PollInput(void* connection, Deadline deadline);
+
+// A window's pixels sent to the X server as images of the parts that changed. SDL's window
+// surface puts a shared-memory image and then waits for the server to answer (XSync), one
+// round trip and one more wake-up per frame; the few kilobytes that change in a frame cost
+// less to send than that wait. Requests are flushed and not waited for: the server draws them
+// in order, before anything the program asks of it later.
+class X11ImagePresenter {
+ public:
+  // The presenter for `window`; null when it is not an X11 window, its visual is not 24-bit
+  // true colour with 8-bit red, green and blue (SDL's window surface then presents), or the
+  // build has no Xlib.
+  static std::unique_ptr<X11ImagePresenter> Create(SDL_Window* window);
+
+  ~X11ImagePresenter();
+  X11ImagePresenter(const X11ImagePresenter&) = delete;
+  X11ImagePresenter& operator=(const X11ImagePresenter&) = delete;
+
+  // Sends each of `parts` (content pixels, inside the view) as a block × block square per
+  // pixel (block >= 1), then flushes. False when a part lies outside the view or the block is
+  // below 1; the window may have been partly drawn by then.
+  bool Present(const PixelView& view, std::span<const Rect> parts, int block);
+
+ private:
+  X11ImagePresenter(void* display, unsigned long window, void* gc)
+      : display_(display), window_(window), gc_(gc) {}
+
+  void* display_;         // Xlib's Display
+  unsigned long window_;  // the X window
+  void* gc_;              // Xlib's GC for it
+  std::vector<std::uint32_t> image_;  // one part, packed and widened to the block
+  std::vector<std::uint32_t> row_;    // one row of it, widened
+};
 
 }  // namespace wevo::display::sdl
