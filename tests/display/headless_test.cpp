@@ -97,6 +97,22 @@ TEST_F(HeadlessTest, ClockWrapsAfter32Bits) {
   EXPECT_EQ(d_.Now(), 0x100000008u);
 }
 
+// A wait until a tick: to that tick, across the wrap; an event due sooner ends it then; a tick
+// already reached is no wait at all.
+TEST_F(HeadlessTest, WaitsUntilATick) {
+  d_.SetClock(0xFFFFFFF0u);
+  EXPECT_EQ(d_.WaitEventUntil(0x8), std::nullopt);
+  EXPECT_EQ(d_.Now(), 0x100000008u);
+  EXPECT_EQ(d_.WaitEventUntil(0xFFFFFFF8u), std::nullopt);  // 16 ms ago
+  EXPECT_EQ(d_.Now(), 0x100000008u);
+  d_.ScheduleIn(5, Make(EventType::kClose, w_));
+  auto e = d_.WaitEventUntil(0x20);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->time, 0xDu);
+  EXPECT_EQ(d_.WaitEventUntil(0x20), std::nullopt);
+  EXPECT_EQ(d_.Ticks(), 0x20u);
+}
+
 TEST_F(HeadlessTest, StarvedWaitAsksTheScriptForMore) {
   int calls = 0;
   d_.SetStarvedHandler([&](HeadlessDisplay& d) {

@@ -125,6 +125,16 @@ TEST_F(SdlTest, WaitingSleepsInsteadOfSpinning) {
     }
   }
   EXPECT_LT(CpuSeconds() - cpu, 0.1);
+
+  // A wait until a tick ends no sooner; one until a tick already gone does not wait.
+  const std::uint32_t until = d_->Ticks() + 40;
+  while (d_->WaitEventUntil(until)) {
+  }
+  EXPECT_LT(d_->Ticks() - until, 0x80000000u) << "a wait until a tick ended before it";
+  const std::uint32_t before = d_->Ticks();
+  while (d_->WaitEventUntil(before - 1000)) {
+  }
+  EXPECT_LT(d_->Ticks() - before, 1000u);
 }
 
 TEST_F(SdlTest, WindowManagerSeesAFixedFrameAndClosesThroughUs) {

@@ -56,6 +56,8 @@ struct InputEvent {
 std::optional<InputEvent> PollInput();
 // Waits up to timeout_ms (negative: without limit) for input; nullopt when none came.
 std::optional<InputEvent> WaitInput(int timeout_ms);
+// Waits until tick `tick` at the latest (as Now() counts; no wait for one already reached).
+std::optional<InputEvent> WaitInputUntil(DWORD tick);
 DWORD Now();
 
 }  // namespace wevo::user::backend

@@ -272,9 +272,11 @@ BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
     pacer.EmptyNoWait();
     return FALSE;
   }
-  const std::uint32_t wait = pacer.EmptyWait(wevo::user::backend::Now());
-  // Only input can have come meanwhile: without it, the queue is as it was.
-  auto e = wevo::user::backend::WaitInput(static_cast<int>(wait));
+  const DWORD now = wevo::user::backend::Now();
+  const std::uint32_t wait = pacer.EmptyWait(now);
+  // Only input can have come meanwhile: without it, the queue is as it was. The wait ends at
+  // the tick the pacer counted from this reading, however late the wait itself begins.
+  auto e = wevo::user::backend::WaitInputUntil(now + wait);
   if (wait > 1) pacer.Woke(wevo::user::backend::Now());
   if (e) {
     wevo::user::Accept(*e);

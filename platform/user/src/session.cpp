@@ -245,6 +245,13 @@ std::optional<InputEvent> WaitInput(int timeout_ms) {
   return Convert(*e);
 }
 
+std::optional<InputEvent> WaitInputUntil(DWORD tick) {
+  if (D() == nullptr) return std::nullopt;
+  auto e = D()->WaitEventUntil(static_cast<std::uint32_t>(tick));
+  if (!e) return std::nullopt;
+  return Convert(*e);
+}
+
 DWORD Now() { return D() != nullptr ? D()->Ticks() : GetTickCount(); }
 
 }  // namespace backend

@@ -157,6 +157,14 @@ class Display {
   // Takes the next event, waiting up to timeout_ms (kWaitForever: no limit) without spinning.
   // nullopt when the time ran out.
   virtual std::optional<Event> WaitEvent(std::uint32_t timeout_ms) = 0;
+  // Takes the next event, waiting at most until the tick count reaches `tick` (one already
+  // reached, up to 2^31 ms ago: no wait). A caller that read the ticks and wants to sleep to
+  // a given one asks this, so that a tick that begins between its reading and the wait does
+  // not lengthen the wait.
+  virtual std::optional<Event> WaitEventUntil(std::uint32_t tick) {
+    const std::uint32_t left = tick - Ticks();
+    return WaitEvent(left >= 0x80000000u ? 0 : left);
+  }
 
   // Milliseconds on a monotonic clock, wrapping to 0 after 2^32. The user layer installs this
   // as the kernel's tick source.

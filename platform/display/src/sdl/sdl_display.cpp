@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -364,7 +365,18 @@ class SdlDisplay final : public Display {
   std::optional<Event> PollEvent() override { return WaitEvent(0); }
 
   std::optional<Event> WaitEvent(std::uint32_t timeout_ms) override {
-    return connection_.Valid() ? WaitOnConnection(timeout_ms) : WaitThroughSdl(timeout_ms);
+    if (!connection_.Valid()) return WaitThroughSdl(timeout_ms);
+    if (timeout_ms == kWaitForever) return WaitOnConnection(kForever);
+    return WaitOnConnection(Milliseconds() + timeout_ms);
+  }
+
+  std::optional<Event> WaitEventUntil(std::uint32_t tick) override {
+    // The millisecond whose low 32 bits are `tick`, from now on; now for one already gone.
+    const std::uint64_t now = Milliseconds();
+    const std::uint32_t left = tick - static_cast<std::uint32_t>(now);
+    const std::uint32_t wait = left >= 0x80000000u ? 0 : left;
+    if (!connection_.Valid()) return WaitThroughSdl(wait);
+    return WaitOnConnection(now + wait);
   }
 
   std::uint32_t Ticks() override { return static_cast<std::uint32_t>(Milliseconds()); }
@@ -425,6 +437,8 @@ class SdlDisplay final : public Display {
   // the last, and a wait longer than this wakes for it.
   static constexpr std::uint64_t kPumpIntervalMs = 50;
 
+  static constexpr std::uint64_t kForever = UINT64_MAX;
+
   // The steady clock in milliseconds; the tick count is its low 32 bits.
   static std::uint64_t Milliseconds() {
     using namespace std::chrono;
@@ -439,9 +453,9 @@ class SdlDisplay final : public Display {
   // the pump is due). Once a look at the connection has found nothing, and nothing has been
   // sent on it since, the socket alone can bring input: while the connection stays quiet a
   // check costs nothing and a wait is one poll, which ends as the tick it waits for begins.
-  std::optional<Event> WaitOnConnection(std::uint32_t timeout_ms) {
-    const bool forever = timeout_ms == kWaitForever;
-    const std::uint64_t end = Milliseconds() + timeout_ms;  // unless forever
+  // `end`: the Milliseconds() at which the wait ends, or kForever.
+  std::optional<Event> WaitOnConnection(std::uint64_t end) {
+    const bool forever = end == kForever;
     for (;;) {
       if (!pending_.empty()) return Take();
       SDL_Event e;
