@@ -137,6 +137,44 @@ TEST_F(SdlTest, WaitingSleepsInsteadOfSpinning) {
   EXPECT_LT(d_->Ticks() - before, 1000u);
 }
 
+// An idle window waits without waking for SDL's pump; a focus change after a quiet spell still
+// reaches it.
+TEST_F(SdlTest, FocusChangesReachAProgramThatWaitsLong) {
+  const bool required = Env("WEVO_REQUIRE_DISPLAY");
+  if (!Env("WEVO_E2E_WM")) {
+    if (required) FAIL() << "no window manager";
+    GTEST_SKIP() << "no window manager";
+  }
+  if (std::system("command -v xdotool >/dev/null") != 0) {
+    if (required) FAIL() << "xdotool is not installed";
+    GTEST_SKIP() << "xdotool is not installed";
+  }
+  d_->SetTitle(w_, "WevoSdlFocus");
+  d_->Show(w_);
+  ASSERT_TRUE(Await(EventType::kExpose));
+  const std::string id = Shell("xdotool search --sync --name '^WevoSdlFocus$' | head -n1");
+  ASSERT_FALSE(id.empty());
+  Shell("xdotool windowactivate --sync " + id.substr(0, id.find('\n')));
+  ASSERT_TRUE(Await(EventType::kFocusGained));
+  while (d_->WaitEvent(500)) {
+  }
+
+  // Another window takes the focus.
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const ::Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 50, 50, 0, 0, 0);
+  XMapWindow(x, other);
+  XSync(x, False);
+  Shell("xdotool windowactivate --sync " + std::to_string(other));
+  std::optional<Event> lost;
+  for (int i = 0; i < 3 && !lost; ++i) {
+    if (auto e = d_->WaitEvent(2000); e && e->type == EventType::kFocusLost) lost = e;
+  }
+  EXPECT_TRUE(lost) << "the focus change never came";
+  XDestroyWindow(x, other);
+  XCloseDisplay(x);
+}
+
 TEST_F(SdlTest, WindowManagerSeesAFixedFrameAndClosesThroughUs) {
   const bool required = Env("WEVO_REQUIRE_DISPLAY");
   if (!Env("WEVO_E2E_WM")) {

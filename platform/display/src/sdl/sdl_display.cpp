@@ -437,6 +437,14 @@ class SdlDisplay final : public Display {
   // the last, and a wait longer than this wakes for it.
   static constexpr std::uint64_t kPumpIntervalMs = 50;
 
+  // On X11 that timed work follows input: SDL holds a focus change back 200 ms (only after a
+  // change of display mode, which Wevo never makes), and an input method answers the keys it
+  // was given. Once the connection has been quiet this long there is none left, and the pump
+  // runs only for input: an idle window sleeps until something happens instead of waking 20
+  // times a second. (Wayland's keys repeat on the pump's timer, with no input while a key is
+  // held: there the pump keeps its interval.)
+  static constexpr std::uint64_t kX11TimedWorkMs = 300;
+
   static constexpr std::uint64_t kForever = UINT64_MAX;
 
   // The steady clock in milliseconds; the tick count is its low 32 bits.
@@ -464,9 +472,15 @@ class SdlDisplay final : public Display {
         continue;
       }
       const std::uint64_t now = Milliseconds();
-      const std::uint64_t pump_due = last_pump_ + kPumpIntervalMs;
-      if (now >= pump_due || (!quiet_ && TakeInput(connection_))) {
+      const bool timed_work = connection_.kind != Connection::Kind::kX11 ||
+                              now < last_input_ + kX11TimedWorkMs;
+      const std::uint64_t pump_due = timed_work ? last_pump_ + kPumpIntervalMs : kForever;
+      if (now >= pump_due) {
         Pump();
+        continue;
+      }
+      if (!quiet_ && TakeInput(connection_)) {
+        PumpInput();
         continue;
       }
       quiet_ = true;
@@ -475,7 +489,8 @@ class SdlDisplay final : public Display {
       // due meanwhile runs at the next look, an interval late at most. A longer wait (or one
       // without end) wakes for the pump when it falls due.
       const bool long_wait = forever || end - now > kPumpIntervalMs;
-      if (PollInput(connection_, TickStart(long_wait ? pump_due : end))) Pump();
+      const std::uint64_t until = long_wait ? std::min(pump_due, end) : end;
+      if (PollInput(connection_, until == kForever ? kNoDeadline : TickStart(until))) PumpInput();
     }
   }
 
@@ -483,6 +498,11 @@ class SdlDisplay final : public Display {
     SDL_PumpEvents();
     last_pump_ = Milliseconds();
     quiet_ = false;
+  }
+
+  void PumpInput() {
+    Pump();
+    last_input_ = last_pump_;
   }
 
   // Any other window system (or a build without its headers): SDL's own wait.
@@ -647,7 +667,8 @@ class SdlDisplay final : public Display {
   std::deque<Event> pending_;
   std::uint32_t buttons_ = 0;
   Connection connection_;        // the windows' X11 or Wayland connection, when it is one of those
-  std::uint64_t last_pump_ = 0;  // Milliseconds() at SDL's last pump
+  std::uint64_t last_pump_ = 0;   // Milliseconds() at SDL's last pump
+  std::uint64_t last_input_ = 0;  // and at its last pump for input on the connection
   // Nothing was waiting on the connection at the last look, and nothing has been sent on it
   // since: every operation that talks to the window system clears it.
   bool quiet_ = false;
