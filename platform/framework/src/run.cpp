@@ -151,6 +151,9 @@ int RunApplication(CWinApp& app, const RunOptions& options) {
 }
 
 int AfxWinMain(int argc, char** argv) {
+  // Where the program's own code begins: what comes before it is the loader's and the static
+  // objects' work.
+  if (kernel::TraceOn()) kernel::TraceSpan("main", kernel::TraceClock(), kernel::TraceClock());
   CWinApp* app = AfxGetApp();
   std::string exe = BaseName(argc > 0 ? argv[0] : nullptr);
   std::string name =
