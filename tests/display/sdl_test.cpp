@@ -206,6 +206,41 @@ TEST_F(SdlTest, WindowManagerSeesAFixedFrameAndClosesThroughUs) {
   EXPECT_EQ(close->window, w_);
 }
 
+// The window system first hears of a window when it is shown, and then at the size it has by
+// then, with its title: a window made hidden and resized before it is shown (as the program's
+// main window is) is never made at the size it started with.
+TEST_F(SdlTest, TheNativeWindowIsMadeWhenFirstShownAtTheSizeItHasThen) {
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+  XSync(x, False);
+  ASSERT_TRUE(d_->Resize(w_, 324, 343));
+  ASSERT_TRUE(d_->SetTitle(w_, "WevoSdlFirstShown"));
+  XSync(x, False);
+  EXPECT_EQ(XPending(x), 0) << "a window was made before it was shown";
+
+  ASSERT_TRUE(d_->Show(w_));
+  ASSERT_TRUE(Await(EventType::kExpose));
+  XSync(x, False);
+  int made = 0;
+  while (XPending(x) > 0) {
+    XEvent e;
+    XNextEvent(x, &e);
+    if (e.type != CreateNotify) continue;  // the window manager's frame is made too
+    char* name = nullptr;
+    if (XFetchName(x, e.xcreatewindow.window, &name) != 0 && name != nullptr) {
+      if (std::string(name) == "WevoSdlFirstShown") {
+        ++made;
+        EXPECT_EQ(e.xcreatewindow.width, 324);
+        EXPECT_EQ(e.xcreatewindow.height, 343);
+      }
+      XFree(name);
+    }
+  }
+  EXPECT_EQ(made, 1);
+  XCloseDisplay(x);
+}
+
 // A present whose changed parts are smaller than its area sends the window system those parts
 // alone: the rest of the window keeps what was presented before.
 TEST_F(SdlTest, OnlyTheChangedPartsReachTheWindow) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -122,6 +124,29 @@ TEST(FontOpenTest, MissingFontsAndBadSizesAreErrors) {
     EXPECT_FALSE(error.empty());
   }
   EXPECT_EQ(Font::OpenFile("/nonexistent/font.ttf", 12), nullptr);  // no error sink: fine
+}
+
+// The search in a child process answers as the lookup in this process does, the same file or
+// the same error; and a search whose answer nobody takes leaves no child behind.
+TEST(FontSearchTest, AnswersAsTheLookupDoesAndLeavesNoChildBehind) {
+  std::string error;
+  const std::string path = Font::Find(kUiFamily, kUiPixelSize, &error);
+  ASSERT_FALSE(path.empty()) << error;
+  FontSearch search(kUiFamily, kUiPixelSize);
+  EXPECT_EQ(search.Result(&error), path);
+
+  std::string expected;
+  std::string got;
+  EXPECT_EQ(Font::Find(kUiFamily, 0, &expected), "");
+  FontSearch bad(kUiFamily, 0);
+  EXPECT_EQ(bad.Result(&got), "");
+  EXPECT_EQ(got, expected);
+  EXPECT_FALSE(got.empty());
+
+  { FontSearch untaken(kUiFamily, kUiPixelSize); }
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child was left to wait for";
+  EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(FontTest, UiFontIsDejaVuSansWithSaneMetrics) {

@@ -151,6 +151,9 @@ int RunApplication(CWinApp& app, const RunOptions& options) {
 }
 
 int AfxWinMain(int argc, char** argv) {
+  // Where the program's own code begins: what comes before it is the loader's and the static
+  // objects' work.
+  if (kernel::TraceOn()) kernel::TraceSpan("main", kernel::TraceClock(), kernel::TraceClock());
   CWinApp* app = AfxGetApp();
   std::string exe = BaseName(argc > 0 ? argv[0] : nullptr);
   std::string name =
@@ -164,8 +167,8 @@ int AfxWinMain(int argc, char** argv) {
   CommandLine line = ParseCommandLine({given > 0 ? argv + 1 : argv, given});
   ReadEnvironment(line, std::getenv("WEVO_ZOOM"));
   if (line.action != CommandLine::Action::kRun) return ReportCommandLine(line, exe, name);
-  // The menu font's lookup and the display's start-up each wait on other processes' files and
-  // sockets: they overlap.
+  // The menu font's lookup and the display's start-up each take a while: they overlap, the
+  // lookup in a child process, so that this one starts the display with a single thread.
   user::PrefetchMenuFont();
   display::OpenResult opened;
   try {

@@ -4,10 +4,8 @@
 // same menu.
 #include <algorithm>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "kernel/trace.h"
@@ -107,55 +105,55 @@ void DrawRaisedEdge(const ContentDC& dc, const RECT& r) {
 
 namespace {
 
-struct FoundFont {
-  std::unique_ptr<text::Font> font;
-  std::string error;
-};
-
-FoundFont FindMenuFont() {
+std::unique_ptr<text::Font> FindMenuFont(std::string* error) {
   TRACE_SPAN("menu_font");
-  FoundFont found;
-  found.font = text::Font::OpenUi(&found.error);
-  return found;
+  return text::Font::OpenUi(error);
 }
 
+#if !defined(__EMSCRIPTEN__)
 // A lookup started by PrefetchMenuFont, until MenuFont takes its result.
-std::future<FoundFont>& PendingLookup() {
-  static std::future<FoundFont> pending;
+std::unique_ptr<text::FontSearch>& PendingSearch() {
+  static std::unique_ptr<text::FontSearch> pending;
   return pending;
 }
+#endif
 
 }  // namespace
 
 void PrefetchMenuFont() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  // The page's build has no threads (and its font needs no lookup): MenuFont opens it itself.
-  return;
+#if !defined(__EMSCRIPTEN__)
+  // The page's build has no processes to spare (and its font needs no lookup): MenuFont opens
+  // it itself.
+  std::unique_ptr<text::FontSearch>& pending = PendingSearch();
+  if (pending == nullptr) pending = std::make_unique<text::FontSearch>(text::kUiFamily,
+                                                                      text::kUiPixelSize);
 #endif
-  std::future<FoundFont>& pending = PendingLookup();
-  if (pending.valid()) return;
-  try {
-    pending = std::async(std::launch::async, FindMenuFont);
-  } catch (const std::system_error&) {
-    // No thread to be had: MenuFont looks the font up itself.
-  }
 }
 
 void SettleMenuFont() {
-  std::future<FoundFont>& pending = PendingLookup();
-  if (pending.valid()) pending.wait();
+#if !defined(__EMSCRIPTEN__)
+  PendingSearch().reset();
+#endif
 }
 
 const text::Font* MenuFont() {
   static const std::unique_ptr<text::Font> font = [] {
-    std::future<FoundFont>& pending = PendingLookup();
-    // What the lookup thread raised (memory exhaustion) is raised here, as it would have been
-    // had the lookup run on this thread.
-    FoundFont found = pending.valid() ? pending.get() : FindMenuFont();
-    if (found.font == nullptr) {
-      std::fprintf(stderr, "wevo: menus without text: %s\n", found.error.c_str());
+    std::string error;
+    std::unique_ptr<text::Font> found;
+#if !defined(__EMSCRIPTEN__)
+    if (std::unique_ptr<text::FontSearch> pending = std::move(PendingSearch())) {
+      // What the search could not do (memory exhaustion) is raised here, as the lookup runs
+      // again on this thread.
+      const std::string path = pending->Result(&error);
+      if (!path.empty()) found = text::Font::OpenFile(path, text::kUiPixelSize, &error);
+    } else {
+      found = FindMenuFont(&error);
     }
-    return std::move(found.font);
+#else
+    found = FindMenuFont(&error);
+#endif
+    if (found == nullptr) std::fprintf(stderr, "wevo: menus without text: %s\n", error.c_str());
+    return found;
   }();
   return font.get();
 }

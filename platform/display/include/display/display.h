@@ -122,7 +122,10 @@ class Display {
   virtual std::string_view Name() const = 0;
 
   // Creates a hidden, non-resizable top-level window whose content is width × height pixels
-  // (1 to kMaxWindowSize each), with a UTF-8 title. kNoWindow on bad sizes or failure.
+  // (1 to kMaxWindowSize each), with a UTF-8 title. kNoWindow on bad sizes or failure. A
+  // backend may leave the window system out of it until the window is first shown (or
+  // presented), and then make it at the size, title and icons it has by then: SDL's does, and
+  // a window system that refuses the window then makes Show (and Present) false.
   virtual WindowId NewWindow(std::string_view title, int width, int height) = 0;
   // Destroys the window; its pending events are dropped.
   virtual bool DestroyWindow(WindowId window) = 0;

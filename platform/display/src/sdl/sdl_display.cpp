@@ -155,7 +155,9 @@ class SdlDisplay final : public Display {
   // zoom: 1 to kMaxZoom, or 0 for the desktop's integer scale, found with the first window.
   explicit SdlDisplay(int zoom) : zoom_(zoom) {}
   ~SdlDisplay() override {
-    for (auto& [id, w] : windows_) SDL_DestroyWindow(w.sdl);
+    for (auto& [id, w] : windows_) {
+      if (w.sdl != nullptr) SDL_DestroyWindow(w.sdl);
+    }
     windows_.clear();  // their buffers, before the connection closes
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
@@ -166,34 +168,16 @@ class SdlDisplay final : public Display {
 
   std::string_view Name() const override { return "sdl"; }
 
+  // The native window is made when it is first needed (shown, as a rule), at the size it has
+  // then and with its title, frame hints and icons in place before the window manager sees it:
+  // a window made at one size and resized before it is shown costs the window system's round
+  // trips twice.
   WindowId NewWindow(std::string_view title, int width, int height) override {
     quiet_ = false;
     if (!ValidSize(width, height)) return kNoWindow;
-    const std::string text(title);
-    const int zoom = std::max(zoom_, 1);
-    // High density: on a Wayland output of scale 2 the window's surface has twice as many
-    // pixels as its size says, and Present fills them as blocks too.
-    SDL_Window* sdl = SDL_CreateWindow(text.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                       SDL_WINDOWPOS_UNDEFINED, width * zoom, height * zoom,
-                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (sdl == nullptr) return kNoWindow;
-    if (!connection_.Valid()) connection_ = ConnectionOf(sdl);
-    if (zoom_ == 0) {
-      // The desktop's scale: GDK_SCALE, else an X resource Xft.dpi of 192 or more. A Wayland
-      // output's scale needs no zoom here: the compositor gives the window that many pixels.
-      zoom_ = GdkScale();
-      if (zoom_ == 0) zoom_ = std::clamp(X11DesktopScale(sdl), 1, kMaxZoom);
-    }
-    const int w = width * zoom_;
-    const int h = height * zoom_;
-    if (zoom_ != zoom) SDL_SetWindowSize(sdl, w, h);
-    SDL_SetWindowMinimumSize(sdl, w, h);
-    SDL_SetWindowMaximumSize(sdl, w, h);
-    SetFixedFrameHints(sdl);
     const WindowId id = next_id_++;
     Native& native = windows_[id];
-    native.sdl = sdl;
-    native.sdl_id = SDL_GetWindowID(sdl);
+    native.title = title;
     native.width = width;
     native.height = height;
     return id;
@@ -203,7 +187,7 @@ class SdlDisplay final : public Display {
     quiet_ = false;
     auto it = windows_.find(window);
     if (it == windows_.end()) return false;
-    SDL_DestroyWindow(it->second.sdl);
+    if (it->second.sdl != nullptr) SDL_DestroyWindow(it->second.sdl);
     windows_.erase(it);
     std::erase_if(pending_, [window](const Event& e) { return e.window == window; });
     return true;
@@ -212,7 +196,7 @@ class SdlDisplay final : public Display {
   bool Show(WindowId window) override {
     quiet_ = false;
     Native* w = Find(window);
-    if (w == nullptr) return false;
+    if (w == nullptr || !Realize(*w)) return false;
     SDL_ShowWindow(w->sdl);
     w->visible = true;
     return true;
@@ -222,7 +206,7 @@ class SdlDisplay final : public Display {
     quiet_ = false;
     Native* w = Find(window);
     if (w == nullptr) return false;
-    SDL_HideWindow(w->sdl);
+    if (w->sdl != nullptr) SDL_HideWindow(w->sdl);
     w->visible = false;
     return true;
   }
@@ -233,6 +217,7 @@ class SdlDisplay final : public Display {
     if (w == nullptr || !ValidSize(width, height)) return false;
     w->width = width;
     w->height = height;
+    if (w->sdl == nullptr) return true;  // made at this size when it is needed
     width *= zoom_;
     height *= zoom_;
     int old_w = 0;
@@ -253,8 +238,8 @@ class SdlDisplay final : public Display {
     quiet_ = false;
     Native* w = Find(window);
     if (w == nullptr) return false;
-    const std::string text(title);
-    SDL_SetWindowTitle(w->sdl, text.c_str());
+    w->title = title;
+    if (w->sdl != nullptr) SDL_SetWindowTitle(w->sdl, w->title.c_str());
     return true;
   }
 
@@ -262,20 +247,11 @@ class SdlDisplay final : public Display {
     quiet_ = false;
     Native* w = Find(window);
     if (w == nullptr || !ValidIconImages(images)) return false;
-    const IconImage& largest = *std::max_element(
-        images.begin(), images.end(),
-        [](const IconImage& a, const IconImage& b) {
-          return a.width * a.height < b.width * b.height;
-        });
-    std::vector<std::uint32_t> copy(largest.pixels.begin(), largest.pixels.end());
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        copy.data(), largest.width, largest.height, 32, largest.width * 4,
-        SDL_PIXELFORMAT_ARGB8888);
-    if (surface == nullptr) return false;
-    SDL_SetWindowIcon(w->sdl, surface);
-    SDL_FreeSurface(surface);
-    SetAllIconSizes(w->sdl, images);
-    return true;
+    w->icons.clear();
+    for (const IconImage& image : images) {
+      w->icons.push_back({image.width, image.height, {image.pixels.begin(), image.pixels.end()}});
+    }
+    return w->sdl == nullptr || ApplyIcons(*w);
   }
 
   using Display::Present;
@@ -283,7 +259,7 @@ class SdlDisplay final : public Display {
                std::span<const Rect> changed) override {
     quiet_ = false;
     Native* w = Find(window);
-    if (w == nullptr || !ValidView(view)) return false;
+    if (w == nullptr || !ValidView(view) || !Realize(*w)) return false;
 #if defined(WEVO_HAVE_WAYLAND)
     if (connection_.kind == Connection::Kind::kWayland) {
       if (!w->shm_tried) {
@@ -382,8 +358,17 @@ class SdlDisplay final : public Display {
   std::uint32_t Ticks() override { return static_cast<std::uint32_t>(Milliseconds()); }
 
  private:
+  struct Icon {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+  };
+
   struct Native {
-    SDL_Window* sdl = nullptr;
+    // What the window is to be; SDL's window is made from it when first needed.
+    std::string title;
+    std::vector<Icon> icons;
+    SDL_Window* sdl = nullptr;  // null until then
     Uint32 sdl_id = 0;
     bool visible = false;
     int width = 0;   // the content's size; the native window is zoom times as large
@@ -530,9 +515,62 @@ class SdlDisplay final : public Display {
     return it == windows_.end() ? nullptr : &it->second;
   }
 
+  // Makes SDL's window for `w` if it has none yet: hidden, at its size, with its title, fixed
+  // by its minimum and maximum size and the frame hints, and with its icons. False when the
+  // window system refuses it (and the next need tries again).
+  bool Realize(Native& w) {
+    if (w.sdl != nullptr) return true;
+    const int zoom = std::max(zoom_, 1);
+    // High density: on a Wayland output of scale 2 the window's surface has twice as many
+    // pixels as its size says, and Present fills them as blocks too.
+    SDL_Window* sdl = SDL_CreateWindow(w.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                       SDL_WINDOWPOS_UNDEFINED, w.width * zoom, w.height * zoom,
+                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (sdl == nullptr) return false;
+    if (!connection_.Valid()) connection_ = ConnectionOf(sdl);
+    if (zoom_ == 0) {
+      // The desktop's scale: GDK_SCALE, else an X resource Xft.dpi of 192 or more. A Wayland
+      // output's scale needs no zoom here: the compositor gives the window that many pixels.
+      zoom_ = GdkScale();
+      if (zoom_ == 0) zoom_ = std::clamp(X11DesktopScale(sdl), 1, kMaxZoom);
+    }
+    const int width = w.width * zoom_;
+    const int height = w.height * zoom_;
+    if (zoom_ != zoom) SDL_SetWindowSize(sdl, width, height);
+    SDL_SetWindowMinimumSize(sdl, width, height);
+    SDL_SetWindowMaximumSize(sdl, width, height);
+    SetFixedFrameHints(sdl);
+    w.sdl = sdl;
+    w.sdl_id = SDL_GetWindowID(sdl);
+    ApplyIcons(w);
+    return true;
+  }
+
+  // The window's icons as the window system takes them: SDL's one (the largest) and, on X11,
+  // every size.
+  static bool ApplyIcons(Native& w) {
+    if (w.icons.empty()) return true;
+    std::vector<IconImage> images;
+    for (const Icon& icon : w.icons) images.push_back({icon.width, icon.height, icon.pixels});
+    const IconImage& largest = *std::max_element(
+        images.begin(), images.end(),
+        [](const IconImage& a, const IconImage& b) {
+          return a.width * a.height < b.width * b.height;
+        });
+    std::vector<std::uint32_t> copy(largest.pixels.begin(), largest.pixels.end());
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        copy.data(), largest.width, largest.height, 32, largest.width * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return false;
+    SDL_SetWindowIcon(w.sdl, surface);
+    SDL_FreeSurface(surface);
+    SetAllIconSizes(w.sdl, images);
+    return true;
+  }
+
   WindowId FromSdl(Uint32 sdl_id) const {
     for (const auto& [id, w] : windows_) {
-      if (w.sdl_id == sdl_id) return id;
+      if (w.sdl != nullptr && w.sdl_id == sdl_id) return id;
     }
     return kNoWindow;
   }

@@ -270,24 +270,24 @@ std::unique_ptr<Font> Font::OpenFile(const std::string& path, int pixel_size,
   return std::unique_ptr<Font>(new Font(std::move(impl)));
 }
 
-std::unique_ptr<Font> Font::Open(std::string_view family, int pixel_size, std::string* error) {
+std::string Font::Find(std::string_view family, int pixel_size, std::string* error) {
   if (family.empty()) {
     SetError(error, "no font family given");
-    return nullptr;
+    return {};
   }
   if (pixel_size < kMinPixelSize || pixel_size > kMaxPixelSize) {
     SetError(error, "font size " + std::to_string(pixel_size) + " px is out of range");
-    return nullptr;
+    return {};
   }
   if (!StartFontconfig()) {
     SetError(error, "cannot start Fontconfig");
-    return nullptr;
+    return {};
   }
   const std::string name(family);
   FcPattern* pattern = FcPatternCreate();
   if (pattern == nullptr) {
     SetError(error, "out of memory looking for a font");
-    return nullptr;
+    return {};
   }
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
   FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixel_size);
@@ -304,10 +304,13 @@ std::unique_ptr<Font> Font::Open(std::string_view family, int pixel_size, std::s
     path = reinterpret_cast<const char*>(file);
   }
   if (match != nullptr) FcPatternDestroy(match);
-  if (path.empty()) {
-    SetError(error, "no font found for \"" + name + "\"");
-    return nullptr;
-  }
+  if (path.empty()) SetError(error, "no font found for \"" + name + "\"");
+  return path;
+}
+
+std::unique_ptr<Font> Font::Open(std::string_view family, int pixel_size, std::string* error) {
+  const std::string path = Find(family, pixel_size, error);
+  if (path.empty()) return nullptr;
   return OpenFile(path, pixel_size, error);
 }
 

@@ -81,12 +81,13 @@ void SetMenuLoop(MenuLoop loop);
 void TrackMenuBar(HWND hWnd, UINT command, LPARAM lParam);
 
 // The menus' font is found through Fontconfig, whose start-up takes a while. PrefetchMenuFont
-// starts that lookup on a thread of its own, so that it overlaps the display's start-up; the
-// first menu drawn then takes the font it found (or raises what the lookup raised). Without it,
-// the lookup runs at the first menu drawn. Call it from the program's entry, before the display
-// opens; calling it again does nothing. SettleMenuFont waits for a lookup still under way: a
-// program that ends without having drawn a menu calls it before it returns from main, so that
-// the lookup never runs into Fontconfig's clean-up at exit.
+// starts that lookup in a child process (text::FontSearch), so that it overlaps the display's
+// start-up while this process keeps its one thread; the first menu drawn then takes the font it
+// found (or looks again itself, and raises what that raises, when the child had no answer).
+// Without it, the lookup runs at the first menu drawn. Call it from the program's entry, before
+// the display opens; calling it again does nothing. SettleMenuFont ends a lookup whose result
+// was never taken: a program that ends without having drawn a menu calls it before it returns
+// from main, so that no child outlives it.
 void PrefetchMenuFont();
 void SettleMenuFont();
 

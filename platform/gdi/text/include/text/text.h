@@ -76,6 +76,9 @@ class Font {
   // the size is outside kMinPixelSize..kMaxPixelSize.
   static std::unique_ptr<Font> Open(std::string_view family, int pixel_size,
                                     std::string* error = nullptr);
+  // Open's lookup alone: the file of the best font for `family` at `pixel_size`, empty with a
+  // message in *error when there is none (or the arguments are bad).
+  static std::string Find(std::string_view family, int pixel_size, std::string* error = nullptr);
   // Loads the font file at `path` (face 0). Null with a message in *error on failure.
   static std::unique_ptr<Font> OpenFile(const std::string& path, int pixel_size,
                                         std::string* error = nullptr);
@@ -114,6 +117,32 @@ class Font {
   struct Impl;
   explicit Font(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
+};
+
+// Font::Find in a child process of its own, so that the lookup (Fontconfig reads and parses its
+// whole configuration first) runs beside whatever the caller does next without a second thread:
+// once a process has had one, the C library locks each stream on every character read, and
+// Xlib reads its compose tables a character at a time while the window system starts.
+// Not in the browser build.
+class FontSearch {
+ public:
+  // Starts looking. When no child can be had, Result looks the font up itself.
+  FontSearch(std::string_view family, int pixel_size);
+  // Ends a search whose result was never taken, at once.
+  ~FontSearch();
+  FontSearch(const FontSearch&) = delete;
+  FontSearch& operator=(const FontSearch&) = delete;
+
+  // What Font::Find answers, waiting for the child if it is still looking. A child that ends
+  // without an answer (it ran out of memory, or was killed) leaves the lookup to this call,
+  // so that its failures are raised here. Once only: a second call looks again.
+  std::string Result(std::string* error = nullptr);
+
+ private:
+  std::string family_;
+  int pixel_size_ = 0;
+  int pid_ = -1;   // the child, until it has been waited for
+  int pipe_ = -1;  // the read end of its answer
 };
 
 }  // namespace wevo::text
