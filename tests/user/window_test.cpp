@@ -1,6 +1,8 @@
 // Windows on the headless display: creation, geometry, painting, destruction.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "user_fixture.h"
 
 namespace {
@@ -113,6 +115,21 @@ TEST_F(WindowTest, AWindowAppearsOnTheWindowSystemWithItsFirstPresent) {
   EXPECT_TRUE(State(hwnd).visible);
   DestroyWindow(hwnd);
   EXPECT_TRUE(display_->Windows().empty());
+}
+
+// A window system that refuses the window when it is first shown ends the program, with a
+// word on standard error, rather than leaving it running with nothing on the screen.
+TEST_F(WindowTest, AWindowTheWindowSystemRefusesToShowEndsTheProgram) {
+  display_->RefuseShow(true);
+  HWND hwnd = MakeFrame();
+  ::testing::internal::CaptureStderr();
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  Drain();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(quit_seen_);
+  EXPECT_EQ(quit_code_, 1);
+  EXPECT_NE(said.find("cannot open a window"), std::string::npos) << said;
+  DestroyWindow(hwnd);
 }
 
 TEST_F(WindowTest, DestroyingSendsDestroyThenNcDestroyAndKillsTheHandle) {

@@ -187,7 +187,12 @@ void ShowNativeWindow(NativeId id, bool show) {
   if (D() == nullptr) return;
   TRACE_SPAN("native_show");
   if (show) {
-    D()->Show(id);
+    // A window system may refuse the window only now (SDL's is made at its first show): the
+    // program cannot go on without it.
+    if (!D()->Show(id)) {
+      std::fputs("Wevo: cannot open a window: the window system refused it\n", stderr);
+      ::PostQuitMessage(1);
+    }
   } else {
     D()->Hide(id);
   }

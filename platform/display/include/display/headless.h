@@ -85,6 +85,11 @@ class HeadlessDisplay final : public Display {
   void Step(std::uint32_t ms);        // advances the clock
   void SetPollCost(std::uint32_t ms);
 
+  // ---- The window system's refusals ----
+  // While set, showing a window that is not visible fails, as a window system that refuses a
+  // window made at its first show.
+  void RefuseShow(bool refuse);
+
   // ---- Scripted input ----
   // Queues `event` for the virtual time `at` (a time already past means "now").
   void Schedule(std::uint64_t at, Event event);

@@ -85,6 +85,7 @@ struct HeadlessDisplay::Impl {
   std::multimap<std::uint64_t, Scripted> script;
   std::function<void(HeadlessDisplay&)> starved;
   PresentHandler on_present;
+  bool refuse_show = false;
 
   HeadlessWindowState* Find(WindowId id) {
     auto it = windows.find(id);
@@ -176,11 +177,14 @@ bool HeadlessDisplay::Show(WindowId window) {
   HeadlessWindowState* w = impl_->Find(window);
   if (w == nullptr) return false;
   if (!w->visible) {
+    if (impl_->refuse_show) return false;
     w->visible = true;
     impl_->QueueWholeExpose(window);
   }
   return true;
 }
+
+void HeadlessDisplay::RefuseShow(bool refuse) { impl_->refuse_show = refuse; }
 
 bool HeadlessDisplay::Hide(WindowId window) {
   HeadlessWindowState* w = impl_->Find(window);
