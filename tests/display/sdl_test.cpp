@@ -126,15 +126,26 @@ TEST_F(SdlTest, WaitingSleepsInsteadOfSpinning) {
   }
   EXPECT_LT(CpuSeconds() - cpu, 0.1);
 
-  // A wait until a tick ends no sooner; one until a tick already gone does not wait.
-  const std::uint32_t until = d_->Ticks() + 40;
-  while (d_->WaitEventUntil(until)) {
+  // A wait until a tick ends no sooner, and one until a tick already gone does not wait:
+  // through SDL's own wait while no window has been shown, then on the window system's
+  // connection.
+  for (const bool shown : {false, true}) {
+    if (shown) {
+      d_->Show(w_);
+      ASSERT_TRUE(Await(EventType::kExpose));
+    }
+    for (int round = 0; round < 5; ++round) {
+      const std::uint32_t until = d_->Ticks() + 7 + round;
+      while (d_->WaitEventUntil(until)) {
+      }
+      EXPECT_LT(d_->Ticks() - until, 0x80000000u)
+          << "a wait until a tick ended before it " << (shown ? "on the connection" : "in SDL");
+    }
+    const std::uint32_t before = d_->Ticks();
+    while (d_->WaitEventUntil(before - 1000)) {
+    }
+    EXPECT_LT(d_->Ticks() - before, 1000u);
   }
-  EXPECT_LT(d_->Ticks() - until, 0x80000000u) << "a wait until a tick ended before it";
-  const std::uint32_t before = d_->Ticks();
-  while (d_->WaitEventUntil(before - 1000)) {
-  }
-  EXPECT_LT(d_->Ticks() - before, 1000u);
 }
 
 // An idle window waits without waking for SDL's pump; a focus change after a quiet spell still

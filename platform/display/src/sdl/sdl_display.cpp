@@ -350,9 +350,15 @@ class SdlDisplay final : public Display {
     // The millisecond whose low 32 bits are `tick`, from now on; now for one already gone.
     const std::uint64_t now = Milliseconds();
     const std::uint32_t left = tick - static_cast<std::uint32_t>(now);
-    const std::uint32_t wait = left >= 0x80000000u ? 0 : left;
-    if (!connection_.Valid()) return WaitThroughSdl(wait);
-    return WaitOnConnection(now + wait);
+    const std::uint64_t end = now + (left >= 0x80000000u ? 0 : left);
+    if (connection_.Valid()) return WaitOnConnection(end);
+    // SDL's own wait counts whole milliseconds from wherever in one it starts, and may end
+    // just before the tick: then it waits again for the rest.
+    for (;;) {
+      const std::uint64_t at = Milliseconds();
+      if (auto e = WaitThroughSdl(at >= end ? 0 : static_cast<std::uint32_t>(end - at))) return e;
+      if (Milliseconds() >= end) return std::nullopt;
+    }
   }
 
   std::uint32_t Ticks() override { return static_cast<std::uint32_t>(Milliseconds()); }
