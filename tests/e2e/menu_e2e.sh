@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End to end on the real display: Alt+G opens the program's "&Go" menu (the title selected, the
 # drop-down with its raised edge below it), Esc twice closes it and the window shows again what
-# it showed before, and Alt+G then x (Exit) ends the program with status 0.
+# it showed before, and Alt+G then x (Exit) ends the program with status 0. That start records
+# the menu font it found; a second start takes the font from the record (one changed to another
+# font shows), and corrects the record in the background.
 #   menu_e2e.sh WEVO [SCREENSHOT_PNG]     SCREENSHOT_PNG: the window with its menu open
 # Runs itself on a private X server with openbox (xvfb-run.sh beside it). Exits 77 (skipped)
 # when Xvfb, openbox or the X tools are missing.
@@ -27,6 +29,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
+export XDG_CACHE_HOME=$work/cache
+record=$XDG_CACHE_HOME/wevo/font
 "$wevo" >"$work/wevo.out" 2>"$work/wevo.err" &
 wevo_pid=$!
 
@@ -93,4 +97,31 @@ wait "$wevo_pid"
 status=$?
 wevo_pid=
 [ "$status" = 0 ] || fail "exit status $status: $(cat "$work/wevo.err")"
+
+# The font found is on record.
+found=$(sed -n 's/^path //p' "$record" 2>/dev/null)
+[ -f "$found" ] || fail "no font on record: $(cat "$record" 2>&1)"
+# Another font of the family on record, with that file's size and time: the next start draws
+# the menu with it, and then records again what the lookup answers.
+bold=$(dirname "$found")/DejaVuSans-Bold.ttf
+[ -f "$bold" ] || { echo "PASS (the record's use not checked: no $bold)"; exit 0; }
+read -r size seconds nanoseconds < <(stat -c '%s %.9Y' "$bold" | tr . ' ')
+sed -i "s|^path .*|path $bold|; s|^file .*|file $size $seconds $((10#$nanoseconds))|" "$record"
+"$wevo" >"$work/wevo.out" 2>"$work/wevo.err" &
+wevo_pid=$!
+id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Wevo$' 2>/dev/null | head -n1)
+[ -n "$id" ] || fail "no window at the second start: $(cat "$work/wevo.err")"
+sleep 0.5
+info=$(xwininfo -id "$id")
+x0=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+y0=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+shot "$work/bold.png"
+content "$work/bold.png" "$work/bold-content.png"
+diff=$(compare -metric AE "$work/before-content.png" "$work/bold-content.png" null: 2>&1)
+[ "${diff%% *}" -gt 0 ] 2>/dev/null || fail "the menu does not show the recorded font"
+for _ in $(seq 100); do grep -qxF "path $found" "$record" && break; sleep 0.1; done
+grep -qxF "path $found" "$record" || fail "the record was not corrected: $(cat "$record")"
+kill "$wevo_pid"
+wait "$wevo_pid" 2>/dev/null
+wevo_pid=
 echo "PASS"

@@ -244,6 +244,7 @@ std::optional<InputEvent> PollInput() {
 
 std::optional<InputEvent> WaitInput(int timeout_ms) {
   if (D() == nullptr) return std::nullopt;
+  UpdateMenuFontRecord();
   auto timeout = timeout_ms < 0 ? display::kWaitForever : static_cast<std::uint32_t>(timeout_ms);
   auto e = D()->WaitEvent(timeout);
   if (!e) return std::nullopt;
@@ -252,6 +253,7 @@ std::optional<InputEvent> WaitInput(int timeout_ms) {
 
 std::optional<InputEvent> WaitInputUntil(DWORD tick) {
   if (D() == nullptr) return std::nullopt;
+  UpdateMenuFontRecord();
   auto e = D()->WaitEventUntil(static_cast<std::uint32_t>(tick));
   if (!e) return std::nullopt;
   return Convert(*e);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace wevo::text {
 
@@ -144,5 +145,39 @@ class FontSearch {
   int pid_ = -1;   // the child, until it has been waited for
   int pipe_ = -1;  // the read end of its answer
 };
+
+// What Font::Find answered, kept between runs in a file of the user's own: a later start takes
+// the font from it instead of starting Fontconfig, and looks again only in the background
+// (RefreshFontRecord), so that a change of fonts or of their configuration shows from the next
+// start on. An answer holds for the family and size it was found for, under the same settings
+// of the environment that Fontconfig reads, and while its file keeps its size and modification
+// time. Not in the browser build.
+class FontRecord {
+ public:
+  // $XDG_CACHE_HOME/wevo/font, or ~/.cache/wevo/font; empty when neither is known (both must
+  // be absolute paths).
+  static std::string DefaultPath();
+
+  // A record kept in the file at `path`; with an empty path, nothing is recalled or kept.
+  explicit FontRecord(std::string path) : path_(std::move(path)) {}
+  const std::string& path() const { return path_; }
+
+  // The font file recorded for this family and size, or empty when the record is missing,
+  // unreadable, for another question, or its file has changed or gone.
+  std::string Recall(std::string_view family, int pixel_size) const;
+  // Keeps `font` as the answer for this family and size, replacing the record whole (a reader
+  // sees the old one or the new one). Does nothing when the record already says so. False
+  // when it cannot be kept: no path, a font that cannot be examined, or a file that cannot be
+  // written.
+  bool Remember(std::string_view family, int pixel_size, const std::string& font) const;
+
+ private:
+  std::string path_;
+};
+
+// Looks the font up again in a process of its own, at low priority, and keeps the answer in
+// `record`; returns at once. The process outlives the caller if need be, and nobody waits for
+// it. False when no process could be started.
+bool RefreshFontRecord(const FontRecord& record, std::string_view family, int pixel_size);
 
 }  // namespace wevo::text
