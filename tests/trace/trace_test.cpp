@@ -62,7 +62,12 @@ TEST_F(TraceTest, ScopeWritesOneLineOnTheMonotonicClockAsItEnds) {
     EXPECT_TRUE(Lines().empty());  // nothing until the span ends
   }
   const std::uint64_t after = wevo::kernel::TraceClock();
-  const std::vector<Line> lines = Lines();  // line-buffered: readable while the trace is open
+  // Held while the program is busy; written, and readable while the trace is open, once it is
+  // about to wait a while.
+  wevo::kernel::TraceWaiting(0);
+  EXPECT_TRUE(Lines().empty());
+  wevo::kernel::TraceWaiting(100);
+  const std::vector<Line> lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].name, "DrawAll");
   EXPECT_GE(lines[0].start, before);
@@ -74,6 +79,7 @@ TEST_F(TraceTest, OpeningAppendsToWhatIsThere) {
   wevo::kernel::TraceSpan("exec", 5, 5);
   ASSERT_TRUE(wevo::kernel::OpenTrace(path_.c_str()));
   wevo::kernel::TraceSpan("present", 10, 7);  // an end before the start counts as no time
+  wevo::kernel::TraceWaiting(wevo::kernel::kTraceForever);
   const std::vector<Line> lines = Lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].name, "exec");

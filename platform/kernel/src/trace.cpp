@@ -9,6 +9,14 @@ namespace wevo::kernel {
 namespace {
 
 std::FILE* g_file = nullptr;
+// When the oldest line not yet written was made; 0 when every line is written.
+std::uint64_t g_held_since = 0;
+
+// Waits this long write what is held first: the reader sees a start-up's last line, or a
+// scene's, once the program has nothing more to do.
+constexpr std::uint32_t kLongWaitMs = 100;
+// Lines are never held longer than this while the program keeps busy.
+constexpr std::uint64_t kMaxHoldNs = 250'000'000;
 
 bool OpenFromEnvironment() {
   const char* path = std::getenv("WEVO_TRACE");
@@ -32,8 +40,10 @@ bool g_trace_on = false;
 bool OpenTrace(const char* path) {
   if (g_file != nullptr) std::fclose(g_file);
   g_file = path != nullptr ? std::fopen(path, "a") : nullptr;
-  // Whole lines as they come: the benchmark follows the file while the program runs.
-  if (g_file != nullptr) std::setvbuf(g_file, nullptr, _IOLBF, 256);
+  g_held_since = 0;
+  // Held until TraceWaiting writes them: a write for every line would cost a frame more than
+  // its spans measure.
+  if (g_file != nullptr) std::setvbuf(g_file, nullptr, _IOFBF, 1 << 16);
   internal::g_trace_on = g_file != nullptr;
   return g_file != nullptr;
 }
@@ -48,6 +58,20 @@ void TraceSpan(const char* name, std::uint64_t start_ns, std::uint64_t end_ns) {
   if (g_file == nullptr) return;
   std::fprintf(g_file, "%s %" PRIu64 " %" PRIu64 "\n", name, start_ns,
                end_ns >= start_ns ? end_ns - start_ns : 0);
+  const std::uint64_t now = TraceClock();
+  if (g_held_since == 0) {
+    g_held_since = now;
+  } else if (now - g_held_since >= kMaxHoldNs) {  // a program that never waits
+    std::fflush(g_file);
+    g_held_since = 0;
+  }
+}
+
+void TraceWaiting(std::uint32_t wait_ms) {
+  if (g_file == nullptr || g_held_since == 0) return;
+  if (wait_ms < kLongWaitMs && TraceClock() - g_held_since < kMaxHoldNs) return;
+  std::fflush(g_file);
+  g_held_since = 0;
 }
 
 }  // namespace wevo::kernel

@@ -1,6 +1,7 @@
 // The session: the display the windowing layer runs on, and its native windows and input.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 
@@ -246,6 +247,9 @@ std::optional<InputEvent> WaitInput(int timeout_ms) {
   if (D() == nullptr) return std::nullopt;
   UpdateMenuFontRecord();
   auto timeout = timeout_ms < 0 ? display::kWaitForever : static_cast<std::uint32_t>(timeout_ms);
+  if (kernel::TraceOn()) {
+    kernel::TraceWaiting(timeout == display::kWaitForever ? kernel::kTraceForever : timeout);
+  }
   auto e = D()->WaitEvent(timeout);
   if (!e) return std::nullopt;
   return Convert(*e);
@@ -254,6 +258,10 @@ std::optional<InputEvent> WaitInput(int timeout_ms) {
 std::optional<InputEvent> WaitInputUntil(DWORD tick) {
   if (D() == nullptr) return std::nullopt;
   UpdateMenuFontRecord();
+  if (kernel::TraceOn()) {
+    const auto left = static_cast<std::int32_t>(tick - D()->Ticks());
+    kernel::TraceWaiting(left > 0 ? static_cast<std::uint32_t>(left) : 0);
+  }
   auto e = D()->WaitEventUntil(static_cast<std::uint32_t>(tick));
   if (!e) return std::nullopt;
   return Convert(*e);

@@ -2,9 +2,11 @@
 // WEVO_TRACE names a file as the program starts, every span appends one line to it,
 //   <name> <start_ns> <duration_ns>
 // with the start on the monotonic clock (CLOCK_MONOTONIC on Linux) in nanoseconds and the
-// duration in nanoseconds. Lines are written whole as each span ends, so a reader may follow
-// the file while the program runs. When no trace is open a span costs one test of a flag and
-// reads no clock.
+// duration in nanoseconds. Lines are kept in memory and written whole when the program is
+// about to wait a while (TraceWaiting), and at least every quarter of a second while it keeps
+// busy, so that a reader may follow the file while the program runs without the program making
+// a system call for every line; a program that is killed loses what it had not written yet.
+// When no trace is open a span costs one test of a flag and reads no clock.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,12 @@ std::uint64_t TraceClock();
 // Appends the span `name` (no white space) from start_ns to end_ns; nothing when no trace
 // is open.
 void TraceSpan(const char* name, std::uint64_t start_ns, std::uint64_t end_ns);
+
+// Writes the lines held when the program is about to wait `wait_ms` milliseconds (kForever:
+// until something happens), if that wait is long or the oldest line has been held a quarter
+// of a second; nothing when no trace is open. The waits for input call it.
+inline constexpr std::uint32_t kTraceForever = 0xFFFFFFFF;
+void TraceWaiting(std::uint32_t wait_ms);
 
 // Times its own lifetime as the span `name`, which must outlive it (a string literal).
 class TraceScope {
