@@ -109,6 +109,15 @@ bool MakeParents(const std::string& path) {
   return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// Closes every descriptor above the standard three.
+void CloseInherited() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  if (::close_range(3, UINT_MAX, 0) == 0) return;  // a kernel before 5.9 has no close_range
+#endif
+  const long last = ::sysconf(_SC_OPEN_MAX);
+  for (long fd = 3; fd < (last > 0 ? last : 1024); ++fd) ::close(static_cast<int>(fd));
+}
+
 }  // namespace
 
 std::string FontRecord::DefaultPath() {
@@ -174,7 +183,7 @@ bool RefreshFontRecord(const FontRecord& record, std::string_view family, int pi
     if (looker != 0) ::_exit(looker > 0 ? 0 : 1);
     // Of what the caller had open, nothing is kept: the window system's connection, for one,
     // must end when the caller does.
-    ::close_range(3, UINT_MAX, 0);
+    CloseInherited();
     errno = 0;
     if (::nice(10) == -1 && errno != 0) {
       // Looking at the usual priority is fine too.
