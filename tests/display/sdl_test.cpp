@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -55,6 +56,27 @@ double CpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// What a test needs beyond the display, as a reason to skip it: empty when it is all there.
+// `tools` is a list of programs that must be on the path.
+std::string Missing(bool window_manager, const std::string& tools) {
+  if (window_manager && !Env("WEVO_E2E_WM")) return "no window manager";
+  std::string command = "true";
+  for (std::size_t at = 0; at < tools.size();) {
+    const std::size_t end = std::min(tools.find(' ', at), tools.size());
+    command += " && command -v " + tools.substr(at, end - at) + " >/dev/null";
+    at = end + 1;
+  }
+  if (std::system(command.c_str()) != 0) return "one of " + tools + " is not installed";
+  return {};
+}
+
+// Skips the test for `why`, or fails it where a display is required (WEVO_REQUIRE_DISPLAY).
+#define SKIP_FOR(why)                                    \
+  do {                                                   \
+    if (Env("WEVO_REQUIRE_DISPLAY")) FAIL() << (why);    \
+    GTEST_SKIP() << (why);                               \
+  } while (false)
+
 class SdlTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,6 +98,20 @@ class SdlTest : public ::testing::Test {
       if (auto e = d_->WaitEvent(100); e && e->type == type) return e;
     }
     return std::nullopt;
+  }
+
+  // Shows the test's window titled `title` and returns its X id as xdotool finds it; empty,
+  // with a failure, when it does not show.
+  std::string ShowAndFind(const std::string& title) {
+    d_->SetTitle(w_, title);
+    d_->Show(w_);
+    if (!Await(EventType::kExpose)) {
+      ADD_FAILURE() << "the window never showed";
+      return {};
+    }
+    const std::string id = Shell("xdotool search --sync --name '^" + title + "$' | head -n1");
+    if (id.empty()) ADD_FAILURE() << "xdotool did not find the window";
+    return id.substr(0, id.find('\n'));
   }
 
   std::unique_ptr<Display> d_;
@@ -151,21 +187,10 @@ TEST_F(SdlTest, WaitingSleepsInsteadOfSpinning) {
 // An idle window waits without waking for SDL's pump; a focus change after a quiet spell still
 // reaches it.
 TEST_F(SdlTest, FocusChangesReachAProgramThatWaitsLong) {
-  const bool required = Env("WEVO_REQUIRE_DISPLAY");
-  if (!Env("WEVO_E2E_WM")) {
-    if (required) FAIL() << "no window manager";
-    GTEST_SKIP() << "no window manager";
-  }
-  if (std::system("command -v xdotool >/dev/null") != 0) {
-    if (required) FAIL() << "xdotool is not installed";
-    GTEST_SKIP() << "xdotool is not installed";
-  }
-  d_->SetTitle(w_, "WevoSdlFocus");
-  d_->Show(w_);
-  ASSERT_TRUE(Await(EventType::kExpose));
-  const std::string id = Shell("xdotool search --sync --name '^WevoSdlFocus$' | head -n1");
+  if (const std::string why = Missing(true, "xdotool"); !why.empty()) SKIP_FOR(why);
+  const std::string id = ShowAndFind("WevoSdlFocus");
   ASSERT_FALSE(id.empty());
-  Shell("xdotool windowactivate --sync " + id.substr(0, id.find('\n')));
+  Shell("xdotool windowactivate --sync " + id);
   ASSERT_TRUE(Await(EventType::kFocusGained));
   while (d_->WaitEvent(500)) {
   }
@@ -187,21 +212,9 @@ TEST_F(SdlTest, FocusChangesReachAProgramThatWaitsLong) {
 }
 
 TEST_F(SdlTest, WindowManagerSeesAFixedFrameAndClosesThroughUs) {
-  const bool required = Env("WEVO_REQUIRE_DISPLAY");
-  if (!Env("WEVO_E2E_WM")) {
-    if (required) FAIL() << "no window manager";
-    GTEST_SKIP() << "no window manager";
-  }
-  if (std::system("command -v xdotool >/dev/null && command -v xprop >/dev/null") != 0) {
-    if (required) FAIL() << "xdotool or xprop is not installed";
-    GTEST_SKIP() << "xdotool or xprop is not installed";
-  }
-  d_->SetTitle(w_, "WevoSdlTest");
-  d_->Show(w_);
-  ASSERT_TRUE(Await(EventType::kExpose));
-  const std::string id = Shell("xdotool search --sync --name '^WevoSdlTest$' | head -n1");
-  ASSERT_FALSE(id.empty());
-  const std::string win = id.substr(0, id.find('\n'));
+  if (const std::string why = Missing(true, "xdotool xprop"); !why.empty()) SKIP_FOR(why);
+  const std::string win = ShowAndFind("WevoSdlTest");
+  ASSERT_FALSE(win.empty());
 
   // flags functions|decorations; functions move|close; decorations border|title|menu.
   const std::string motif = Shell("xprop -id " + win + " _MOTIF_WM_HINTS");
@@ -255,14 +268,8 @@ TEST_F(SdlTest, TheNativeWindowIsMadeWhenFirstShownAtTheSizeItHasThen) {
 // A present whose changed parts are smaller than its area sends the window system those parts
 // alone: the rest of the window keeps what was presented before.
 TEST_F(SdlTest, OnlyTheChangedPartsReachTheWindow) {
-  if (std::system("command -v xdotool >/dev/null") != 0) {
-    if (Env("WEVO_REQUIRE_DISPLAY")) FAIL() << "xdotool is not installed";
-    GTEST_SKIP() << "xdotool is not installed";
-  }
-  d_->SetTitle(w_, "WevoSdlChanged");
-  d_->Show(w_);
-  ASSERT_TRUE(Await(EventType::kExpose));
-  const std::string id = Shell("xdotool search --sync --name '^WevoSdlChanged$' | head -n1");
+  if (const std::string why = Missing(false, "xdotool"); !why.empty()) SKIP_FOR(why);
+  const std::string id = ShowAndFind("WevoSdlChanged");
   ASSERT_FALSE(id.empty());
   const auto win = static_cast<::Window>(std::stoul(id));
 

@@ -15,9 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
