@@ -5,9 +5,11 @@
 Keeps printable ASCII and Latin-1 (so that a changed menu text still renders), and every
 character in the TEXT_FILEs (the resource script, the page's own texts; HTML character references
 and JavaScript \\u escapes count as the characters they stand for). Glyph outlines, hinting and
-the default layout features are kept as they are, so that text renders exactly as with the whole
-font. Writes WOFF2 (Brotli-compressed) for the browsers that take it and a TrueType file for those
-that do not.
+the default layout features are kept as they are; so are the superscript and subscript letters
+that FreeType's autohinter (which hints web fonts in Chromium on Linux) measures for the font's
+superscript and subscript heights: without them it places ª ² ³ ¹ º otherwise. So text renders
+exactly as with the whole font. Writes WOFF2 (Brotli-compressed) for the browsers that take it
+and a TrueType file for those that do not.
 """
 import logging
 import re
@@ -36,6 +38,7 @@ def main(argv):
         return 2
     font_path, woff2_path, ttf_path, texts = argv[0], argv[1], argv[2], argv[3:]
     wanted = set(range(0x20, 0x7F)) | set(range(0xA0, 0x100))
+    wanted |= set(range(0x1D2C, 0x1D6B)) | set(range(0x2070, 0x20A0))  # see above
     for path in texts:
         wanted |= characters(path)
 
