@@ -323,7 +323,9 @@ async function test(name, body, {on = browser} = {}) {
     ++failures;
     const shot = path.join(outDir, name.replace(/[^a-z0-9]+/gi, '-') + '.png');
     await page.screenshot({path: shot}).catch(() => {});
-    console.log(`FAIL ${name}: ${error.message}\n     screenshot: ${shot}`);
+    const said = errors.length && !error.message.startsWith('console errors') ?
+        `\n     console errors: ${errors.join(' | ')}` : '';
+    console.log(`FAIL ${name}: ${error.message}${said}\n     screenshot: ${shot}`);
   } finally {
     await page.close();
   }
