@@ -5,8 +5,8 @@
 # the menu font it found; a second start takes the font from the record (one changed to another
 # font shows), and corrects the record in the background.
 #   menu_e2e.sh WEVO [SCREENSHOT_PNG]     SCREENSHOT_PNG: the window with its menu open
-# Runs itself on a private X server with openbox (xvfb-run.sh beside it). Exits 77 (skipped)
-# when Xvfb, openbox or the X tools are missing.
+# Runs itself on a private X server with openbox (xvfb-run.sh beside it). Exits 77 (skipped; a
+# failure under WEVO_REQUIRE_TOOLS) when Xvfb, openbox or the X tools are missing.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,9 +16,8 @@ fi
 
 wevo=$1
 screenshot=${2:-}
-for tool in xdotool xprop xwininfo import convert compare; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+source "$here/../support/require.sh"
+require xdotool xprop xwininfo import convert compare
 
 work=$(mktemp -d)
 wevo_pid=
