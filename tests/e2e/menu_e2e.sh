@@ -100,7 +100,7 @@ grep -qF " $font" <<<"$maps" || fail "the menu's font is not $font: $(grep -F .t
 if grep -qE 'fontconfig/[^/]*\.cache-[0-9]+$' <<<"$maps"; then
   fail "the first start asked Fontconfig for the menu's font"
 fi
-[ ! -e "$work/cache/wevo" ] || fail "the program keeps $(ls -R "$work/cache/wevo") in the cache"
+[ ! -e "$work/cache/wevo" ] || fail "the program keeps $(find "$work/cache/wevo" | tr "\n" " ")in the cache"
 
 xdotool key --clearmodifiers alt+g
 sleep 0.5
@@ -124,7 +124,15 @@ else
 fi
 
 if [ -n "$screenshot" ]; then
-  read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  # The frame's extents, once the window manager has set them on a busy machine.
+  extents=
+  for _ in $(seq 50); do
+    extents=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= //; s/,//gp')
+    [ -n "$extents" ] && break
+    sleep 0.1
+  done
+  read -r left right top bottom <<<"$extents"
+  [ -n "${bottom:-}" ] || fail "the window has no frame extents"
   convert "$work/open.png" \
     -crop "$((width + left + right))x$((height + top + bottom))+$((x0 - left))+$((y0 - top))" \
     +repage "$screenshot" || fail "cannot write $screenshot"
