@@ -90,8 +90,7 @@ crop "$work/before.png" "${width}x${height}+0+0" "$work/before-content.png"
 
 # The client shows the sky from its origin, pixel for pixel.
 crop "$work/before.png" 320x320+2+21 "$work/client.png"
-convert "$background" "$work/sky.png" || fail "cannot read $background"
-same "$work/client.png" "$work/sky.png" "the client at the first start"
+same "$work/client.png" "$background" "the client at the first start"
 
 # The font is the packaged file, which FreeType keeps mapped; Fontconfig, whose caches would be
 # mapped, was not asked. Nothing is kept in the user's cache.
@@ -100,7 +99,8 @@ grep -qF " $font" <<<"$maps" || fail "the menu's font is not $font: $(grep -F .t
 if grep -qE 'fontconfig/[^/]*\.cache-[0-9]+$' <<<"$maps"; then
   fail "the first start asked Fontconfig for the menu's font"
 fi
-[ ! -e "$work/cache/wevo" ] || fail "the program keeps $(find "$work/cache/wevo" | tr "\n" " ")in the cache"
+[ ! -e "$work/cache/wevo" ] ||
+  fail "the program keeps $(find "$work/cache/wevo" | tr '\n' ' ')in the cache"
 
 xdotool key --clearmodifiers alt+g
 sleep 0.5
@@ -114,7 +114,8 @@ shot "$work/open.png"
 # The bar closed, then the bar and the drop-down open, as the reference shows them.
 crop "$work/before.png" "${width}x19+0+0" "$work/bar.png"
 crop "$work/open.png" "${width}x90+0+0" "$work/menu.png"
-convert "$work/bar.png" "$work/menu.png" -append "$work/menus.png" || fail "cannot join the pictures"
+convert "$work/bar.png" "$work/menu.png" -append "$work/menus.png" ||
+  fail "cannot join the pictures"
 if [ "${WEVO_E2E_WRITE_REFERENCE:-}" = 1 ]; then
   convert "$work/menus.png" -define png:exclude-chunks=date,time "$reference" ||
     fail "cannot write $reference"

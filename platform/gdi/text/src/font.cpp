@@ -113,8 +113,8 @@ Span Font::Extent(std::string_view utf8, std::size_t begin, std::size_t length) 
   return {ClampToInt(span.left), ClampToInt(span.right)};
 }
 
-int Font::Draw(const PixelBuffer& buffer, int x, int y, std::string_view utf8,
-               std::uint32_t color, const Rect& clip) const {
+int Font::Draw(const PixelBuffer& buffer, int x, int y, std::string_view utf8, std::uint32_t color,
+               const Rect& clip) const {
   if (!ValidBuffer(buffer)) return 0;
   const Area area = Within(buffer, clip);
   color &= 0x00FFFFFFu;
@@ -153,12 +153,12 @@ int Font::DrawLabel(const PixelBuffer& buffer, int x, int y, std::string_view la
   const int width = Draw(buffer, x, y, m.text, color, clip);
   const Rect line = UnderlineRect(label);
   const Area area = Within(buffer, clip);
-  const std::int64_t x0 = std::max<std::int64_t>(static_cast<std::int64_t>(x) + line.left, area.left);
-  const std::int64_t x1 =
-      std::min<std::int64_t>(static_cast<std::int64_t>(x) + line.right, area.right);
-  const std::int64_t y0 = std::max<std::int64_t>(static_cast<std::int64_t>(y) + line.top, area.top);
-  const std::int64_t y1 =
-      std::min<std::int64_t>(static_cast<std::int64_t>(y) + line.bottom, area.bottom);
+  const std::int64_t at_x = x;
+  const std::int64_t at_y = y;
+  const std::int64_t x0 = std::max(at_x + line.left, area.left);
+  const std::int64_t x1 = std::min(at_x + line.right, area.right);
+  const std::int64_t y0 = std::max(at_y + line.top, area.top);
+  const std::int64_t y1 = std::min(at_y + line.bottom, area.bottom);
   for (std::int64_t py = y0; py < y1; ++py) {
     std::uint32_t* row = Row(buffer, py);
     for (std::int64_t px = x0; px < x1; ++px) row[px] = color & 0x00FFFFFFu;
