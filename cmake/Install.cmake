@@ -58,7 +58,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${WEVO_MAINTAINER}")
 # desktop program that plays its scenes, with nothing to play.
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries come from dpkg-shlibdeps; the menu's font is found through Fontconfig.
+# The libraries come from dpkg-shlibdeps; the menu's font is the file that WEVO_FONT names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 # On Wayland desktops that leave decorations to the client, SDL draws the title bar with

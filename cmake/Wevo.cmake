@@ -32,12 +32,17 @@ if(WEVO_TESTS)
   include(GoogleTest)
 endif()
 
-# wevo_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+# wevo_add_test(<name> [BUILD_ONLY] SOURCES ... LIBS ...): one GoogleTest executable, each of
+# its tests registered with CTest; with BUILD_ONLY only built, for its caller to register where
+# the tests can run.
 function(wevo_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "BUILD_ONLY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   wevo_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  if(T_BUILD_ONLY)
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()

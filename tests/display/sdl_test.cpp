@@ -1,8 +1,8 @@
 // The SDL backend against a real X server. Without DISPLAY the tests skip, unless
-// WEVO_REQUIRE_DISPLAY=1 (set when CTest runs them on a private Xvfb) makes that a failure.
-// With a window manager (WEVO_E2E_WM=1) they also check what it was told and its Alt+F4. Under
-// WEVO_REQUIRE_DISPLAY=1 a missing window manager or X tool fails the test too: scripts/deps
-// test installs them all.
+// WEVO_REQUIRE_TOOLS=1 (set by the test command, and when CTest runs them on a private Xvfb)
+// makes that a failure. With a window manager (WEVO_E2E_WM=1) they also check what it was told
+// and its Alt+F4. Under WEVO_REQUIRE_TOOLS=1 a missing window manager or X tool fails the test
+// too: scripts/deps test installs them all.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -70,10 +70,10 @@ std::string Missing(bool window_manager, const std::string& tools) {
   return {};
 }
 
-// Skips the test for `why`, or fails it where a display is required (WEVO_REQUIRE_DISPLAY).
+// Skips the test for `why`, or fails it where everything is required (WEVO_REQUIRE_TOOLS).
 #define SKIP_FOR(why)                                    \
   do {                                                   \
-    if (Env("WEVO_REQUIRE_DISPLAY")) FAIL() << (why);    \
+    if (Env("WEVO_REQUIRE_TOOLS")) FAIL() << (why);      \
     GTEST_SKIP() << (why);                               \
   } while (false)
 
@@ -81,7 +81,7 @@ class SdlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Env("DISPLAY")) {
-      if (Env("WEVO_REQUIRE_DISPLAY")) FAIL() << "no DISPLAY";
+      if (Env("WEVO_REQUIRE_TOOLS")) FAIL() << "no DISPLAY";
       GTEST_SKIP() << "no DISPLAY: run through tests/e2e/xvfb-run.sh";
     }
     auto opened = Open(Backend::kSdl);

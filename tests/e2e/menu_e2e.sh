@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# End to end on the real display: Alt+G opens the program's "&Go" menu (the title selected, the
-# drop-down with its raised edge below it), Esc twice closes it and the window shows again what
-# it showed before, and Alt+G then x (Exit) ends the program with status 0. That start records
-# the menu font it found; a second start takes the font from the record (one changed to another
-# font shows), and corrects the record in the background.
+# End to end on the real display. A first start shows the sky in the client and draws its menu
+# in DejaVu Sans from the packaged file, with no lookup through Fontconfig and nothing kept in
+# the user's cache. Alt+G opens the program's "&Go" menu (the title selected, the drop-down with
+# its raised edge below it); the menu bar closed and the menu open look exactly as in the
+# reference picture beside this script. Esc twice closes the menu and the window shows again
+# what it showed before, and Alt+G then x (Exit) ends the program with status 0.
 #   menu_e2e.sh WEVO [SCREENSHOT_PNG]     SCREENSHOT_PNG: the window with its menu open
+# WEVO_E2E_FONT names the packaged font file (Debian's place by default).
+# WEVO_E2E_WRITE_REFERENCE=1 writes the reference picture from this run instead of comparing
+# with it: after a change that is meant to change how the menu looks, and only then.
 # Runs itself on a private X server with openbox (xvfb-run.sh beside it). Exits 77 (skipped)
-# when Xvfb, openbox or the X tools are missing.
+# when a tool or the font file is missing; with WEVO_REQUIRE_TOOLS=1 that is a failure.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,9 +20,12 @@ fi
 
 wevo=$1
 screenshot=${2:-}
-for tool in xdotool xprop xwininfo import convert compare; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+font=${WEVO_E2E_FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf}
+background=$here/../../res/background.bmp
+reference=$here/menu_reference.png
+source "$here/../support/require.sh"
+require xdotool xprop xwininfo import convert compare
+[ -f "$font" ] || skip "no packaged font file $font"
 
 work=$(mktemp -d)
 wevo_pid=
@@ -29,9 +36,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-export XDG_CACHE_HOME=$work/cache
-record=$XDG_CACHE_HOME/wevo/font
-"$wevo" >"$work/wevo.out" 2>"$work/wevo.err" &
+XDG_CACHE_HOME=$work/cache "$wevo" >"$work/wevo.out" 2>"$work/wevo.err" &
 wevo_pid=$!
 
 id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Wevo$' 2>/dev/null | head -n1)
@@ -50,13 +55,45 @@ shot() { import -window root "$1" || fail "no screenshot"; }
 pixel() {  # pixel FILE X Y, in content coordinates
   convert "$1" -format "%[pixel:p{$((x0 + $2)),$((y0 + $3))}]" info:
 }
-content() {  # content FILE OUT: the window's content alone
-  convert "$1" -crop "${width}x${height}+${x0}+${y0}" +repage "$2"
+crop() {  # crop FILE WxH+X+Y OUT: part of the window's content
+  local size=${2%%+*} at=${2#*+}
+  convert "$1" -crop "$size+$((x0 + ${at%%+*}))+$((y0 + ${at#*+}))" +repage "$3" ||
+    fail "cannot crop $1"
+}
+# same ACTUAL EXPECTED WHAT: the two pictures hold the same pixels, or the first that differs
+# is named and the actual picture kept.
+same() {
+  local size
+  size=$(convert "$2" -format '%wx%h' info:) || fail "cannot read $2"
+  convert "$1" -depth 8 "rgb:$work/actual.rgb" && convert "$2" -depth 8 "rgb:$work/expected.rgb" ||
+    fail "cannot convert $1 or $2"
+  local difference
+  if ! difference=$(cmp "$work/actual.rgb" "$work/expected.rgb" 2>&1); then
+    local kept=${TMPDIR:-/tmp}/menu_e2e-actual.png byte
+    cp "$1" "$kept"
+    byte=$(awk '/differ/ {print $5}' <<<"$difference" | tr -d ,)
+    [ -n "$byte" ] || fail "$3: $difference (actual picture in $kept, expected $size)"
+    fail "$3: pixel ($(((byte - 1) / 3 % ${size%x*})),$(((byte - 1) / 3 / ${size%x*}))) differs" \
+      "from $2 (actual picture in $kept)"
+  fi
 }
 
 shot "$work/before.png"
-content "$work/before.png" "$work/before-content.png"
-[ "$(pixel "$work/before.png" 1 1)" = "srgb(192,192,192)" ] || fail "the menu bar is not grey"
+crop "$work/before.png" "${width}x${height}+0+0" "$work/before-content.png"
+
+# The client shows the sky from its origin, pixel for pixel.
+crop "$work/before.png" 320x320+2+21 "$work/client.png"
+same "$work/client.png" "$background" "the client at the first start"
+
+# The font is the packaged file, which FreeType keeps mapped; Fontconfig, whose caches would be
+# mapped, was not asked. Nothing is kept in the user's cache.
+maps=$(cat "/proc/$wevo_pid/maps") || fail "cannot read the program's memory map"
+grep -qF " $font" <<<"$maps" || fail "the menu's font is not $font: $(grep -F .ttf <<<"$maps")"
+if grep -qE 'fontconfig/[^/]*\.cache-[0-9]+$' <<<"$maps"; then
+  fail "the first start asked Fontconfig for the menu's font"
+fi
+[ ! -e "$work/cache/wevo" ] ||
+  fail "the program keeps $(find "$work/cache/wevo" | tr '\n' ' ')in the cache"
 
 xdotool key --clearmodifiers alt+g
 sleep 0.5
@@ -64,14 +101,32 @@ shot "$work/open.png"
 [ "$(pixel "$work/open.png" 1 1)" = "srgb(0,0,128)" ] || fail "Go is not selected: $(pixel "$work/open.png" 1 1)"
 [ "$(pixel "$work/open.png" 0 19)" = "srgb(223,223,223)" ] || fail "no drop-down edge at (0,19)"
 [ "$(pixel "$work/open.png" 1 20)" = "srgb(255,255,255)" ] || fail "no drop-down edge at (1,20)"
-# The first item is selected; the drop-down's text is there.
+# The first item is selected.
 [ "$(pixel "$work/open.png" 10 30)" = "srgb(0,0,128)" ] || fail "Free Move is not selected"
-content "$work/open.png" "$work/open-content.png"
-changed=$(compare -metric AE "$work/before-content.png" "$work/open-content.png" null: 2>&1)
-[ "${changed%% *}" -gt 2000 ] 2>/dev/null || fail "the menu changed only $changed pixels"
+
+# The bar closed, then the bar and the drop-down open, as the reference shows them.
+crop "$work/before.png" "${width}x19+0+0" "$work/bar.png"
+crop "$work/open.png" "${width}x90+0+0" "$work/menu.png"
+convert "$work/bar.png" "$work/menu.png" -append "$work/menus.png" ||
+  fail "cannot join the pictures"
+if [ "${WEVO_E2E_WRITE_REFERENCE:-}" = 1 ]; then
+  convert "$work/menus.png" -define png:exclude-chunks=date,time "$reference" ||
+    fail "cannot write $reference"
+  echo "wrote $reference"
+else
+  same "$work/menus.png" "$reference" "the menu"
+fi
 
 if [ -n "$screenshot" ]; then
-  read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  # The frame's extents, once the window manager has set them on a busy machine.
+  extents=
+  for _ in $(seq 50); do
+    extents=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= //; s/,//gp')
+    [ -n "$extents" ] && break
+    sleep 0.1
+  done
+  read -r left right top bottom <<<"$extents"
+  [ -n "${bottom:-}" ] || fail "the window has no frame extents"
   convert "$work/open.png" \
     -crop "$((width + left + right))x$((height + top + bottom))+$((x0 - left))+$((y0 - top))" \
     +repage "$screenshot" || fail "cannot write $screenshot"
@@ -83,7 +138,7 @@ sleep 0.2
 xdotool key Escape
 sleep 0.5
 shot "$work/closed.png"
-content "$work/closed.png" "$work/closed-content.png"
+crop "$work/closed.png" "${width}x${height}+0+0" "$work/closed-content.png"
 diff=$(compare -metric AE "$work/before-content.png" "$work/closed-content.png" null: 2>&1)
 [ "${diff%% *}" = 0 ] || fail "after Esc, Esc the window differs from before in $diff pixels"
 
@@ -97,31 +152,4 @@ wait "$wevo_pid"
 status=$?
 wevo_pid=
 [ "$status" = 0 ] || fail "exit status $status: $(cat "$work/wevo.err")"
-
-# The font found is on record.
-found=$(sed -n 's/^path //p' "$record" 2>/dev/null)
-[ -f "$found" ] || fail "no font on record: $(cat "$record" 2>&1)"
-# Another font of the family on record, with that file's size and time: the next start draws
-# the menu with it, and then records again what the lookup answers.
-bold=$(dirname "$found")/DejaVuSans-Bold.ttf
-[ -f "$bold" ] || { echo "PASS (the record's use not checked: no $bold)"; exit 0; }
-read -r size seconds nanoseconds < <(stat -c '%s %.9Y' "$bold" | tr . ' ')
-sed -i "s|^path .*|path $bold|; s|^file .*|file $size $seconds $((10#$nanoseconds))|" "$record"
-"$wevo" >"$work/wevo.out" 2>"$work/wevo.err" &
-wevo_pid=$!
-id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Wevo$' 2>/dev/null | head -n1)
-[ -n "$id" ] || fail "no window at the second start: $(cat "$work/wevo.err")"
-sleep 0.5
-info=$(xwininfo -id "$id")
-x0=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-y0=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
-shot "$work/bold.png"
-content "$work/bold.png" "$work/bold-content.png"
-diff=$(compare -metric AE "$work/before-content.png" "$work/bold-content.png" null: 2>&1)
-[ "${diff%% *}" -gt 0 ] 2>/dev/null || fail "the menu does not show the recorded font"
-for _ in $(seq 100); do grep -qxF "path $found" "$record" && break; sleep 0.1; done
-grep -qxF "path $found" "$record" || fail "the record was not corrected: $(cat "$record")"
-kill "$wevo_pid"
-wait "$wevo_pid" 2>/dev/null
-wevo_pid=
 echo "PASS"

@@ -4,16 +4,15 @@
 # window manager's close in mid-scene takes the window away within a second, and the program
 # ends with status 0.
 #   scenes_e2e.sh WEVO [SHOT_DIR]     (SHOT_DIR keeps the two screenshots)
-# Exits 77 (skipped) without a window manager or the X tools.
+# Exits 77 (skipped; a failure under WEVO_REQUIRE_TOOLS) without a window manager or the X tools.
 set -uo pipefail
+source "$(dirname "$0")/../support/require.sh"
 
 wevo=$1
 shots=${2:-}
 
-[ "${WEVO_E2E_WM:-}" = 1 ] || { echo "SKIP: no window manager (run under xvfb-run.sh)"; exit 77; }
-for tool in xdotool xwininfo import convert compare; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+[ "${WEVO_E2E_WM:-}" = 1 ] || skip "no window manager (run under xvfb-run.sh)"
+require xdotool xwininfo import convert compare
 
 work=$(mktemp -d)
 wevo_pid=

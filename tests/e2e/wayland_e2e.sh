@@ -6,14 +6,14 @@
 # with status 0; a second run's title-bar close button, clicked in mid-scene, ends it with
 # status 0 too.
 #   wayland_e2e.sh WEVO BACKGROUND_BMP [SCREENSHOT_PNG]   SCREENSHOT_PNG: Weston's screen
-# Exits 77 (skipped) when Xvfb, Weston or the X tools are missing.
+# Exits 77 (skipped; a failure under WEVO_REQUIRE_TOOLS) when Xvfb, Weston or the X tools are
+# missing.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${WEVO_E2E_WESTON_X:-}" ]; then
-  for tool in Xvfb weston xdotool xwininfo import convert compare; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-  done
+  source "$here/../support/require.sh"
+  require Xvfb weston xdotool xwininfo import convert compare
   WEVO_E2E_WESTON_X=1 exec "$here/xvfb-run.sh" --no-wm "$0" "$@"
 fi
 

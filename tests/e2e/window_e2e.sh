@@ -3,16 +3,16 @@
 # the window: title "Wevo", a 320 x 320 client showing the sky, size hints that forbid resizing,
 # and that a window-manager close (Alt+F4 through openbox) ends the program with status 0.
 #   window_e2e.sh WEVO BACKGROUND_BMP [SCREENSHOT_PNG]
-# Exits 77 (skipped) when Xvfb, openbox or the X tools are missing.
+# Exits 77 (skipped; a failure under WEVO_REQUIRE_TOOLS) when Xvfb, openbox or the X tools are
+# missing.
 set -uo pipefail
+source "$(dirname "$0")/../support/require.sh"
 
 wevo=$1
 background=$2
 screenshot=${3:-}
 
-for tool in Xvfb openbox xdotool xprop xwininfo import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+require Xvfb openbox xdotool xprop xwininfo import convert xlogo
 
 work=$(mktemp -d)
 pids=()
@@ -86,22 +86,20 @@ check_sky "shown"
 
 # Covered by another window and uncovered: the sky comes back, although repainting it puts
 # the very pixels back that were there.
-if command -v xlogo >/dev/null 2>&1; then
-  xlogo -geometry "200x200+$((client_x + 60))+$((client_y + 60))" >/dev/null 2>&1 &
-  cover=$!
-  pids+=($cover)
-  timeout 20 xdotool search --sync --onlyvisible --class '^XLogo$' >/dev/null 2>&1 ||
-    fail "the covering window did not appear"
-  sleep 0.3
-  import -window root "$work/covered.png" || fail "no screenshot"
-  convert "$work/covered.png" -crop "320x320+$client_x+$client_y" +repage -depth 8 \
-    "rgb:$work/got.rgb" || fail "convert cannot crop the screenshot"
-  cmp -s "$work/want.rgb" "$work/got.rgb" && fail "the covering window did not cover the client"
-  kill "$cover"
-  wait "$cover" 2>/dev/null
-  sleep 0.5
-  check_sky "uncovered"
-fi
+xlogo -geometry "200x200+$((client_x + 60))+$((client_y + 60))" >/dev/null 2>&1 &
+cover=$!
+pids+=($cover)
+timeout 20 xdotool search --sync --onlyvisible --class '^XLogo$' >/dev/null 2>&1 ||
+  fail "the covering window did not appear"
+sleep 0.3
+import -window root "$work/covered.png" || fail "no screenshot"
+convert "$work/covered.png" -crop "320x320+$client_x+$client_y" +repage -depth 8 \
+  "rgb:$work/got.rgb" || fail "convert cannot crop the screenshot"
+cmp -s "$work/want.rgb" "$work/got.rgb" && fail "the covering window did not cover the client"
+kill "$cover"
+wait "$cover" 2>/dev/null
+sleep 0.5
+check_sky "uncovered"
 
 if [ -n "$screenshot" ]; then
   read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')

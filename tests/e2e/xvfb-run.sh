@@ -3,8 +3,10 @@
 # it unless --no-wm), runs the command with DISPLAY set, stops both, and exits with the
 # command's status. With a window manager running, WEVO_E2E_WM=1 is set for the command.
 #   xvfb-run.sh [--no-wm] [--screen WxHxD] COMMAND [ARG...]
-# Exits 77 (a skipped test) when Xvfb, or openbox where wanted, is not installed.
+# Exits 77 (a skipped test; a failure under WEVO_REQUIRE_TOOLS) when Xvfb, or openbox where
+# wanted, is not installed.
 set -uo pipefail
+source "$(dirname "$0")/../support/require.sh"
 
 wm=1
 screen=1024x768x24
@@ -18,10 +20,8 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || { echo "usage: $0 [--no-wm] [--screen WxHxD] COMMAND [ARG...]" >&2; exit 2; }
 
-command -v Xvfb >/dev/null 2>&1 || { echo "SKIP: Xvfb is not installed" >&2; exit 77; }
-if [ "$wm" = 1 ]; then
-  command -v openbox >/dev/null 2>&1 || { echo "SKIP: openbox is not installed" >&2; exit 77; }
-fi
+require Xvfb
+if [ "$wm" = 1 ]; then require openbox; fi
 
 work=$(mktemp -d)
 pids=()

@@ -2,11 +2,13 @@
 # End to end at a zoom, under Xvfb with openbox: `--zoom 2` gives a fixed 648 x 686 content
 # (the window manager's size hints say so) whose screenshot, halved by nearest neighbour, is the
 # zoom-1 screenshot and doubled again is itself (every pixel a 2 x 2 block); Alt+G opens the
-# menu, and Exit ends the program with status 0. Without the option, an Xft.dpi of 192 gives
-# zoom 2 and GDK_SCALE=1 overrides it.
+# menu, Esc twice closes it and the window shows again what it showed before; in the middle of
+# Free Move, changed parts all over the client, every pixel is still a 2 x 2 block; and Exit
+# ends the program with status 0. Without the option, an Xft.dpi of 192 gives zoom 2 and
+# GDK_SCALE=1 overrides it.
 #   zoom_e2e.sh WEVO
-# Runs itself on a private X server with openbox (xvfb-run.sh beside it). Exits 77 (skipped)
-# when Xvfb, openbox or the X tools are missing.
+# Runs itself on a private X server with openbox (xvfb-run.sh beside it). Exits 77 (skipped; a
+# failure under WEVO_REQUIRE_TOOLS) when Xvfb, openbox or the X tools are missing.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,9 +17,8 @@ if [ "${WEVO_E2E_WM:-}" != 1 ]; then
 fi
 
 wevo=$1
-for tool in xdotool xprop xwininfo import convert compare; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+source "$here/../support/require.sh"
+require xdotool xprop xwininfo import convert compare
 
 work=$(mktemp -d)
 wevo_pid=
@@ -52,6 +53,14 @@ content() {  # content OUT: the window's content, on the screen now
   convert "$work/root.png" -crop "${width}x${height}+${x0}+${y0}" +repage "$1"
 }
 
+# blocks PICTURE WHAT: fails unless every pixel of PICTURE is a 2 x 2 block of one colour.
+blocks() {
+  convert "$1" -sample 50% -sample 200% "$work/doubled.png"
+  local differ
+  differ=$(compare -metric AE "$work/doubled.png" "$1" null: 2>&1)
+  [ "${differ%% *}" = 0 ] || fail "$2 is not made of 2 x 2 blocks: $differ pixels differ"
+}
+
 exit_from_menu() {
   xdotool key --clearmodifiers alt+g
   sleep 0.3
@@ -78,9 +87,7 @@ content "$work/two.png"
 convert "$work/two.png" -sample 50% "$work/halved.png"
 differ=$(compare -metric AE "$work/halved.png" "$work/one.png" null: 2>&1)
 [ "${differ%% *}" = 0 ] || fail "zoom 2 halved differs from zoom 1 in $differ pixels"
-convert "$work/halved.png" -sample 200% "$work/doubled.png"
-differ=$(compare -metric AE "$work/doubled.png" "$work/two.png" null: 2>&1)
-[ "${differ%% *}" = 0 ] || fail "zoom 2 is not made of 2 x 2 blocks: $differ pixels differ"
+blocks "$work/two.png" "zoom 2"
 
 # Alt+G selects "Go" (navy at zoom 1's (1,1), here (2,2) to (3,3)) and drops the menu down.
 xdotool key --clearmodifiers alt+g
@@ -94,7 +101,21 @@ done
 xdotool key Escape
 sleep 0.2
 xdotool key Escape
+sleep 0.5
+content "$work/closed.png"
+differ=$(compare -metric AE "$work/closed.png" "$work/two.png" null: 2>&1)
+[ "${differ%% *}" = 0 ] || fail "after Esc, Esc the window differs from before in $differ pixels"
+
+# Free Move (Alt+G, Enter): in mid-scene the parts that changed lie anywhere in the client, and
+# each must land at twice its place.
+xdotool key --clearmodifiers alt+g
 sleep 0.3
+xdotool key --clearmodifiers Return
+sleep 0.5
+content "$work/scene.png"
+differ=$(compare -metric AE "$work/scene.png" "$work/two.png" null: 2>&1)
+[ "${differ%% *}" -gt 0 ] 2>/dev/null || fail "Free Move changed nothing ($differ)"
+blocks "$work/scene.png" "zoom 2 in mid-scene"
 exit_from_menu
 
 # Without --zoom the desktop's scale counts: an Xft.dpi of 192 is 2, GDK_SCALE wins over it.

@@ -1,6 +1,9 @@
 // Window surfaces: DCs with an origin and a clip, damage, and the surface going away.
 #include <algorithm>
 #include <random>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "gdi/convert.h"
 #include "gdi_fixture.h"
@@ -120,11 +123,15 @@ TEST_F(SurfaceTest, EightBitCanvasReachesTheWindowThroughItsTable) {
 // only what differs from the last copy, and its pixels are right whatever else drew there.
 class ChangedAreaTest : public GdiTest {
  protected:
-  static constexpr int kW = 61, kH = 47;  // an odd width: rows padded, runs ending mid-word
+  // An odd width: rows padded, runs ending mid-word.
+  explicit ChangedAreaTest(int width = 61) : width_(width) {}
+
+  const int width_;
+  static constexpr int kH = 47;
   static constexpr POINT kOrigin{3, 2};
 
   void SetUp() override {
-    Info info = GreyInfo(kW, kH);
+    Info info = GreyInfo(width_, kH);
     for (int i = 0; i < 256; ++i) {
       info.colors[static_cast<std::size_t>(i)] =
           RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i / 2), 0};
@@ -136,8 +143,8 @@ class ChangedAreaTest : public GdiTest {
     other_table_ = Table(info);
     mem_ = CreateCompatibleDC(nullptr);
     SelectObject(mem_, canvas_.bitmap);
-    surface_ = WindowSurface::Create(kW + 6, kH + 4);
-    client_ = surface_->CreateDC(kOrigin, RECT{kOrigin.x, kOrigin.y, kOrigin.x + kW,
+    surface_ = WindowSurface::Create(width_ + 6, kH + 4);
+    client_ = surface_->CreateDC(kOrigin, RECT{kOrigin.x, kOrigin.y, kOrigin.x + width_,
                                                kOrigin.y + kH});
   }
   void TearDown() override {
@@ -150,7 +157,7 @@ class ChangedAreaTest : public GdiTest {
   }
 
   BYTE& Index(const Dib& dib, int x, int y) {  // bottom-up rows of DibStride bytes
-    return dib.bits[static_cast<std::size_t>(kH - 1 - y) * ((kW + 3) / 4 * 4) +
+    return dib.bits[static_cast<std::size_t>(kH - 1 - y) * ((width_ + 3) / 4 * 4) +
                     static_cast<std::size_t>(x)];
   }
   std::vector<std::uint32_t> Snapshot() const {
@@ -164,9 +171,9 @@ class ChangedAreaTest : public GdiTest {
   long CopyAndCheck(const Dib& from) {
     const std::vector<std::uint32_t> before = Snapshot();
     SelectObject(mem_, from.bitmap);
-    EXPECT_TRUE(BitBlt(client_, 0, 0, kW, kH, mem_, 0, 0, SRCCOPY));
+    EXPECT_TRUE(BitBlt(client_, 0, 0, width_, kH, mem_, 0, 0, SRCCOPY));
     const SurfaceDamage damage = surface_->TakeDamage();
-    const RECT drawn{kOrigin.x, kOrigin.y, kOrigin.x + kW, kOrigin.y + kH};
+    const RECT drawn{kOrigin.x, kOrigin.y, kOrigin.x + width_, kOrigin.y + kH};
     EXPECT_TRUE(EqualRect(&damage.drawn, &drawn));
     long area = 0;
     for (const RECT& r : damage.Changed()) {
@@ -178,8 +185,10 @@ class ChangedAreaTest : public GdiTest {
     const std::array<std::uint32_t, 256>& table = &from == &other_ ? other_table_ : canvas_table_;
     int wrong = 0, unreported = 0;
     for (int y = 0; y < kH + 4; ++y) {
-      for (int x = 0; x < kW + 6; ++x) {
-        const std::size_t at = static_cast<std::size_t>(y) * (kW + 6) + static_cast<std::size_t>(x);
+      for (int x = 0; x < width_ + 6; ++x) {
+        const std::size_t at =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(width_ + 6) +
+            static_cast<std::size_t>(x);
         const POINT p{x, y};
         if (PtInRect(&drawn, p) && after[at] != table[Index(from, x - kOrigin.x, y - kOrigin.y)])
           ++wrong;
@@ -204,8 +213,6 @@ class ChangedAreaTest : public GdiTest {
     return t;
   }
 
-  void RandomEdits();
-
   Dib canvas_, other_;
   std::array<std::uint32_t, 256> canvas_table_{}, other_table_{};
   HDC mem_ = nullptr;
@@ -215,8 +222,8 @@ class ChangedAreaTest : public GdiTest {
 
 TEST_F(ChangedAreaTest, OnlyWhatMovedIsChanged) {
   for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) Index(canvas_, x, y) = static_cast<BYTE>(x * 7 + y * 3);
-  EXPECT_EQ(CopyAndCheck(canvas_), long{kW} * kH) << "a first copy changes everything";
+    for (int x = 0; x < width_; ++x) Index(canvas_, x, y) = static_cast<BYTE>(x * 7 + y * 3);
+  EXPECT_EQ(CopyAndCheck(canvas_), long{width_} * kH) << "a first copy changes everything";
   EXPECT_EQ(CopyAndCheck(canvas_), 0) << "the same picture again changes nothing";
 
   // Two single pixels far apart: two rectangles of one pixel each, not their bounding box.
@@ -237,30 +244,36 @@ TEST_F(ChangedAreaTest, OnlyWhatMovedIsChanged) {
   EXPECT_EQ(CopyAndCheck(canvas_), 0);
 
   // The same indices through another colour table change every pixel.
-  std::memcpy(other_.bits, canvas_.bits, static_cast<std::size_t>((kW + 3) / 4 * 4) * kH);
-  EXPECT_EQ(CopyAndCheck(other_), long{kW} * kH);
-  EXPECT_EQ(CopyAndCheck(canvas_), long{kW} * kH);
+  std::memcpy(other_.bits, canvas_.bits, static_cast<std::size_t>((width_ + 3) / 4 * 4) * kH);
+  EXPECT_EQ(CopyAndCheck(other_), long{width_} * kH);
+  EXPECT_EQ(CopyAndCheck(canvas_), long{width_} * kH);
 
   // A new size: everything again.
-  ASSERT_TRUE(surface_->Resize(kW + 6, kH + 4));
+  ASSERT_TRUE(surface_->Resize(width_ + 6, kH + 4));
   surface_->TakeDamage();
-  SetDcClip(client_, RECT{kOrigin.x, kOrigin.y, kOrigin.x + kW, kOrigin.y + kH});
-  PatBlt(client_, 0, 0, kW, kH, BLACKNESS);
+  SetDcClip(client_, RECT{kOrigin.x, kOrigin.y, kOrigin.x + width_, kOrigin.y + kH});
+  PatBlt(client_, 0, 0, width_, kH, BLACKNESS);
   surface_->TakeDamage();
-  EXPECT_EQ(CopyAndCheck(canvas_), long{kW} * kH);
+  EXPECT_EQ(CopyAndCheck(canvas_), long{width_} * kH);
 }
 
-TEST_F(ChangedAreaTest, RandomEditsAreAlwaysShownAndReported) {
-  const SimdPath before = ConvertPath();
-  for (SimdPath path : {SimdPath::kPortable, SimdPath::kAvx2, SimdPath::kAvx512}) {
-    if (!SetConvertPath(path)) continue;
-    SCOPED_TRACE(SimdPathName(path));
-    RandomEdits();
+// Random edits on rows of 61 bytes, and of 333: several times the 128 bytes that the search for
+// changes passes over at once where nothing changed, with runs of changes across several of its
+// 32-byte blocks. Through each path that this processor runs (the scan's is the conversion's),
+// as the tests' names say: only those are instantiated.
+class RandomEdits : public ChangedAreaTest,
+                    public ::testing::WithParamInterface<std::tuple<int, SimdPath>> {
+ protected:
+  RandomEdits() : ChangedAreaTest(std::get<0>(GetParam())) {}
+  void TearDown() override {
+    SetConvertPath(saved_);
+    ChangedAreaTest::TearDown();
   }
-  SetConvertPath(before);
-}
+  const SimdPath saved_ = ConvertPath();
+};
 
-void ChangedAreaTest::RandomEdits() {
+TEST_P(RandomEdits, AreAlwaysShownAndReported) {
+  ASSERT_TRUE(SetConvertPath(std::get<1>(GetParam())));
   std::mt19937 random(20261216);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (int round = 0; round < 300; ++round) {
@@ -268,17 +281,17 @@ void ChangedAreaTest::RandomEdits() {
       case 0:
       case 1: {  // blocks of the canvas change, as sprites moving
         for (int n = below(5); n > 0; --n) {
-          const int x = below(kW), y = below(kH), w = 1 + below(20), h = 1 + below(20);
+          const int x = below(width_), y = below(kH), w = 1 + below(width_ / 3), h = 1 + below(20);
           const BYTE v = static_cast<BYTE>(below(256));
           for (int j = y; j < std::min(kH, y + h); ++j)
-            for (int i = x; i < std::min(kW, x + w); ++i) Index(canvas_, i, j) = v;
+            for (int i = x; i < std::min(width_, x + w); ++i) Index(canvas_, i, j) = v;
         }
         break;
       }
       case 2: {  // something else draws on the window (a menu, text)
-        const int x = below(kW + 6), y = below(kH + 4);
+        const int x = below(width_ + 6), y = below(kH + 4);
         const RECT r{x, y, x + 1 + below(30), y + 1 + below(30)};
-        HDC whole = surface_->CreateDC(POINT{0, 0}, RECT{0, 0, kW + 6, kH + 4});
+        HDC whole = surface_->CreateDC(POINT{0, 0}, RECT{0, 0, width_ + 6, kH + 4});
         FillRect(whole, &r, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
         DeleteDC(whole);
         surface_->TakeDamage();
@@ -294,6 +307,21 @@ void ChangedAreaTest::RandomEdits() {
     }
   }
 }
+
+std::vector<SimdPath> RunnablePaths() {
+  std::vector<SimdPath> paths;
+  for (SimdPath p : {SimdPath::kPortable, SimdPath::kAvx2, SimdPath::kAvx512})
+    if (ConvertPathSupported(p)) paths.push_back(p);
+  return paths;
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangedArea, RandomEdits,
+                         ::testing::Combine(::testing::Values(61, 333),
+                                            ::testing::ValuesIn(RunnablePaths())),
+                         [](const auto& info) {
+                           return "width" + std::to_string(std::get<0>(info.param)) + "_" +
+                                  SimdPathName(std::get<1>(info.param));
+                         });
 
 TEST_F(SurfaceTest, ADcOutlivingItsSurfaceIsHarmless) {
   auto s = WindowSurface::Create(4, 4);

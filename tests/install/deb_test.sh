@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package, end to end: builds the program in a release configuration of its own
 # (only the `wevo` target), makes the package with CPack, checks its files and control
-# fields, and fails on any error or warning of lintian. As root, with Xvfb and openbox at hand, it also installs the package, starts the
+# fields and desktop files, and fails on any error or warning of lintian. As root it also
+# installs the package in a throwaway copy of the system (install_isolated.sh), starts the
 # installed /usr/bin/wevo on a private X server, closes it through the window manager (status
 # 0) and removes the package again.
 #   deb_test.sh SOURCE_DIR BUILD_DIR [CMAKE_ARGS...]
-# Exits 77 (a skipped test) when dpkg-deb or dpkg-shlibdeps is missing, and after the checks of
-# the package when it cannot install it: not root, no X tools, or a wevo package installed.
+# Exits 77 (a skipped test; a failure under WEVO_REQUIRE_TOOLS) when a tool is missing, and
+# after the checks of the package when it cannot install it: not root, or no X tools.
 set -uo pipefail
 
 src=$1
@@ -14,11 +15,10 @@ build=$2
 shift 2
 here="$(cd "$(dirname "$0")" && pwd)"
 id=org.wevo.Wevo
+source "$here/../support/require.sh"
 
 fail() { echo "FAIL: $*"; exit 1; }
-for tool in dpkg-deb dpkg-shlibdeps cpack; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+require dpkg-deb dpkg-shlibdeps cpack desktop-file-validate appstreamcli lintian
 
 start=$(date +%s)
 # No `all` behind `install`: the package holds only what was built, the program.
@@ -70,14 +70,10 @@ echo "Depends: $depends"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x"
-if command -v desktop-file-validate >/dev/null 2>&1; then
-  desktop-file-validate "$work/root/usr/share/applications/$id.desktop" ||
-    fail "desktop-file-validate"
-fi
-if command -v appstreamcli >/dev/null 2>&1; then
-  appstreamcli validate --no-net "$work/root/usr/share/metainfo/$id.metainfo.xml" ||
-    fail "appstreamcli validate"
-fi
+desktop-file-validate "$work/root/usr/share/applications/$id.desktop" ||
+  fail "desktop-file-validate"
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/$id.metainfo.xml" ||
+  fail "appstreamcli validate"
 # The licence, as the software centre and Debian's tools read it.
 grep -q '<project_license>MIT</project_license>' "$work/root/usr/share/metainfo/$id.metainfo.xml" ||
   fail "the AppStream file names no MIT licence"
@@ -94,45 +90,14 @@ for size in 16 32 48 64 128 256; do
 done
 
 # ---- Debian's own checker: no error and no warning ----
-command -v lintian >/dev/null 2>&1 || { echo "SKIP: lintian is not installed"; exit 77; }
 lint=$(lintian --fail-on error,warning "$deb" 2>&1)
 status=$?
 echo "lintian: ${lint:-nothing to say}"
 [ "$status" = 0 ] || fail "lintian found errors or warnings (status $status)"
 
 # ---- Installed, started and closed (as root only) ----
-# What cannot be done here is a skip (77), not a pass.
-if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIP: not root: the package is not installed"
-  exit 77
-fi
-for tool in Xvfb openbox xdotool xprop; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is missing: the package is not installed"; exit 77; }
-done
-if dpkg-query -W -f='${Status}' wevo 2>/dev/null | grep -q "install ok installed"; then
-  echo "SKIP: a wevo package is installed already: left alone, this one is not installed"
-  exit 77
-fi
-removed=0
-remove() {
-  [ "$removed" = 1 ] && return
-  removed=1
-  dpkg --purge wevo >"$work/purge.log" 2>&1 || { echo "dpkg --purge: $(cat "$work/purge.log")"; return 1; }
-}
-trap 'remove; rm -rf "$work"' EXIT
-if ! dpkg -i "$deb" >"$work/install.log" 2>&1; then
-  # Missing dependencies: let apt bring them, then the package is configured.
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends -f \
-    >>"$work/install.log" 2>&1 || fail "dpkg -i: $(cat "$work/install.log")"
-fi
-[ -x /usr/bin/wevo ] || fail "/usr/bin/wevo is not there after installing"
-
-"$here/../e2e/xvfb-run.sh" "$here/run_installed.sh" /usr/bin/wevo ||
-  fail "the installed program, under Xvfb with openbox"
-
-remove || fail "removing the package"
-[ ! -e /usr/bin/wevo ] || fail "/usr/bin/wevo is left after removing the package"
-! dpkg-query -W -f='${Status}' wevo 2>/dev/null | grep -q "install ok installed" ||
-  fail "the package is still installed"
-echo "installed, started, closed with status 0 and removed"
-exit 0
+# What cannot be done here is a skip (77), not a pass, and under WEVO_REQUIRE_TOOLS a failure.
+[ "$(id -u)" -eq 0 ] || skip "not root: the package is not installed"
+require unshare mount Xvfb openbox xdotool xprop
+"$here/install_isolated.sh" "$deb" "$work/isolated"
+exit $?

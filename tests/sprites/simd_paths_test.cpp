@@ -1,6 +1,7 @@
 // Every instruction-set path of the keyed copy and of the 8-to-32-bit conversion gives the
 // same bytes as the plain loop, on seeded random blocks of every width up to a few vectors,
-// with positive and negative (bottom-up) row steps.
+// with positive and negative (bottom-up) row steps. Only the paths that this processor can run
+// are instantiated: the tests' names end in the paths that ran (portable, avx2, avx512).
 
 #include <cstdint>
 #include <random>
@@ -29,10 +30,16 @@ std::vector<Block> Blocks() {
   return blocks;
 }
 
+std::vector<KEYCOPYPATH> RunnableKeyCopyPaths() {
+  std::vector<KEYCOPYPATH> paths;
+  for (KEYCOPYPATH p : {KEYCOPY_PORTABLE, KEYCOPY_AVX2, KEYCOPY_AVX512})
+    if (IsKeyCopyPathSupported(p)) paths.push_back(p);
+  return paths;
+}
+
 class KeyCopyPaths : public ::testing::TestWithParam<KEYCOPYPATH> {
  protected:
   void SetUp() override {
-    if (!IsKeyCopyPathSupported(GetParam())) GTEST_SKIP() << "processor lacks this path";
     saved_ = GetKeyCopyPath();
     ASSERT_TRUE(SetKeyCopyPath(GetParam()));
   }
@@ -76,16 +83,21 @@ TEST_P(KeyCopyPaths, EmptyBlockTouchesNothing) {
   EXPECT_EQ(dst[0] + dst[1] + dst[2] + dst[3], 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(, KeyCopyPaths,
-                         ::testing::Values(KEYCOPY_PORTABLE, KEYCOPY_AVX2, KEYCOPY_AVX512),
+INSTANTIATE_TEST_SUITE_P(, KeyCopyPaths, ::testing::ValuesIn(RunnableKeyCopyPaths()),
                          [](const auto& info) { return std::string(GetKeyCopyPathName(info.param)); });
 
 using wevo::gdi::SimdPath;
 
+std::vector<SimdPath> RunnableConvertPaths() {
+  std::vector<SimdPath> paths;
+  for (SimdPath p : {SimdPath::kPortable, SimdPath::kAvx2, SimdPath::kAvx512})
+    if (wevo::gdi::ConvertPathSupported(p)) paths.push_back(p);
+  return paths;
+}
+
 class ConvertPaths : public ::testing::TestWithParam<SimdPath> {
  protected:
   void SetUp() override {
-    if (!wevo::gdi::ConvertPathSupported(GetParam())) GTEST_SKIP() << "processor lacks this path";
     saved_ = wevo::gdi::ConvertPath();
     ASSERT_TRUE(wevo::gdi::SetConvertPath(GetParam()));
   }
@@ -128,8 +140,7 @@ TEST_P(ConvertPaths, EmptyBlockTouchesNothing) {
   EXPECT_EQ(dst[0] + dst[1] + dst[2] + dst[3], 10u);
 }
 
-INSTANTIATE_TEST_SUITE_P(, ConvertPaths,
-                         ::testing::Values(SimdPath::kPortable, SimdPath::kAvx2, SimdPath::kAvx512),
+INSTANTIATE_TEST_SUITE_P(, ConvertPaths, ::testing::ValuesIn(RunnableConvertPaths()),
                          [](const auto& info) { return std::string(wevo::gdi::SimdPathName(info.param)); });
 
 }  // namespace

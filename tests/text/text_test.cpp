@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,44 +112,64 @@ TEST(MnemonicTest, Strip) {
   }
 }
 
-TEST(FontOpenTest, MissingFontsAndBadSizesAreErrors) {
-  std::string error;
-  EXPECT_EQ(Font::OpenFile("/nonexistent/font.ttf", 12, &error), nullptr);
-  EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos) << error;
-  EXPECT_EQ(Font::OpenFile("/etc/hostname", 12, &error), nullptr);  // not a font
-  EXPECT_EQ(Font::Open("", 12, &error), nullptr);
-  for (int size : {0, -3, kMaxPixelSize + 1}) {
-    error.clear();
-    EXPECT_EQ(Font::Open(kUiFamily, size, &error), nullptr) << size;
-    EXPECT_FALSE(error.empty());
+TEST(FontOpenTest, BadSourcesAreErrorsThatSayWhy) {
+  const struct {
+    FontSource source;
+    const char* says;
+  } cases[] = {
+      {{"/nonexistent/font.ttf", "", 12}, "cannot load the font file \"/nonexistent/font.ttf\""},
+      {{"/dev/null", "", 12}, "cannot load the font file \"/dev/null\""},  // not a font
+      {{"", "", 12}, "no font file or family given"},
+      {{UiFontSource().file, kUiFamily, 0}, "font size 0 px is out of range"},
+      {{UiFontSource().file, kUiFamily, -3}, "font size -3 px is out of range"},
+      {{UiFontSource().file, kUiFamily, kMaxPixelSize + 1}, "px is out of range"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(Font::Open(c.source, &error), nullptr) << c.says;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(Font::Open(c.source), nullptr) << "without an error sink: " << c.says;
   }
-  EXPECT_EQ(Font::OpenFile("/nonexistent/font.ttf", 12), nullptr);  // no error sink: fine
 }
 
-// The search in a child process answers as the lookup in this process does, the same file or
-// the same error; and a search whose answer nobody takes leaves no child behind.
-TEST(FontSearchTest, AnswersAsTheLookupDoesAndLeavesNoChildBehind) {
-  std::string error;
-  const std::string path = Font::Find(kUiFamily, kUiPixelSize, &error);
-  ASSERT_FALSE(path.empty()) << error;
-  FontSearch search(kUiFamily, kUiPixelSize);
-  EXPECT_EQ(search.Result(&error), path);
-
-  std::string expected;
-  std::string got;
-  EXPECT_EQ(Font::Find(kUiFamily, 0, &expected), "");
-  FontSearch bad(kUiFamily, 0);
-  EXPECT_EQ(bad.Result(&got), "");
-  EXPECT_EQ(got, expected);
-  EXPECT_FALSE(got.empty());
-
-  { FontSearch untaken(kUiFamily, kUiPixelSize); }
-  errno = 0;
-  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child was left to wait for";
-  EXPECT_EQ(errno, ECHILD);
+// Where the file is missing or is no font, the family's font is found instead.
+TEST(FontOpenTest, AFileThatDoesNotOpenFallsBackToTheFamily) {
+  for (const char* file : {"/nonexistent/DejaVuSans.ttf", "/dev/null"}) {
+    std::string error;
+    const auto font = Font::Open({file, kUiFamily, kUiPixelSize}, &error);
+    ASSERT_NE(font, nullptr) << file << ": " << error;
+    EXPECT_NE(font->file(), file);
+    EXPECT_EQ(font->family(), kUiFamily) << font->file();
+    EXPECT_GT(font->Measure("Go"), 0);
+  }
 }
 
-TEST_F(FontTest, UiFontIsDejaVuSansWithSaneMetrics) {
+// With no font for Fontconfig to find, the packaged file still opens, and a source whose file
+// is missing gives no font and says why in one line. Fontconfig reads its configuration once
+// per process: this runs in a process of its own.
+TEST(FontOpenDeathTest, WithoutAnyFontForFontconfig) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string config = ::testing::TempDir() + "no_fonts.conf";
+        std::FILE* f = std::fopen(config.c_str(), "w");
+        if (f == nullptr) std::exit(2);
+        std::fputs("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n", f);
+        std::fclose(f);
+        ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+        std::string error;
+        const bool packaged = Font::OpenUi(&error) != nullptr;
+        const auto none = Font::Open({"/nonexistent/DejaVuSans.ttf", kUiFamily, 12}, &error);
+        std::fprintf(stderr, "[%s]\n", error.c_str());
+        std::exit(packaged && none == nullptr ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "\\[cannot load the font file \"/nonexistent/DejaVuSans.ttf\", and no font found for "
+      "\"DejaVu Sans\"\\]");
+}
+
+TEST_F(FontTest, UiFontIsThePackagedDejaVuSansWithSaneMetrics) {
+  EXPECT_EQ(font_->file(), UiFontSource().file);
   EXPECT_EQ(font_->family(), "DejaVu Sans");
   EXPECT_EQ(font_->pixel_size(), kUiPixelSize);
   const Metrics& m = font_->metrics();
@@ -176,6 +196,7 @@ TEST_F(FontTest, Measure) {
   EXPECT_EQ(o.right, go);
   EXPECT_LE(g.right, o.left + 1);  // kerning may pull o in by a pixel at most
   EXPECT_EQ(font_->Extent("Go", 7, 3).left, go);  // past the end: empty, at the end
+  EXPECT_EQ(font_->Extent("Go", 1, 0).left, o.left);  // empty: where it would start
   EXPECT_EQ(font_->Extent("Go", 1, std::string::npos).right, go);
 }
 

@@ -167,22 +167,17 @@ int AfxWinMain(int argc, char** argv) {
   CommandLine line = ParseCommandLine({given > 0 ? argv + 1 : argv, given});
   ReadEnvironment(line, std::getenv("WEVO_ZOOM"));
   if (line.action != CommandLine::Action::kRun) return ReportCommandLine(line, exe, name);
-  // The menu font's lookup and the display's start-up each take a while: they overlap, the
-  // lookup in a child process, so that this one starts the display with a single thread.
-  user::PrefetchMenuFont();
   display::OpenResult opened;
   try {
     TRACE_SPAN("display_open");
     opened = display::Open(display::Backend::kAuto, {.zoom = line.zoom});
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: cannot start: out of memory\n", name.c_str());
-    user::SettleMenuFont();
     return 1;
   }
   if (opened.display == nullptr) {
     // The display says what failed, as "cannot open a window: <reason>".
     std::fprintf(stderr, "%s: %s\n", name.c_str(), opened.error.c_str());
-    user::SettleMenuFont();
     return 1;
   }
   RunOptions options;
@@ -193,7 +188,6 @@ int AfxWinMain(int argc, char** argv) {
     EndWhenStarved(*headless, name, starved);
   }
   const int code = RunApplication(*app, options);
-  user::SettleMenuFont();
   return starved ? 1 : code;
 }
 

@@ -1,12 +1,11 @@
 // Drawing the menu bar and its drop-downs in the classic look: a grey bar, the selected title
 // in the selection colour, a drop-down with a raised edge, etched separators, greyed items
-// embossed. Text comes from FreeType into the window's own pixels, so every display shows the
-// same menu.
+// embossed. The text is drawn into the window's own pixels (text::Font), so every display shows
+// the same menu.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "kernel/trace.h"
 #include "menu_draw.h"
@@ -103,98 +102,13 @@ void DrawRaisedEdge(const ContentDC& dc, const RECT& r) {
 
 }  // namespace
 
-namespace {
-
-std::unique_ptr<text::Font> FindMenuFont(std::string* error) {
-  TRACE_SPAN("menu_font");
-  return text::Font::OpenUi(error);
-}
-
-#if !defined(__EMSCRIPTEN__)
-// How the program's entry asked for the font (PrefetchMenuFont), until the record of it is up
-// to date (UpdateMenuFontRecord).
-struct MenuFontStart {
-  bool prefetched = false;
-  text::FontRecord record{""};
-  std::string recalled;                      // the record's answer, when it had one
-  std::unique_ptr<text::FontSearch> search;  // the lookup otherwise, until MenuFont takes it
-  // Once the menus have their font: look again in the background (the record's answer was
-  // used), or keep the answer found now.
-  enum class Then { kNothing, kRefresh, kRemember } then = Then::kNothing;
-  std::string found;
-};
-
-MenuFontStart& Start() {
-  static MenuFontStart start;
-  return start;
-}
-#endif
-
-}  // namespace
-
-void PrefetchMenuFont() {
-#if !defined(__EMSCRIPTEN__)
-  // The page's build has no processes to spare (and its font needs no lookup): MenuFont opens
-  // it itself.
-  MenuFontStart& start = Start();
-  if (start.prefetched) return;
-  start.prefetched = true;
-  start.record = text::FontRecord(text::FontRecord::DefaultPath());
-  start.recalled = start.record.Recall(text::kUiFamily, text::kUiPixelSize);
-  if (start.recalled.empty()) {
-    start.search = std::make_unique<text::FontSearch>(text::kUiFamily, text::kUiPixelSize);
-  }
-#endif
-}
-
-void SettleMenuFont() {
-#if !defined(__EMSCRIPTEN__)
-  Start().search.reset();
-#endif
-}
-
-void UpdateMenuFontRecord() {
-#if !defined(__EMSCRIPTEN__)
-  MenuFontStart& start = Start();
-  if (start.then == MenuFontStart::Then::kNothing) return;
-  TRACE_SPAN("font_record");
-  if (start.then == MenuFontStart::Then::kRefresh) {
-    text::RefreshFontRecord(start.record, text::kUiFamily, text::kUiPixelSize);
-  } else {
-    start.record.Remember(text::kUiFamily, text::kUiPixelSize, start.found);
-  }
-  start.then = MenuFontStart::Then::kNothing;
-#endif
-}
-
 const text::Font* MenuFont() {
+  // DejaVu Sans from its packaged file (Fontconfig only where that is missing), once, where the
+  // menus first need it.
   static const std::unique_ptr<text::Font> font = [] {
+    TRACE_SPAN("menu_font");
     std::string error;
-    std::unique_ptr<text::Font> found;
-#if !defined(__EMSCRIPTEN__)
-    MenuFontStart& start = Start();
-    if (!start.recalled.empty()) {
-      // A recorded file that no longer opens is looked up again below.
-      found = text::Font::OpenFile(start.recalled, text::kUiPixelSize);
-      if (found != nullptr) start.then = MenuFontStart::Then::kRefresh;
-    }
-    if (found == nullptr) {
-      if (std::unique_ptr<text::FontSearch> search = std::move(start.search)) {
-        // What the search could not do (memory exhaustion) is raised here, as the lookup runs
-        // again on this thread.
-        const std::string path = search->Result(&error);
-        if (!path.empty()) found = text::Font::OpenFile(path, text::kUiPixelSize, &error);
-      } else {
-        found = FindMenuFont(&error);
-      }
-    }
-    if (found != nullptr && start.prefetched && start.then == MenuFontStart::Then::kNothing) {
-      start.then = MenuFontStart::Then::kRemember;
-      start.found = found->file();
-    }
-#else
-    found = FindMenuFont(&error);
-#endif
+    std::unique_ptr<text::Font> found = text::Font::OpenUi(&error);
     if (found == nullptr) std::fprintf(stderr, "wevo: menus without text: %s\n", error.c_str());
     return found;
   }();

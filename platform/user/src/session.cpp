@@ -245,7 +245,6 @@ std::optional<InputEvent> PollInput() {
 
 std::optional<InputEvent> WaitInput(int timeout_ms) {
   if (D() == nullptr) return std::nullopt;
-  UpdateMenuFontRecord();
   auto timeout = timeout_ms < 0 ? display::kWaitForever : static_cast<std::uint32_t>(timeout_ms);
   if (kernel::TraceOn()) {
     kernel::TraceWaiting(timeout == display::kWaitForever ? kernel::kTraceForever : timeout);
@@ -257,7 +256,6 @@ std::optional<InputEvent> WaitInput(int timeout_ms) {
 
 std::optional<InputEvent> WaitInputUntil(DWORD tick) {
   if (D() == nullptr) return std::nullopt;
-  UpdateMenuFontRecord();
   if (kernel::TraceOn()) {
     const auto left = static_cast<std::int32_t>(tick - D()->Ticks());
     kernel::TraceWaiting(left > 0 ? static_cast<std::uint32_t>(left) : 0);
