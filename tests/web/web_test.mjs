@@ -25,10 +25,11 @@ const kSeed = 1700000000;
 // The whole font that the page's cut-down one comes from (Debian's fonts-dejavu-core).
 const kWholeFont = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
 // Twenty starts may leave the renderer's heap this much larger than the second did: V8 compiles
-// each start's module glue afresh and frees the old code lazily (about 10 KB a start), and keeps
-// the page's timeline entries (marks, resource timings: 1 KB a start). One program kept alive
-// would hold its glue's functions and its WebAssembly memory, which the count of live
-// instances catches whatever its size.
+// each start's module glue afresh and frees the old code lazily, and the page's timeline keeps
+// its entries (marks, resource timings): about 11 KB a start, 200 KB over the eighteen. A program
+// kept alive holds about 128 KB of heap besides its WebAssembly memory (16 MB or more), and the
+// count of live instances catches even one; anything else that a start leaves behind the margin
+// catches from about 17 KB a start.
 const kRestartMargin = 512 * 1024;
 
 const nativeDir = path.join(outDir, 'native');
