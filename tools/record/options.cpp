@@ -105,7 +105,7 @@ ParseResult ParseArguments(std::span<const char* const> args) {
       entry::ParseCommandLine(OptionTable(options, have_scene), args);
   switch (line.action) {
     case entry::CommandLine::Action::kHelp:
-    case entry::CommandLine::Action::kVersion:
+    case entry::CommandLine::Action::kVersion:  // not among its options
       result.help = true;
       break;
     case entry::CommandLine::Action::kError:

@@ -112,8 +112,9 @@ int Main(int argc, char** argv, const Program& program) {
   CommandLine line = ParseCommandLine(options, {given > 0 ? argv + 1 : argv, given});
   ReadEnvironment(line, settings, std::getenv("WEVO_ZOOM"));
   if (line.action != CommandLine::Action::kRun) {
-    return ReportCommandLine(line, exe,
-                             {.usage = Usage(exe, name, options), .version = VersionText(name) + "\n"});
+    const CommandLineTexts texts{.usage = Usage(exe, name, options),
+                                 .version = VersionText(name) + "\n"};
+    return ReportCommandLine(line, exe, texts);
   }
 
   bool starved = false;

@@ -3,6 +3,8 @@
 // calendar time that the program sees (as a test would with wevo::kernel::SetCalendarTime).
 // The status becomes the module's exit status, which the page reports when the program ends.
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
