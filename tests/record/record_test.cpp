@@ -21,7 +21,7 @@
 #include "recorder.h"
 #include "resource.h"
 #include "scene_fixture.h"
-#include "user/internal.h"
+#include "user/testing.h"
 
 namespace wevo::record {
 namespace {

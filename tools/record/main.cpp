@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "entry/command_line.h"
 #include "recorder.h"
 
 int main(int argc, char** argv) {
@@ -11,14 +12,14 @@ int main(int argc, char** argv) {
   const auto args = std::span<const char* const>(argv + (argc > 0 ? 1 : 0),
                                                  static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   const wevo::record::ParseResult parsed = wevo::record::ParseArguments(args);
-  if (parsed.help) {
-    std::fputs(wevo::record::Usage(program).c_str(), stdout);
-    return 0;
-  }
   if (!parsed.options) {
-    std::fprintf(stderr, "%s: %s\n%s", program.c_str(), parsed.error.c_str(),
-                 wevo::record::Usage(program).c_str());
-    return 2;
+    // --help on standard output; a fault, and the usage after it, on standard error.
+    wevo::entry::CommandLine line;
+    line.action = parsed.help ? wevo::entry::CommandLine::Action::kHelp
+                              : wevo::entry::CommandLine::Action::kError;
+    line.error = parsed.error;
+    return wevo::entry::ReportCommandLine(
+        line, program, {.usage = wevo::record::Usage(program), .usage_after_bad_value = true});
   }
   const wevo::record::Options& options = *parsed.options;
   const auto start = std::chrono::steady_clock::now();

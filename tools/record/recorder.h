@@ -35,7 +35,8 @@ struct ParseResult {
   std::string error;               // otherwise: what is wrong with it
 };
 
-// Parses the arguments after the program's name.
+// Parses the arguments after the program's name, with the parser of every program on the
+// class library (entry/command_line.h).
 ParseResult ParseArguments(std::span<const char* const> args);
 std::string Usage(const std::string& program);
 
