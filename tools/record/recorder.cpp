@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -42,7 +41,7 @@ std::string Usage(const std::string& program) {
          " --scene free|against --output FILE [--time SECONDS] [--window]"
          " [--frames FIRST:LAST] [--zoom N]\n"
          "  --scene free|against  the scene: Free Move or Against Move\n"
-         "  --output FILE         the animated GIF to write\n"
+         "  --output FILE         the animated GIF to write (- for standard output)\n"
          "  --time SECONDS        the calendar time that seeds Free Move (default: now)\n"
          "  --window              the whole window with its menu bar (default: the client area)\n"
          "  --frames FIRST:LAST   the scene's frames to write, 0 to 1999 (default 0:1999)\n"
@@ -225,14 +224,13 @@ Result Record(const Options& options) {
   } else if (!writer->Finish()) {
     result.error = writer->error();
   }
-  if (!result.error.empty()) return result;  // the writer removes its temporary file
+  if (!result.error.empty()) return result;  // the writer leaves a regular file as it was
 
   result.frames = writer->Frames();
   result.width = writer->Width();
   result.height = writer->Height();
   result.approximated = writer->ApproximatedPixels();
-  std::error_code ec;
-  result.bytes = std::filesystem::file_size(options.output, ec);
+  result.bytes = writer->Bytes();
   result.ok = true;
   return result;
 }
