@@ -53,7 +53,6 @@ void InstallHandlers() {
 // The slot that now holds `path`, or -1 when every slot is taken (the file is then only
 // removed on the ordinary paths).
 int Register(const char* path) {
-  std::call_once(g_handlers_installed, InstallHandlers);
   for (std::size_t i = 0; i < g_temps.size(); ++i) {
     const char* expected = nullptr;
     if (g_temps[i].compare_exchange_strong(expected, path, std::memory_order_acq_rel)) {
@@ -187,17 +186,34 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name, std::strin
   // its name is cut short enough to be a valid one whatever the target's length.
   const std::string folder = FolderOf(target);
   std::string temp = folder + target.substr(folder.size(), 200) + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
+  std::unique_ptr<OutputFile> file(new OutputFile(name, -1, true, std::move(target), {}));
   // mkstemp makes the file private: a new file gets the usual mode, a replaced one keeps its own.
-  if (::fchmod(fd, exists ? (st.st_mode & 07777) : NewFileMode()) != 0) {
-    const int saved = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(std::strerror(saved));
+  if (!file->CreateTemp(std::move(temp), exists ? (st.st_mode & 07777) : NewFileMode())) {
+    *error = file->error();
+    return nullptr;
   }
-  return std::unique_ptr<OutputFile>(
-      new OutputFile(name, fd, true, std::move(target), std::move(temp)));
+  return file;
+}
+
+bool OutputFile::CreateTemp(std::string pattern, unsigned mode) {
+  // From its creation on, the ending signals find the file in the list.
+  std::call_once(g_handlers_installed, InstallHandlers);
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : kEndingSignals) sigaddset(&ending, signal);
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &ending, &old);
+  temp_ = std::move(pattern);
+  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+  const int saved = errno;
+  if (fd_ >= 0) slot_ = Register(temp_.c_str());
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (fd_ < 0) {
+    temp_.clear();
+    return Fail(saved);
+  }
+  if (::fchmod(fd_, mode) != 0) return Fail(errno);
+  return true;
 }
 
 OutputFile::OutputFile(std::string name, int fd, bool owns_fd, std::string target, std::string temp)
@@ -207,14 +223,13 @@ OutputFile::OutputFile(std::string name, int fd, bool owns_fd, std::string targe
       target_(std::move(target)),
       temp_(std::move(temp)) {
   buffer_.reserve(kBufferSize);
-  if (!temp_.empty()) slot_ = Register(temp_.c_str());
 }
 
 OutputFile::~OutputFile() {
   if (owns_fd_ && fd_ >= 0) ::close(fd_);
   if (!temp_.empty()) {
-    Unregister(slot_);
     ::unlink(temp_.c_str());
+    Unregister(slot_);
   }
 }
 
@@ -228,8 +243,8 @@ bool OutputFile::Fail(const std::string& reason) {
   if (owns_fd_ && fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_.empty()) {
-    Unregister(slot_);
     ::unlink(temp_.c_str());
+    Unregister(slot_);
     temp_.clear();
   }
   return false;

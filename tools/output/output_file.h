@@ -52,6 +52,8 @@ class OutputFile {
 
  private:
   OutputFile(std::string name, int fd, bool owns_fd, std::string target, std::string temp);
+  // Makes the temporary file from a mkstemp pattern, with `mode`.
+  bool CreateTemp(std::string pattern, unsigned mode);
   bool Flush();
   bool Fail(int error_number);
   bool Fail(const std::string& reason);
