@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <utility>
 
 namespace wevo::tools {
@@ -97,6 +99,14 @@ ssize_t WriteHeld(int fd, const std::byte* data, std::size_t size) {
   return n;
 }
 
+// Six letters for a temporary file's name: O_EXCL keeps the name safe, these keep a clash rare.
+std::string Letters() {
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::string letters;
+  for (int i = 0; i < 6; ++i) letters += "0123456789abcdefghijklmnopqrstuvwxyz"[generator() % 36];
+  return letters;
+}
+
 std::string Shown(const std::string& name) { return name == "-" ? "standard output" : name; }
 
 std::string Problem(const std::string& name, const std::string& reason) {
@@ -121,12 +131,6 @@ bool ReadLink(const std::string& path, std::string* target) {
     }
     buffer.resize(buffer.size() * 2);
   }
-}
-
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -185,17 +189,18 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& name, std::strin
   // The temporary file lies in the target's folder, so that the rename cannot cross devices;
   // its name is cut short enough to be a valid one whatever the target's length.
   const std::string folder = FolderOf(target);
-  std::string temp = folder + target.substr(folder.size(), 200) + ".XXXXXX";
+  std::string stem = folder + target.substr(folder.size(), 200) + ".";
   std::unique_ptr<OutputFile> file(new OutputFile(name, -1, true, std::move(target), {}));
-  // mkstemp makes the file private: a new file gets the usual mode, a replaced one keeps its own.
-  if (!file->CreateTemp(std::move(temp), exists ? (st.st_mode & 07777) : NewFileMode())) {
+  const std::optional<unsigned> mode =
+      exists ? std::optional<unsigned>(st.st_mode & 07777) : std::nullopt;
+  if (!file->CreateTemp(std::move(stem), mode)) {
     *error = file->error();
     return nullptr;
   }
   return file;
 }
 
-bool OutputFile::CreateTemp(std::string pattern, unsigned mode) {
+bool OutputFile::CreateTemp(std::string stem, std::optional<unsigned> mode) {
   // From its creation on, the ending signals find the file in the list.
   std::call_once(g_handlers_installed, InstallHandlers);
   sigset_t ending;
@@ -203,16 +208,22 @@ bool OutputFile::CreateTemp(std::string pattern, unsigned mode) {
   for (int signal : kEndingSignals) sigaddset(&ending, signal);
   sigset_t old;
   pthread_sigmask(SIG_BLOCK, &ending, &old);
-  temp_ = std::move(pattern);
-  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-  const int saved = errno;
+  // A new file gets the mode that the umask leaves (as any new file); one that replaces a file
+  // is made no more open than that file and then given its mode.
+  const mode_t create_mode = mode ? (*mode & 0666) : 0666;
+  int saved = EEXIST;
+  for (int attempt = 0; attempt < 100 && fd_ < 0 && saved == EEXIST; ++attempt) {
+    temp_ = stem + Letters();
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
+    saved = errno;
+  }
   if (fd_ >= 0) slot_ = Register(temp_.c_str());
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (fd_ < 0) {
     temp_.clear();
     return Fail(saved);
   }
-  if (::fchmod(fd_, mode) != 0) return Fail(errno);
+  if (mode && ::fchmod(fd_, *mode) != 0) return Fail(errno);
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,8 +53,8 @@ class OutputFile {
 
  private:
   OutputFile(std::string name, int fd, bool owns_fd, std::string target, std::string temp);
-  // Makes the temporary file from a mkstemp pattern, with `mode`.
-  bool CreateTemp(std::string pattern, unsigned mode);
+  // Makes the temporary file, `stem` and six letters; `mode`: the mode of the file it replaces.
+  bool CreateTemp(std::string stem, std::optional<unsigned> mode);
   bool Flush();
   bool Fail(int error_number);
   bool Fail(const std::string& reason);
