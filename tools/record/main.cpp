@@ -22,11 +22,13 @@ int main(int argc, char** argv) {
         line, program, {.usage = wevo::record::Usage(program), .usage_after_bad_value = true});
   }
   const wevo::record::Options& options = *parsed.options;
+  // With the picture on standard output, what the recorder says goes to standard error.
+  std::FILE* report = options.output == "-" ? stderr : stdout;
   const auto start = std::chrono::steady_clock::now();
   const wevo::record::Result result = wevo::record::Record(options);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("seed (--time): %lld\n", static_cast<long long>(result.seed));
+  std::fprintf(report, "seed (--time): %lld\n", static_cast<long long>(result.seed));
   if (!result.ok) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), result.error.c_str());
     return 1;
@@ -36,8 +38,8 @@ int main(int argc, char** argv) {
                  "%s: %llu pixels had no entry of their own and show their nearest colour\n",
                  program.c_str(), static_cast<unsigned long long>(result.approximated));
   }
-  std::printf("%s: %d frames %d x %d (%d:%d), %ju bytes, %.2f s\n", options.output.c_str(),
-              result.frames, result.width, result.height, options.first, options.last, result.bytes,
-              seconds);
+  std::fprintf(report, "%s: %d frames %d x %d (%d:%d), %ju bytes, %.2f s\n", options.output.c_str(),
+               result.frames, result.width, result.height, options.first, options.last,
+               result.bytes, seconds);
   return 0;
 }

@@ -45,7 +45,7 @@ std::vector<entry::Option> OptionTable(Options& options, bool& have_scene) {
        }},
       {.name = "output",
        .value_name = "FILE",
-       .help = "the animated GIF to write",
+       .help = "the animated GIF to write (- for standard output)",
        .take = [&](std::string_view value) -> std::string {
          if (value.empty()) return "--output needs a file name";
          options.output = std::string(value);

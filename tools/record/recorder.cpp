@@ -1,7 +1,6 @@
 #include "recorder.h"
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -115,14 +114,13 @@ Result Record(const Options& options) {
   } else if (!writer->Finish()) {
     result.error = writer->error();
   }
-  if (!result.error.empty()) return result;  // the writer removes its temporary file
+  if (!result.error.empty()) return result;  // the writer leaves a regular file as it was
 
   result.frames = writer->Frames();
   result.width = writer->Width();
   result.height = writer->Height();
   result.approximated = writer->ApproximatedPixels();
-  std::error_code ec;
-  result.bytes = std::filesystem::file_size(options.output, ec);
+  result.bytes = writer->Bytes();
   result.ok = true;
   return result;
 }

@@ -45,14 +45,15 @@ struct Result {
   std::string error;               // when not ok
   std::time_t seed = 0;            // the calendar time the program saw
   int frames = 0;                  // frames written
-  std::uintmax_t bytes = 0;        // the file's size
+  std::uintmax_t bytes = 0;        // the bytes written
   std::uint64_t approximated = 0;  // pixels stored in their nearest colour
   int width = 0;                   // the frames' size
   int height = 0;
 };
 
-// Runs the program and writes the file. On failure no file is left at options.output (an
-// existing one is left as it was).
+// Runs the program and writes the file (see tools::OutputFile for what each kind of name
+// gets). On failure a regular file at options.output is left as it was, and none is made; a
+// FIFO or device keeps what reached it.
 Result Record(const Options& options);
 
 }  // namespace wevo::record
