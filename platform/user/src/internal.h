@@ -36,23 +36,6 @@ void SetMenuBarPainter(MenuBarPainter painter);
 // then left for the caller's loop. One loop at a time: a request during a loop is ignored.
 void TrackMenuBar(HWND hWnd, UINT command, LPARAM lParam);
 
-// The menus' font is found through Fontconfig, whose start-up takes a while. PrefetchMenuFont
-// first asks the user's record of the last answer (text::FontRecord); without one it starts
-// the lookup in a child process (text::FontSearch), so that it overlaps the display's start-up
-// while this process keeps its one thread. The first menu drawn then takes the recorded font or
-// the one the child found (or looks again itself, and raises what that raises, when the child
-// had no answer). Without it, the lookup runs at the first menu drawn and nothing is recorded.
-// Call it from the program's entry, before the display opens; calling it again does nothing.
-// SettleMenuFont ends a lookup whose result was never taken: a program that ends without having
-// drawn a menu calls it before it returns from main, so that no child outlives it.
-// UpdateMenuFontRecord brings the record up to date once the menus have their font: it keeps
-// the font just found, or, when the record gave it, looks again in a process of its own
-// (text::RefreshFontRecord). Waits for input call it, so that it runs once the program has
-// shown itself and has nothing else to do; it does something once.
-void PrefetchMenuFont();
-void SettleMenuFont();
-void UpdateMenuFontRecord();
-
 // A DC on the native content (origin at its top-left, no clipping but the surface's).
 HDC GetContentDC(HWND hWnd);
 
