@@ -23,8 +23,12 @@ int main(int argc, char** argv) {
   clock_gettime(CLOCK_MONOTONIC, &now);
   const std::uint64_t ns =
       static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
-  std::fprintf(trace, "exec %" PRIu64 " 0\n", ns);
-  std::fclose(trace);
+  // A stamp that did not reach the file would leave the start-up unmeasured, not the run failed.
+  const bool written = std::fprintf(trace, "exec %" PRIu64 " 0\n", ns) > 0;
+  if (std::fclose(trace) != 0 || !written) {
+    std::fprintf(stderr, "exec_stamp: cannot write %s: %s\n", argv[1], std::strerror(errno));
+    return 1;
+  }
   execv(argv[2], argv + 2);
   std::fprintf(stderr, "exec_stamp: %s: %s\n", argv[2], std::strerror(errno));
   return 127;

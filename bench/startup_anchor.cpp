@@ -8,9 +8,11 @@
 // window to be closed, or for a signal.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -53,9 +55,16 @@ int main(int, char**) {
   }
   const std::uint64_t end = NowNs();
   if (const char* path = std::getenv("WEVO_TRACE"); path != nullptr && *path != '\0') {
-    if (std::FILE* trace = std::fopen(path, "a")) {
-      std::fprintf(trace, "present %" PRIu64 " %" PRIu64 "\n", start, end - start);
-      std::fclose(trace);
+    // Without its line the start-up goes unmeasured: say so, rather than wait to be closed.
+    std::FILE* trace = std::fopen(path, "a");
+    const bool written =
+        trace != nullptr &&
+        std::fprintf(trace, "present %" PRIu64 " %" PRIu64 "\n", start, end - start) > 0;
+    if ((trace != nullptr && std::fclose(trace) != 0) || !written) {
+      std::fprintf(stderr, "startup_anchor: cannot write %s: %s\n", path, std::strerror(errno));
+      SDL_DestroyWindow(window);
+      SDL_Quit();
+      return 1;
     }
   }
   SDL_Event event;

@@ -4,7 +4,8 @@
 
 # Clang, unlike GCC, warns where the class library's CFrameWnd::Create hides CWnd::Create and
 # where the program's classes override without saying so, as the framework's idiom has it.
-foreach(target wevo_framework wevo_framework_main wevo_imaging wevo_sprites wevo_app wevo)
+foreach(target wevo_framework wevo_entry wevo_framework_main wevo_imaging wevo_sprites wevo_app
+               wevo)
   target_compile_options(${target} PRIVATE -Wno-overloaded-virtual
                          -Wno-inconsistent-missing-override)
 endforeach()

@@ -13,7 +13,7 @@
 #include "framework/run.h"
 #include "gdi/surface.h"
 #include "resource.h"
-#include "user/internal.h"
+#include "user/testing.h"
 
 namespace {
 

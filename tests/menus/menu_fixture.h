@@ -16,7 +16,7 @@
 #include "framework.h"
 #include "framework/run.h"
 #include "gdi/surface.h"
-#include "user/internal.h"
+#include "user/testing.h"
 
 namespace menus_test {
 

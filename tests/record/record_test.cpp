@@ -1,32 +1,43 @@
 // wevo-record: its files decoded with giflib and composed as a viewer composes them, frame by
 // frame against what the window presented in an independent run at the same calendar time;
 // its options, and its failures.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gif_writer.h"
 #include "recorder.h"
 #include "resource.h"
 #include "scene_fixture.h"
-#include "user/internal.h"
+#include "user/testing.h"
 
 namespace wevo::record {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using display::HeadlessDisplay;
 using display::HeadlessWindowState;
 using scenes::test::kCalendarTime;
@@ -420,6 +431,244 @@ TEST_F(RecordTest, UnwritableOutputFailsClearlyAndLeavesNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
       << "only the file made here is left";
+}
+
+// ---- The output file, run by run of the tool --------------------------------------------
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ToolRun {
+  int status = -1;  // the exit status; 128 + the signal when a signal ended it
+  std::string err;  // what it wrote on standard error
+};
+
+// Runs the recorder on frame 0 of Free Move at the tests' calendar time, writing `output`.
+// Its standard output goes to `out_fd` (or nowhere); `size_limit` sets RLIMIT_FSIZE.
+// `started` runs once the process has started, with its id.
+ToolRun RecordFrame(const std::string& output, int out_fd = -1,
+                    std::optional<rlim_t> size_limit = std::nullopt,
+                    const std::string& frames = "0:0",
+                    const std::function<void(pid_t)>& started = nullptr) {
+  int err_pipe[2];
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return {};
+  const std::string time = std::to_string(kCalendarTime);
+  const char* argv[] = {WEVO_RECORD_EXE, "--scene",    "free",     "--frames",     frames.c_str(),
+                        "--time",        time.c_str(), "--output", output.c_str(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(out_fd >= 0 ? out_fd : null, STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    if (size_limit) {
+      const rlimit limit{*size_limit, *size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::execv(argv[0], const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  ::close(err_pipe[1]);
+  if (started) started(pid);
+  ToolRun run;
+  run.err = ReadAll(err_pipe[0]);
+  ::close(err_pipe[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// A folder written as a line of entries: "name=text" a file, "name->target" a symbolic link,
+// "name|" a FIFO, "name/" a folder. A file that holds the recorded picture reads "name=GIF".
+class RecordOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("wevo-record-output-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Make(const std::string& entries) {
+    std::istringstream in(entries);
+    for (std::string e; in >> e;) {
+      if (const std::size_t arrow = e.find("->"); arrow != std::string::npos) {
+        fs::create_symlink(e.substr(arrow + 2), dir_ / e.substr(0, arrow));
+      } else if (const std::size_t eq = e.find('='); eq != std::string::npos) {
+        std::ofstream(dir_ / e.substr(0, eq)) << e.substr(eq + 1);
+      } else if (e.ends_with('|')) {
+        ASSERT_EQ(::mkfifo((dir_ / e.substr(0, e.size() - 1)).c_str(), 0600), 0);
+      } else if (e.ends_with('/')) {
+        fs::create_directory(dir_ / e.substr(0, e.size() - 1));
+      }
+    }
+  }
+
+  std::string Describe(const std::string& picture) const {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      const fs::file_status st = entry.symlink_status();
+      if (fs::is_symlink(st)) {
+        entries.insert(name + "->" + fs::read_symlink(entry.path()).string());
+      } else if (fs::is_fifo(st)) {
+        entries.insert(name + "|");
+      } else if (fs::is_directory(st)) {
+        entries.insert(name + "/");
+      } else {
+        const std::string text = ReadFile(entry.path());
+        entries.insert(name + "=" + (text == picture ? "GIF" : text));
+      }
+    }
+    std::string line;
+    for (const std::string& e : entries) line += (line.empty() ? "" : " ") + e;
+    return line;
+  }
+
+  fs::path dir_;
+};
+
+// Each kind of --output: the status, the one line that names the file and the reason, and
+// what is left on disk. A regular file is replaced whole or left as it was; a link is followed
+// and stays; a FIFO, a device and standard output are written through and stay what they are.
+TEST_F(RecordOutputTest, EachKindOfTargetIsWrittenOrRefusedAndLeftAsItShouldBe) {
+  ASSERT_EQ(RecordFrame((dir_ / "reference").string()).status, 0);
+  const std::string picture = ReadFile(dir_ / "reference");
+  ASSERT_EQ(picture.substr(0, 6), "GIF89a");
+
+  // Who reads the picture while the tool runs: nobody, its standard output's pipe (or that
+  // pipe with its reading end closed), or a reader of the FIFO "fifo".
+  enum class Reader { kNone, kPipe, kClosedPipe, kFifo };
+  struct Target {
+    const char* name;
+    const char* before;  // the folder's entries first
+    const char* output;  // --output: a name in the folder, -, or @null or @full (the devices)
+    int status = 0;
+    const char* error = "";  // after "cannot write " when the status is 1; names in the folder
+    const char* after = "";  // the folder's entries afterwards
+    Reader reader = Reader::kNone;
+    std::optional<rlim_t> size_limit = std::nullopt;
+  };
+  const Target targets[] = {
+      {.name = "regular", .before = "a.gif=old", .output = "a.gif", .after = "a.gif=GIF"},
+      {.name = "new", .before = "", .output = "a.gif", .after = "a.gif=GIF"},
+      {.name = "symlink", .before = "a.gif=old link->a.gif", .output = "link",
+       .after = "a.gif=GIF link->a.gif"},
+      {.name = "symlink to a new file", .before = "link->a.gif", .output = "link",
+       .after = "a.gif=GIF link->a.gif"},
+      {.name = "FIFO with a reader", .before = "fifo|", .output = "fifo", .after = "fifo|",
+       .reader = Reader::kFifo},
+      {.name = "/dev/null", .before = "", .output = "@null"},
+      {.name = "- into a pipe", .before = "", .output = "-", .reader = Reader::kPipe},
+      {.name = "- into a closed pipe", .before = "", .output = "-", .status = 1,
+       .error = "standard output: Broken pipe", .reader = Reader::kClosedPipe},
+      {.name = "/dev/full", .before = "", .output = "@full", .status = 1,
+       .error = "@full: No space left on device"},
+      {.name = "a directory", .before = "sub/", .output = "sub", .status = 1,
+       .error = "sub: Is a directory", .after = "sub/"},
+      {.name = "a missing directory", .before = "", .output = "missing/a.gif", .status = 1,
+       .error = "missing/a.gif: No such file or directory"},
+      {.name = "a file as a directory", .before = "a.gif=old", .output = "a.gif/b.gif",
+       .status = 1, .error = "a.gif/b.gif: Not a directory", .after = "a.gif=old"},
+      {.name = "regular, over the size limit", .before = "a.gif=old", .output = "a.gif",
+       .status = 1, .error = "a.gif: File too large", .after = "a.gif=old", .size_limit = 1000},
+  };
+  for (const Target& t : targets) {
+    SCOPED_TRACE(t.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Make(t.before);
+    // The devices: nodes of their own in the folder where the system lets us make them, so
+    // that a tool that replaced what it should write through cannot replace the system's.
+    std::map<std::string, std::string> devices;
+    for (const auto& [name, minor] : {std::pair{"null", 3u}, std::pair{"full", 7u}}) {
+      const fs::path node = dir_ / name;
+      devices["@"s + name] = ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0
+                                 ? node.string()
+                                 : "/dev/"s + name;
+    }
+    auto in_folder = [&](const std::string& text) {
+      const std::string first = text.substr(0, text.find(':'));
+      if (devices.contains(first)) return devices[first] + text.substr(first.size());
+      return text.starts_with("standard") || text == "-" ? text : dir_.string() + "/" + text;
+    };
+    std::string got;
+    std::thread reader;
+    std::atomic<bool> read = false;
+    int pipe_ends[2] = {-1, -1};
+    if (t.reader == Reader::kPipe || t.reader == Reader::kClosedPipe) {
+      ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+    }
+    if (t.reader == Reader::kClosedPipe) ::close(pipe_ends[0]);
+    if (t.reader == Reader::kPipe) {
+      reader = std::thread([&, fd = pipe_ends[0]] {
+        got = ReadAll(fd);
+        ::close(fd);
+      });
+    }
+    // The FIFO's inode, to let its reader go should the tool never open it (or replace it).
+    const int fifo = t.reader == Reader::kFifo ? ::open((dir_ / "fifo").c_str(), O_PATH) : -1;
+    if (fifo >= 0) {
+      reader = std::thread([&] {
+        const int fd = ::open((dir_ / "fifo").c_str(), O_RDONLY | O_CLOEXEC);
+        got = ReadAll(fd);
+        ::close(fd);
+        read = true;
+      });
+    }
+    const ToolRun run = RecordFrame(in_folder(t.output), pipe_ends[1], t.size_limit);
+    if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
+    const std::string inode = "/proc/self/fd/" + std::to_string(fifo);
+    while (fifo >= 0 && !read) {
+      if (const int w = ::open(inode.c_str(), O_WRONLY | O_NONBLOCK); w >= 0) ::close(w);
+      std::this_thread::yield();
+    }
+    if (fifo >= 0) ::close(fifo);
+    if (reader.joinable()) reader.join();
+
+    EXPECT_EQ(run.status, t.status) << run.err;
+    if (t.status != 0) {
+      EXPECT_NE(run.err.find(": cannot write " + in_folder(t.error) + "\n"), std::string::npos)
+          << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), t.output == "-"s ? 2 : 1)
+          << "the error's line (and the seed's, kept off standard output)\n"
+          << run.err;
+    }
+    for (const auto& [name, path] : devices) {
+      struct stat st {};
+      EXPECT_TRUE(::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) << path;
+      if (path.starts_with(dir_.string())) fs::remove(path);
+    }
+    EXPECT_EQ(Describe(picture), t.after) << "no temporary file, nothing replaced";
+    if (t.reader == Reader::kPipe || t.reader == Reader::kFifo) {
+      EXPECT_TRUE(got == picture) << got.size() << " bytes read, not the picture";
+    }
+  }
+}
+
+// Ended by a signal half-way, the tool leaves no temporary file beside its output.
+TEST_F(RecordOutputTest, ASignalRemovesTheTemporaryFile) {
+  const fs::path output = dir_ / "a.gif";
+  const ToolRun run = RecordFrame(output.string(), -1, std::nullopt, "0:1999", [&](pid_t pid) {
+    // The temporary file is there before the program starts; the whole scene takes far longer.
+    while (fs::is_empty(dir_)) std::this_thread::yield();
+    ::kill(pid, SIGTERM);
+  });
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  EXPECT_EQ(Describe(""), "");
 }
 
 TEST(RecordColourMap, RepeatedEntriesAreFreeForColoursOfOurOwn) {

@@ -8,7 +8,7 @@
 
 #include "framework.h"
 #include "gdi/surface.h"
-#include "user/internal.h"
+#include "user/testing.h"
 
 namespace wevo::reliability {
 

@@ -14,7 +14,7 @@
 #include "gdi/testing.h"
 #include "reliability.h"
 #include "scene_fixture.h"
-#include "user/internal.h"
+#include "user/testing.h"
 
 namespace wevo::scenes::test {
 namespace {

@@ -5,7 +5,7 @@
 #include "framework/run.h"
 #include "gdi/surface.h"
 #include "gdi/testing.h"
-#include "user/internal.h"
+#include "user/testing.h"
 
 namespace wevo::scenes::test {
 

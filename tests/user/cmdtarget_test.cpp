@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "framework.h"
-#include "user/internal.h"
+#include "user/testing.h"
 
 namespace {
 

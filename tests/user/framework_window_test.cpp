@@ -7,7 +7,7 @@
 #include "framework/run.h"
 #include "gdi/surface.h"
 #include "test_resources.h"
-#include "user/internal.h"
+#include "user/testing.h"
 
 namespace {
 

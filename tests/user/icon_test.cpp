@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "test_resources.h"
-#include "user/internal.h"
+#include "user/testing.h"
 #include "user/user.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "user/internal.h"
+#include "user/testing.h"
 #include "user/user.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // System metrics and window-rectangle arithmetic agree with each other.
 #include <gtest/gtest.h>
 
-#include "user/internal.h"
+#include "user/testing.h"
 #include "user/user.h"
 
 namespace {

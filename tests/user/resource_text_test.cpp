@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "user/internal.h"
+#include "user/testing.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "framework.h"
 #include "framework/run.h"
 #include "gdi/surface.h"
-#include "user/internal.h"
+#include "user/testing.h"
 
 namespace {
 

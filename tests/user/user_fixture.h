@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/headless.h"
-#include "user/internal.h"
+#include "user/testing.h"
 #include "user/user.h"
 
 namespace wevo::user::testing {

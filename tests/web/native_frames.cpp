@@ -22,7 +22,7 @@
 #include "display/headless.h"
 #include "framework/run.h"
 #include "kernel/kernel.h"
-#include "user/internal.h"
+#include "user/testing.h"
 
 namespace {
 

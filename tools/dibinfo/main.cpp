@@ -4,17 +4,21 @@
 // the path, TRUE or FALSE, and after TRUE the width, the height, the colour count and the
 // number of palette entries. A file error raised by the load prints FALSE, and its reason
 // on standard error. --dump DIR writes each loaded image's pixel block, height × stride
-// bytes as stored, to DIR/<file name>.bits.
+// bytes as stored, to DIR/<file name>.bits, whole or not at all (tools::WriteFile); two files
+// of the same name would share a dump, so the second is not dumped and counts as a failure.
 //
 // Exit status: 0 when every file loaded, 1 when some did not, 2 for a usage error.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "DibBitmap.h"
+#include "output_file.h"
 
 namespace {
 
@@ -23,17 +27,22 @@ int Usage() {
   return 2;
 }
 
-bool Dump(const CDibBitmap& image, const std::filesystem::path& dir, const std::string& path) {
+bool Dump(const CDibBitmap& image, const std::filesystem::path& dir, const std::string& path,
+          std::set<std::filesystem::path>* dumped) {
   const auto& h = image.m_pInfo->bmiHeader;
   const std::size_t stride =
       (static_cast<std::size_t>(h.biBitCount) * static_cast<std::size_t>(h.biWidth) + 31) / 32 * 4;
   const std::size_t size = stride * static_cast<std::size_t>(h.biHeight);
   const auto out_path = dir / (std::filesystem::path(path).filename().string() + ".bits");
-  std::ofstream out(out_path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(image.m_pBits), static_cast<std::streamsize>(size));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "dibinfo: cannot write %s\n", out_path.c_str());
+  if (!dumped->insert(out_path).second) {
+    std::fprintf(stderr, "dibinfo: cannot write %s: it holds the dump of an earlier file\n",
+                 out_path.c_str());
+    return false;
+  }
+  const std::span bits(reinterpret_cast<const std::byte*>(image.m_pBits), size);
+  std::string error;
+  if (!wevo::tools::WriteFile(out_path, bits, &error)) {
+    std::fprintf(stderr, "dibinfo: %s\n", error.c_str());
     return false;
   }
   return true;
@@ -64,6 +73,7 @@ int main(int argc, char** argv) {
   }
 
   bool all_loaded = true;
+  std::set<std::filesystem::path> dumped;
   for (const std::string& path : files) {
     CDibBitmap image;
     BOOL loaded = FALSE;
@@ -82,7 +92,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\tTRUE\t%d\t%d\t%d\t%d\n", path.c_str(), image.m_nWidth, image.m_nHeight,
                 image.m_nColors, image.m_palette.GetEntryCount());
-    if (!dump_dir.empty() && !Dump(image, dump_dir, path)) all_loaded = false;
+    if (!dump_dir.empty() && !Dump(image, dump_dir, path, &dumped)) all_loaded = false;
   }
   return all_loaded ? 0 : 1;
 }

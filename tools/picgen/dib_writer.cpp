@@ -1,7 +1,8 @@
 #include "dib_writer.h"
 
-#include <fstream>
 #include <stdexcept>
+
+#include "output_file.h"
 
 namespace wevo::picgen {
 namespace {
@@ -143,13 +144,9 @@ std::vector<uint8_t> EncodeIco(std::span<const IconImage> images) {
   return std::move(out.bytes());
 }
 
-bool WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  return static_cast<bool>(file);
+bool WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+               std::string* error) {
+  return tools::WriteFile(path, std::as_bytes(bytes), error);
 }
 
 }  // namespace wevo::picgen

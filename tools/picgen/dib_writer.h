@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "image.h"
@@ -33,8 +34,10 @@ struct IconImage {
 // The bytes of a .ico file holding the images in the given order.
 std::vector<uint8_t> EncodeIco(std::span<const IconImage> images);
 
-// Writes bytes to path; false when the file cannot be written.
-bool WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+// Writes bytes to path, whole or not at all (tools::WriteFile); false, with `error` naming the
+// file and the reason, when it cannot be written.
+bool WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+               std::string* error);
 
 }  // namespace wevo::picgen
 

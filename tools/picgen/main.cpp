@@ -77,9 +77,8 @@ void CheckIndices(const std::string& name, const Image8& img, const std::set<int
 }
 
 void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  if (!WriteFile(path, bytes)) {
-    throw std::runtime_error("cannot write " + path.string());
-  }
+  std::string error;
+  if (!WriteFile(path, bytes, &error)) throw std::runtime_error(error);
 }
 
 void Generate(const std::filesystem::path& out) {

@@ -1,13 +1,8 @@
 #include "gif_writer.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -86,6 +81,12 @@ std::string GifError(int code) {
   return text != nullptr ? text : "giflib error " + std::to_string(code);
 }
 
+// giflib's output: the bytes go to the OutputFile; a short count tells giflib that it failed.
+int PutBytes(GifFileType* gif, const GifByteType* bytes, int size) {
+  auto* output = static_cast<tools::OutputFile*>(gif->UserData);
+  return size > 0 && output->Write(bytes, static_cast<std::size_t>(size)) ? size : 0;
+}
+
 const std::uint32_t* Row(const display::PixelView& view, int y) {
   return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const char*>(view.pixels) +
                                                 y * view.stride_bytes);
@@ -94,31 +95,20 @@ const std::uint32_t* Row(const display::PixelView& view, int y) {
 }  // namespace
 
 std::unique_ptr<GifWriter> GifWriter::Create(const std::string& path, std::string* error) {
-  // The temporary file lies in the same folder, so that the rename cannot cross devices.
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  // mkstemp makes the file private; the result is an ordinary file under the umask.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  std::unique_ptr<tools::OutputFile> output = tools::OutputFile::Open(path, error);
+  if (output == nullptr) return nullptr;
   int gif_error = 0;
-  GifFileType* gif = EGifOpenFileHandle(fd, &gif_error);
+  GifFileType* gif = EGifOpen(output.get(), PutBytes, &gif_error);
   if (gif == nullptr) {
-    ::close(fd);
-    ::unlink(temp.c_str());
     *error = "cannot write " + path + ": " + GifError(gif_error);
     return nullptr;
   }
-  return std::unique_ptr<GifWriter>(new GifWriter(path, std::move(temp), gif));
+  return std::unique_ptr<GifWriter>(new GifWriter(path, std::move(output), gif));
 }
 
-GifWriter::GifWriter(std::string path, std::string temp, GifFileType* gif)
+GifWriter::GifWriter(std::string path, std::unique_ptr<tools::OutputFile> output, GifFileType* gif)
     : path_(std::move(path)),
-      temp_(std::move(temp)),
+      output_(std::move(output)),
       gif_(gif),
       map_(std::span<const std::uint32_t>()) {}
 
@@ -139,15 +129,20 @@ bool GifWriter::Start(int width, int height, std::span<const std::uint32_t> tabl
 }
 
 GifWriter::~GifWriter() {
+  // Closing writes the trailer into the buffer; without Finish the output drops it.
   if (gif_ != nullptr) {
     int ignored = 0;
     EGifCloseFile(gif_, &ignored);
   }
-  if (!finished_) ::unlink(temp_.c_str());
 }
 
 bool GifWriter::Fail(const std::string& what, int gif_error) {
   failed_ = true;
+  // A failed write has its own reason (a full disk, a closed pipe), better than giflib's.
+  if (!output_->error().empty()) {
+    error_ = output_->error();
+    return false;
+  }
   error_ = "cannot write " + path_ + ": " + what;
   if (gif_error != 0) error_ += ": " + GifError(gif_error);
   return false;
@@ -276,9 +271,7 @@ bool GifWriter::Finish() {
   int gif_error = 0;
   GifFileType* gif = std::exchange(gif_, nullptr);
   if (EGifCloseFile(gif, &gif_error) == GIF_ERROR) return Fail("closing", gif_error);
-  if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-    return Fail(std::strerror(errno), 0);
-  }
+  if (!output_->Commit()) return Fail("closing", 0);
   finished_ = true;
   return true;
 }

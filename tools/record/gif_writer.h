@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "output_file.h"
 
 struct GifFileType;
 
@@ -50,9 +51,9 @@ class ColourMap {
 
 class GifWriter {
  public:
-  // Creates a temporary file beside `path`; the file appears as `path` only when Finish
-  // succeeds, and the destructor removes it otherwise. Null (and `error` set) when the file
-  // cannot be created.
+  // Opens `path` as a tools::OutputFile: a regular file appears only when Finish succeeds
+  // (the destructor leaves it as it was otherwise); standard output ("-"), a FIFO or a device
+  // is written through. Null (and `error` set) when the file cannot be opened.
   static std::unique_ptr<GifWriter> Create(const std::string& path, std::string* error);
   ~GifWriter();
   GifWriter(const GifWriter&) = delete;
@@ -66,25 +67,26 @@ class GifWriter {
   // nearest (counted in ApproximatedPixels). False, with error(), when writing failed or the
   // view has the wrong size; after a failure every call fails.
   bool AddFrame(const display::PixelView& frame);
-  // Ends the file and renames it to its path. False, with error(), when that failed.
+  // Ends the file (a regular one takes its name). False, with error(), when that failed.
   bool Finish();
 
   int Frames() const { return frames_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
   std::uint64_t ApproximatedPixels() const { return approximated_; }
+  std::uintmax_t Bytes() const { return output_->Size(); }  // written so far
   const ColourMap& Map() const { return map_; }
   const std::string& error() const { return error_; }
 
  private:
-  GifWriter(std::string path, std::string temp, GifFileType* gif);
+  GifWriter(std::string path, std::unique_ptr<tools::OutputFile> output, GifFileType* gif);
   bool Fail(const std::string& what, int gif_error);
   bool WriteHeader();
   std::uint8_t IndexOf(std::uint32_t colour);
 
   std::string path_;
-  std::string temp_;
-  GifFileType* gif_;  // null once closed
+  std::unique_ptr<tools::OutputFile> output_;
+  GifFileType* gif_;  // null once closed; writes to output_
   int width_ = 0;     // 0 until Start
   int height_ = 0;
   ColourMap map_;

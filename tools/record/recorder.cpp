@@ -1,10 +1,7 @@
 #include "recorder.h"
 
-#include <charconv>
 #include <chrono>
-#include <filesystem>
 #include <memory>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -14,117 +11,9 @@
 #include "framework/run.h"
 #include "gif_writer.h"
 #include "kernel/kernel.h"
-#include "user/internal.h"
+#include "user/testing.h"
 
 namespace wevo::record {
-
-namespace {
-
-template <typename T>
-bool ParseNumber(std::string_view text, T* out) {
-  if (text.empty()) return false;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-// FIRST:LAST, both inside the scene, FIRST <= LAST.
-bool ParseFrames(std::string_view text, int* first, int* last) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos) return false;
-  return ParseNumber(text.substr(0, colon), first) && ParseNumber(text.substr(colon + 1), last) &&
-         *first >= 0 && *first <= *last && *last < kSceneFrames;
-}
-
-}  // namespace
-
-std::string Usage(const std::string& program) {
-  return "usage: " + program +
-         " --scene free|against --output FILE [--time SECONDS] [--window]"
-         " [--frames FIRST:LAST] [--zoom N]\n"
-         "  --scene free|against  the scene: Free Move or Against Move\n"
-         "  --output FILE         the animated GIF to write\n"
-         "  --time SECONDS        the calendar time that seeds Free Move (default: now)\n"
-         "  --window              the whole window with its menu bar (default: the client area)\n"
-         "  --frames FIRST:LAST   the scene's frames to write, 0 to 1999 (default 0:1999)\n"
-         "  --zoom N              each pixel as an N x N block, N from 1 to 4 (default 1)\n";
-}
-
-ParseResult ParseArguments(std::span<const char* const> args) {
-  ParseResult result;
-  Options options;
-  bool have_scene = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i] != nullptr ? args[i] : "";
-    std::string_view name = arg;
-    std::optional<std::string_view> value;
-    if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != arg.npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    }
-    auto take_value = [&]() -> std::optional<std::string_view> {
-      if (value) return value;
-      if (i + 1 < args.size() && args[i + 1] != nullptr) return std::string_view(args[++i]);
-      return std::nullopt;
-    };
-    auto fail = [&](std::string message) {
-      result.error = std::move(message);
-      return result;
-    };
-    if (name == "--help" || name == "-h") {
-      result.help = true;
-      return result;
-    }
-    if (name == "--window") {
-      if (value) return fail("--window takes no value");
-      options.window = true;
-    } else if (name == "--scene") {
-      auto v = take_value();
-      if (!v) return fail("--scene needs free or against");
-      if (*v == "free") {
-        options.scene = Scene::kFreeMove;
-      } else if (*v == "against") {
-        options.scene = Scene::kAgainstMove;
-      } else {
-        return fail("--scene: '" + std::string(*v) + "' is neither free nor against");
-      }
-      have_scene = true;
-    } else if (name == "--output") {
-      auto v = take_value();
-      if (!v || v->empty()) return fail("--output needs a file name");
-      options.output = std::string(*v);
-    } else if (name == "--time") {
-      auto v = take_value();
-      std::time_t seconds = 0;
-      if (!v || !ParseNumber(*v, &seconds) || seconds < 0) {
-        return fail("--time needs a number of seconds since 1970, 0 or more");
-      }
-      options.time = seconds;
-    } else if (name == "--frames") {
-      auto v = take_value();
-      if (!v || !ParseFrames(*v, &options.first, &options.last)) {
-        return fail("--frames needs FIRST:LAST with 0 <= FIRST <= LAST <= " +
-                    std::to_string(kSceneFrames - 1));
-      }
-    } else if (name == "--zoom") {
-      auto v = take_value();
-      long zoom = 0;
-      if (!v || !ParseNumber(*v, &zoom) || zoom < 1 || zoom > display::kMaxZoom) {
-        return fail("--zoom needs a whole number from 1 to " + std::to_string(display::kMaxZoom));
-      }
-      options.zoom = static_cast<int>(zoom);
-    } else {
-      return fail("unknown option '" + std::string(arg) + "'");
-    }
-  }
-  if (!have_scene) {
-    result.error = "--scene is missing";
-  } else if (options.output.empty()) {
-    result.error = "--output is missing";
-  } else {
-    result.options = std::move(options);
-  }
-  return result;
-}
 
 Result Record(const Options& options) {
   Result result;
@@ -225,14 +114,13 @@ Result Record(const Options& options) {
   } else if (!writer->Finish()) {
     result.error = writer->error();
   }
-  if (!result.error.empty()) return result;  // the writer removes its temporary file
+  if (!result.error.empty()) return result;  // the writer leaves a regular file as it was
 
   result.frames = writer->Frames();
   result.width = writer->Width();
   result.height = writer->Height();
   result.approximated = writer->ApproximatedPixels();
-  std::error_code ec;
-  result.bytes = std::filesystem::file_size(options.output, ec);
+  result.bytes = writer->Bytes();
   result.ok = true;
   return result;
 }

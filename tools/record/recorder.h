@@ -35,7 +35,8 @@ struct ParseResult {
   std::string error;               // otherwise: what is wrong with it
 };
 
-// Parses the arguments after the program's name.
+// Parses the arguments after the program's name, with the parser of every program on the
+// class library (entry/command_line.h).
 ParseResult ParseArguments(std::span<const char* const> args);
 std::string Usage(const std::string& program);
 
@@ -44,14 +45,15 @@ struct Result {
   std::string error;               // when not ok
   std::time_t seed = 0;            // the calendar time the program saw
   int frames = 0;                  // frames written
-  std::uintmax_t bytes = 0;        // the file's size
+  std::uintmax_t bytes = 0;        // the bytes written
   std::uint64_t approximated = 0;  // pixels stored in their nearest colour
   int width = 0;                   // the frames' size
   int height = 0;
 };
 
-// Runs the program and writes the file. On failure no file is left at options.output (an
-// existing one is left as it was).
+// Runs the program and writes the file (see tools::OutputFile for what each kind of name
+// gets). On failure a regular file at options.output is left as it was, and none is made; a
+// FIFO or device keeps what reached it.
 Result Record(const Options& options);
 
 }  // namespace wevo::record

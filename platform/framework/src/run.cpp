@@ -2,33 +2,15 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <string>
 
-#include "display/display.h"
-#include "display/headless.h"
-#include "framework/command_line.h"
 #include "framework.h"
 #include "kernel/trace.h"
-#include "user/internal.h"
+#include "user/class_library.h"
 
 namespace wevo::framework {
 namespace {
-
-std::string BaseName(const char* path) {
-  std::string s = path != nullptr ? path : "";
-  auto slash = s.find_last_of('/');
-  if (slash != std::string::npos) s.erase(0, slash + 1);
-  return s.empty() ? "wevo" : s;
-}
-
-// The application's name when it gives none: the program's internal name from its version
-// block, else its file name.
-std::string DefaultAppName(const std::string& exe_name) {
-  std::string name = user::VersionString("InternalName");
-  return name.empty() ? exe_name : name;
-}
 
 // After a failure that nobody caught: the main window (and with it the frame) goes, as it
 // would at a close.
@@ -40,32 +22,11 @@ void Abandon(CWinApp& app) {
 
 // The name that starts a line on standard error; the file name when even that cannot be had.
 std::string NameForMessages(const CWinApp& app, const std::string& exe_name) {
-  if (app.m_pszAppName != nullptr) return app.m_pszAppName;
   try {
-    return DefaultAppName(exe_name);
+    return ApplicationName(&app, exe_name);
   } catch (const std::bad_alloc&) {
     return exe_name;
   }
-}
-
-// A user who starts the program on the headless display (WEVO_DISPLAY=headless) gets a window
-// that nobody sees and input that never comes. When the program first waits for that input,
-// one line says so and every window is asked to close, so that the run ends as a close would,
-// with status 1. Only tests script the headless display; for them such a wait stays a fault.
-void EndWhenStarved(display::HeadlessDisplay& headless, const std::string& name, bool& starved) {
-  headless.SetStarvedHandler([name, &starved](display::HeadlessDisplay& d) {
-    if (starved) {
-      // The windows were asked to close and the program waits on: end it here.
-      std::fflush(stdout);
-      std::_Exit(1);
-    }
-    starved = true;
-    std::fprintf(stderr,
-                 "%s: nothing to do: the headless display shows nothing and takes no input "
-                 "(it is for tests; leave WEVO_DISPLAY unset to see the window)\n",
-                 name.c_str());
-    for (display::WindowId window : d.Windows()) d.RequestClose(window);
-  });
 }
 
 void Cleanup() {
@@ -75,6 +36,12 @@ void Cleanup() {
 }
 
 }  // namespace
+
+std::string ApplicationName(const CWinApp* app, const std::string& exe_name) {
+  if (app != nullptr && app->m_pszAppName != nullptr) return app->m_pszAppName;
+  std::string name = user::VersionString("InternalName");
+  return name.empty() ? exe_name : name;
+}
 
 void DeleteGdiTempMaps() {
   CDC::DeleteTempMap();
@@ -97,7 +64,7 @@ int RunApplication(CWinApp& app, const RunOptions& options) {
     // The names live as long as this run; the application sees them as plain strings.
     static std::string exe_name, app_name, help_path;
     exe_name = options.exe_name;
-    app_name = app.m_pszAppName != nullptr ? app.m_pszAppName : DefaultAppName(exe_name);
+    app_name = ApplicationName(&app, exe_name);
     help_path = exe_name + ".HLP";
     app.m_pszAppName = app_name.c_str();
     app.m_pszExeName = exe_name.c_str();
@@ -148,47 +115,6 @@ int RunApplication(CWinApp& app, const RunOptions& options) {
   app.m_pszExeName = nullptr;
   app.m_pszHelpFilePath = nullptr;
   return code;
-}
-
-int AfxWinMain(int argc, char** argv) {
-  // Where the program's own code begins: what comes before it is the loader's and the static
-  // objects' work.
-  if (kernel::TraceOn()) kernel::TraceSpan("main", kernel::TraceClock(), kernel::TraceClock());
-  CWinApp* app = AfxGetApp();
-  std::string exe = BaseName(argc > 0 ? argv[0] : nullptr);
-  std::string name =
-      app != nullptr && app->m_pszAppName != nullptr ? app->m_pszAppName : DefaultAppName(exe);
-  if (app == nullptr) {
-    std::fprintf(stderr, "%s: no application object\n", name.c_str());
-    return 1;
-  }
-  // The command line is read before any display opens: --help needs no window.
-  const std::size_t given = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
-  CommandLine line = ParseCommandLine({given > 0 ? argv + 1 : argv, given});
-  ReadEnvironment(line, std::getenv("WEVO_ZOOM"));
-  if (line.action != CommandLine::Action::kRun) return ReportCommandLine(line, exe, name);
-  display::OpenResult opened;
-  try {
-    TRACE_SPAN("display_open");
-    opened = display::Open(display::Backend::kAuto, {.zoom = line.zoom});
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: cannot start: out of memory\n", name.c_str());
-    return 1;
-  }
-  if (opened.display == nullptr) {
-    // The display says what failed, as "cannot open a window: <reason>".
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), opened.error.c_str());
-    return 1;
-  }
-  RunOptions options;
-  options.display = std::move(opened.display);
-  options.exe_name = exe;
-  bool starved = false;
-  if (auto* headless = dynamic_cast<display::HeadlessDisplay*>(options.display.get())) {
-    EndWhenStarved(*headless, name, starved);
-  }
-  const int code = RunApplication(*app, options);
-  return starved ? 1 : code;
 }
 
 }  // namespace wevo::framework

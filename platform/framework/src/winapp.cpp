@@ -5,7 +5,6 @@
 
 #include "framework/run.h"
 #include "gdi_error.h"
-#include "user/internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "framework/dc.h"
 #include "framework/winapp.h"
-#include "user/internal.h"
+#include "user/class_library.h"
 #include "window_maps.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gdi/surface.h"
-#include "user/internal.h"
+#include "internal.h"
 #include "user/user.h"
 
 namespace wevo::user::backend {

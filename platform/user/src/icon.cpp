@@ -7,7 +7,7 @@
 #include <span>
 
 #include "handle_table.h"
-#include "user/internal.h"
+#include "internal.h"
 #include "user/user.h"
 
 namespace wevo::user {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "handle_table.h"
-#include "user/internal.h"
+#include "internal.h"
 #include "user/user.h"
 
 namespace wevo::user {

@@ -1,7 +1,7 @@
 // System metrics: one classic set of values, and the window-rectangle arithmetic built on them.
 // The menu bar is SM_CYMENU = SM_CYMENUSIZE + 1 high (its buttons plus the line below them);
 // the caption is SM_CYCAPTION = SM_CYSIZE + SM_CYBORDER.
-#include "user/internal.h"
+#include "internal.h"
 #include "user/user.h"
 
 namespace wevo::user {

@@ -9,8 +9,8 @@
 
 #include "backend.h"
 #include "handle_table.h"
+#include "internal.h"
 #include "user/idle_pacer.h"
-#include "user/internal.h"
 #include "user/user.h"
 
 namespace wevo::user {

@@ -1,7 +1,7 @@
 // Resource strings: little-endian UTF-16 to UTF-8.
 #include <string>
 
-#include "user/internal.h"
+#include "internal.h"
 
 namespace wevo::user {
 namespace {

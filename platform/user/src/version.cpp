@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "user/internal.h"
+#include "internal.h"
 #include "user/user.h"
 
 namespace wevo::user {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "user/internal.h"
+#include "internal.h"
 #include "user/user.h"
 
 namespace wevo::user {

@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "emit.h"
+#include "output_file.h"
 #include "script.h"
 
 namespace {
@@ -25,21 +26,12 @@ int Usage(const char* message) {
   return 2;
 }
 
-// Writes through a temporary file so that a failed run leaves no half-written output.
+// Writes the whole file or leaves what was there (tools::WriteFile); false after saying why.
 bool WriteFile(const fs::path& path, const std::string& text) {
-  fs::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.close();
-    if (!out) return false;
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
+  std::string error;
+  if (wevo::tools::WriteFile(path, std::as_bytes(std::span(text)), &error)) return true;
+  std::fprintf(stderr, "wevo-rc: %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace
@@ -70,12 +62,8 @@ int main(int argc, char** argv) {
 
   try {
     wevo::rc::CompiledScript compiled = wevo::rc::CompileScript(script, include_dirs);
-    if (!WriteFile(output, wevo::rc::EmitTable(compiled.resources, script.filename().string()))) {
-      std::fprintf(stderr, "wevo-rc: cannot write %s\n", output.string().c_str());
-      return 1;
-    }
-    if (!depfile.empty() && !WriteFile(depfile, wevo::rc::EmitDepfile(output, compiled.inputs))) {
-      std::fprintf(stderr, "wevo-rc: cannot write %s\n", depfile.string().c_str());
+    if (!WriteFile(output, wevo::rc::EmitTable(compiled.resources, script.filename().string())) ||
+        (!depfile.empty() && !WriteFile(depfile, wevo::rc::EmitDepfile(output, compiled.inputs)))) {
       return 1;
     }
   } catch (const wevo::rc::CompileError& e) {

@@ -1,4 +1,5 @@
-// Running an application: the process entry, and the same for tests on a display of their own.
+// Running an application on a display that its caller opened: the program's entry
+// (platform/framework/main) and tests on a display of their own.
 #pragma once
 
 #include <memory>
@@ -23,9 +24,9 @@ struct RunOptions {
 // window, menu, icon, window class or temporary wrapper of this run is left.
 int RunApplication(CWinApp& app, const RunOptions& options);
 
-// The process entry: opens the display (the environment may choose a headless one) and runs
-// the application object. Without a display: one line on standard error and exit code 1.
-int AfxWinMain(int argc, char** argv);
+// The name an application goes by: its own m_pszAppName, else the internal name of the
+// program's version block, else `exe_name`. `app` may be null.
+std::string ApplicationName(const CWinApp* app, const std::string& exe_name);
 
 // Frees the temporary GDI wrappers (device contexts and GDI objects).
 void DeleteGdiTempMaps();

@@ -1,0 +1,68 @@
+// The windowing layer's interface between its own files, beside what the class library
+// (user/class_library.h) and the tests (user/testing.h) see of it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "user/class_library.h"
+#include "user/testing.h"
+#include "user/user.h"
+
+namespace wevo::user {
+
+// ---- Session ------------------------------------------------------------------------------
+display::Display* CurrentDisplay();
+SIZE ScreenSize();
+
+// ---- Painting the frame --------------------------------------------------------------------
+// Paints the menu bar of a window into a DC whose origin is the bar's top-left corner, in place
+// of the built-in bar (titles in the menu font, the one the menu loop tracks selected). An empty
+// function brings the built-in one back.
+using MenuBarPainter = std::function<void(HWND, HDC, const RECT& bar)>;
+void SetMenuBarPainter(MenuBarPainter painter);
+
+// ---- The menu bar and its drop-downs --------------------------------------------------------
+// The built-in menu loop. It runs inside the dispatch of the message that opened the menu and
+// returns when the menu closes: WM_ENTERMENULOOP and WM_INITMENU first, WM_INITMENUPOPUP each
+// time a drop-down opens (before it shows), WM_EXITMENULOOP last, then the chosen command is
+// posted as WM_COMMAND (wParam: the command, lParam: 0). While it runs it takes the window's
+// keyboard and mouse input itself and dispatches every other message; it waits on the display
+// without spinning, and nothing else (idle processing included) runs. A close request, the quit
+// message, a lost focus or the window going away end it; the close and the quit message are
+// then left for the caller's loop. One loop at a time: a request during a loop is ignored.
+void TrackMenuBar(HWND hWnd, UINT command, LPARAM lParam);
+
+// A DC on the native content (origin at its top-left, no clipping but the surface's).
+HDC GetContentDC(HWND hWnd);
+
+// ---- Windows and their classes ---------------------------------------------------------------
+std::size_t WindowsOfClass(LPCTSTR class_name);
+const WNDCLASS* FindClass(LPCTSTR name);
+// Presents what was drawn into windows since the last present, first showing on the window
+// system the windows made visible since (the queue does this itself before it looks for
+// messages). True when it presented anything.
+bool PresentDamage();
+
+// ---- Version block -------------------------------------------------------------------------
+// The program's version resource (RT_VERSION 1), empty when there is none.
+std::span<const BYTE> VersionResource();
+std::optional<std::span<const BYTE>> QueryVersionValue(std::span<const BYTE> block,
+                                                       const std::string& path);
+
+// ---- Menus as data -------------------------------------------------------------------------
+inline constexpr int kMaxMenuDepth = 8;
+
+struct MenuItemInfo {
+  UINT flags = 0;         // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR, MF_HILITE
+  UINT id = 0;            // command; 0 for a separator, 0xFFFFFFFF for a pop-up
+  HMENU popup = nullptr;  // the pop-up an item opens
+  std::string text;       // UTF-8, with its '&' mnemonic marks
+};
+const std::vector<MenuItemInfo>* MenuItems(HMENU hMenu);
+BOOL SetMenuItemHilite(HMENU hMenu, UINT nPos, BOOL bHilite);
+
+}  // namespace wevo::user
