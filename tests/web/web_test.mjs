@@ -8,6 +8,7 @@
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
 
@@ -21,6 +22,15 @@ const {serve} = await import(path.join(root, 'web/serve.mjs'));
 const kAgainstFrames = [0, 1, 2, 100, 1000, 1998, 1999];
 const kFreeFrames = [0, 1, 2, 50, 150];
 const kSeed = 1700000000;
+// The whole font that the page's cut-down one comes from (Debian's fonts-dejavu-core).
+const kWholeFont = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
+// Twenty starts may leave the renderer's heap this much larger than the second did: V8 compiles
+// each start's module glue afresh and frees the old code lazily, and the page's timeline keeps
+// its entries (marks, resource timings): about 11 KB a start, 200 KB over the eighteen. A program
+// kept alive holds about 128 KB of heap besides its WebAssembly memory (16 MB or more), and the
+// count of live instances catches even one; anything else that a start leaves behind the margin
+// catches from about 17 KB a start.
+const kRestartMargin = 512 * 1024;
 
 const nativeDir = path.join(outDir, 'native');
 fs.rmSync(nativeDir, {recursive: true, force: true});
@@ -128,15 +138,130 @@ async function compareFrames(page, scene, wanted) {
   }
 }
 
-async function waitEnded(page) {
+// The page's end: the window gone, the exit status said (nothing for 0), no timer left running.
+async function waitEnded(page, status = 0) {
   await page.waitForSelector('#wevo-ended:not([hidden])', {timeout: 10000});
   check(await page.$eval('#wevo-window', (e) => e.hidden), 'the window is still shown');
-  const text = await page.$eval('#wevo-ended', (e) => e.textContent);
-  check(/Wevo has ended/.test(text), `the page says "${text.trim()}"`);
+  const said = (await page.$eval('#wevo-status', (e) => e.textContent)).trim();
+  const expected = status ? `Wevo ended with status ${status}.` : '';
+  check(said === expected, `the page says "${said}", expected "${expected}"`);
   check(await page.title() === 'Wevo has ended', `the document's title is "${await page.title()}"`);
   await new Promise((r) => setTimeout(r, 200));
   const timers = await page.evaluate(() => window.wevoLiveTimers());
   check(timers === 0, `${timers} timers left running after the end`);
+}
+
+// A PNG screenshot as RGBA (Chromium writes 8 bits a channel, RGB or RGBA, not interlaced).
+function decodePng(png) {
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  for (let p = 8; p < png.length;) {
+    const length = png.readUInt32BE(p);
+    const kind = png.toString('latin1', p + 4, p + 8);
+    const body = png.subarray(p + 8, p + 8 + length);
+    if (kind === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = {2: 3, 6: 4}[body[9]];
+      check(body[8] === 8 && channels && body[12] === 0, 'a PNG that this decoder does not read');
+    } else if (kind === 'IDAT') {
+      data.push(body);
+    }
+    p += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rgba = Buffer.alloc(width * height * 4, 0xFF);
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const row = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? row[i - channels] : 0;
+      const b = previous[i];
+      const c = i >= channels ? previous[i - channels] : 0;
+      const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+      const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      row[i] = (row[i] + predicted) & 0xFF;
+    }
+    for (let x = 0; x < width; ++x) row.copy(rgba, (y * width + x) * 4, x * channels, x * channels + 3);
+    previous = row;
+  }
+  return {width, height, rgba};
+}
+
+// On the screen every content pixel is one uniform block of `scale` × `scale` device pixels of
+// its colour: the canvas enlarged by a whole number, never smoothed. Returns the canvas's origin
+// in device pixels.
+async function checkBlocks(page, scale) {
+  const read = () => page.evaluate(() => {
+    const c = document.getElementById('wevo-canvas');
+    const r = c.getBoundingClientRect();
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    return {left: r.left * devicePixelRatio, top: r.top * devicePixelRatio, width: c.width,
+            height: c.height, pixels: Array.from(data)};
+  });
+  // The canvas as it was before the screenshot and after it (a present in between would make
+  // them differ).
+  const {left, top, width, height, pixels} = await read();
+  const shot = decodePng(await page.screenshot({type: 'png'}));
+  const after = (await read()).pixels;
+  const changed = pixels.findIndex((v, i) => v !== after[i]);
+  check(changed < 0, `the canvas changed during the screenshot (at pixel ${changed >> 2})`);
+  const blocksAt = (ox, oy) => {
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        const c = (y * width + x) * 4;
+        for (let j = 0; j < scale; ++j) {
+          for (let i = 0; i < scale; ++i) {
+            const s = ((oy + y * scale + j) * shot.width + ox + x * scale + i) * 4;
+            if (shot.rgba[s] !== pixels[c] || shot.rgba[s + 1] !== pixels[c + 1] ||
+                shot.rgba[s + 2] !== pixels[c + 2]) {
+              return {x, y, i, j};
+            }
+          }
+        }
+      }
+    }
+    return null;
+  };
+  // Layout places the canvas in 1/64 CSS pixels; painting snaps it to a device pixel near that
+  // (its box and its parents' each snapped).
+  let best = null;  // of the places tried, the one that holds longest
+  for (let oy = Math.floor(top) - 2; oy <= Math.ceil(top) + 2; ++oy) {
+    for (let ox = Math.floor(left) - 2; ox <= Math.ceil(left) + 2; ++ox) {
+      const wrong = blocksAt(ox, oy);
+      if (!wrong) return [ox, oy];
+      if (!best || wrong.y * width + wrong.x > best.y * width + best.x) best = wrong;
+    }
+  }
+  throw new Error(`content pixel (${best.x}, ${best.y}) is not a uniform ${scale} × ${scale} ` +
+                  `block of its colour on the screen (device pixel ${best.i}, ${best.j} of it differs)`);
+}
+
+// The renderer's memory after a garbage collection: V8's heap and Blink's, in bytes, and how
+// many programs (WebAssembly instances and memories) are alive.
+async function memoryAfterCollection(page) {
+  const cdp = await page.createCDPSession();
+  try {
+    await cdp.send('HeapProfiler.collectGarbage');
+    await cdp.send('HeapProfiler.collectGarbage');
+    const usage = await cdp.send('Runtime.getHeapUsage');
+    const chunks = [];
+    cdp.on('HeapProfiler.addHeapSnapshotChunk', (e) => chunks.push(e.chunk));
+    await cdp.send('HeapProfiler.takeHeapSnapshot', {reportProgress: false});
+    const snapshot = JSON.parse(chunks.join(''));
+    const fields = snapshot.snapshot.meta.node_fields;
+    const types = snapshot.snapshot.meta.node_types[fields.indexOf('type')];
+    const live = {Instance: 0, Memory: 0};
+    for (let i = 0; i < snapshot.nodes.length; i += fields.length) {
+      const name = snapshot.strings[snapshot.nodes[i + fields.indexOf('name')]];
+      if (types[snapshot.nodes[i + fields.indexOf('type')]] === 'object' && name in live) ++live[name];
+    }
+    return {bytes: usage.usedSize + usage.embedderHeapUsedSize, ...live};
+  } finally {
+    await cdp.detach();
+  }
 }
 
 // The drop-down: what differs from the sky when it is open, as a box in client coordinates.
@@ -169,19 +294,27 @@ function darkRows(image, box) {
 
 const server = await serve(pageDir, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await puppeteer.launch({
+const launch = (options = {}, ...args) => puppeteer.launch({
   executablePath: '/usr/bin/chromium',
   headless: true,
   args: ['--no-sandbox', '--disable-background-timer-throttling',
-         '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'],
+         '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows', ...args],
+  ...options,
 });
+const browser = await launch();
+// A screen of 2.5 device pixels a CSS pixel, which the browser lays out in device pixels
+// (emulating the ratio through the protocol instead lays out and snaps in CSS pixels).
+const hidpi = await launch({defaultViewport: null}, '--force-device-scale-factor=2.5',
+                           '--window-size=800,600');
 
 let failures = 0;
-async function test(name, body) {
-  const page = await browser.newPage();
+async function test(name, body, {on = browser} = {}) {
+  const page = await on.newPage();
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', (e) => errors.push(String(e)));
+  // A trap names the function it happened in: the first frames of the page's stack.
+  page.on('pageerror', (e) => errors.push([String(e), ...(e.stack || '').split('\n').slice(1, 4)]
+                                            .map((l) => l.trim()).join(' ')));
   const started = Date.now();
   try {
     await body(page, errors);
@@ -191,13 +324,16 @@ async function test(name, body) {
     ++failures;
     const shot = path.join(outDir, name.replace(/[^a-z0-9]+/gi, '-') + '.png');
     await page.screenshot({path: shot}).catch(() => {});
-    console.log(`FAIL ${name}: ${error.message}\n     screenshot: ${shot}`);
+    const said = errors.length && !error.message.startsWith('console errors') ?
+        `\n     console errors: ${errors.join(' | ')}` : '';
+    console.log(`FAIL ${name}: ${error.message}${said}\n     screenshot: ${shot}`);
   } finally {
     await page.close();
   }
 }
 
-async function open(page, query = '') {
+// Opens the page at `address` (relative to the server's root) and waits for its first picture.
+async function open(page, address = '') {
   // Counts the page's timers that have neither fired nor been cleared.
   await page.evaluateOnNewDocument(() => {
     const live = new Set();
@@ -211,7 +347,7 @@ async function open(page, query = '') {
     window.clearTimeout = (id) => { live.delete(id); clear(id); };
     window.wevoLiveTimers = () => live.size;
   });
-  await page.goto(base + query, {waitUntil: 'load'});
+  await page.goto(base + address, {waitUntil: 'load'});
   await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 15000});
   await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
                              {timeout: 15000});
@@ -238,12 +374,12 @@ await test('the page shows the window with the sky, its title and icon', async (
 
 await test('a click on Go opens the drop-down, at 2.5 device pixels a pixel; Esc closes it', async (page) => {
   // Each content pixel is 2 × 2 device pixels: the largest whole number that fits.
-  await page.setViewport({width: 800, height: 600, deviceScaleFactor: 2.5});
   await open(page);
   // (Layout keeps CSS sizes in 1/64 px.)
   const shown = await page.$eval('#wevo-canvas',
                                  (c) => c.getBoundingClientRect().width * devicePixelRatio / c.width);
   check(Math.abs(shown - 2) < 0.01, `a content pixel is ${shown} device pixels wide`);
+  await checkBlocks(page, 2);
   const sky = await clientPixels(page);
   const canvas = await page.$('#wevo-canvas');
   const box = await canvas.boundingBox();
@@ -258,7 +394,7 @@ await test('a click on Go opens the drop-down, at 2.5 device pixels a pixel; Esc
   await page.keyboard.press('Escape');
   await new Promise((r) => setTimeout(r, 300));
   sameImage(await clientPixels(page), sky, 'client area after Esc');
-});
+}, {on: hidpi});
 
 await test('Alt+G, Down, Enter plays Against Move as the desktop does; Exit ends it', async (page) => {
   await open(page);
@@ -309,7 +445,155 @@ await test('?time= gives the desktop\'s Free Move; Go is greyed; the close butto
   await waitEnded(page);
 });
 
+await test('the cut-down font draws every character as the whole font does, and the menu as before', async (page) => {
+  check(fs.existsSync(kWholeFont), `no ${kWholeFont} to compare with (scripts/deps web)`);
+  const whole = fs.readFileSync(kWholeFont);
+  await open(page);
+  const fetched = await page.evaluate(
+      () => performance.getEntriesByType('resource').map((e) => e.name.replace(/^.*\//, '')));
+  check(fetched.includes('DejaVuSans.woff2') && !fetched.includes('DejaVuSans.ttf'),
+        `the page fetched ${fetched.join(', ')}`);
+  // Printable ASCII, Latin-1 and the page's own "…", from small to large (the menu's 12 px, the
+  // page's 13 px), with the WOFF2 and the TrueType fallback against the whole font. A glyph that
+  // the cut lost would fall back to the monospace font; one hinted otherwise would differ too.
+  const codes = [];
+  for (let c = 0x20; c < 0x7F; ++c) codes.push(c);
+  for (let c = 0xA0; c <= 0xFF; ++c) codes.push(c);
+  codes.push(0x2026);
+  const differing = await page.evaluate(async (wholeBase64, codes) => {
+    const bytes = Uint8Array.from(atob(wholeBase64), (c) => c.charCodeAt(0));
+    const faces = [new FontFace('WevoWhole', bytes.buffer), new FontFace('WevoWoff2', 'url(DejaVuSans.woff2)'),
+                   new FontFace('WevoTrueType', 'url(DejaVuSans.ttf)')];
+    for (const face of faces) document.fonts.add(await face.load());
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 64;
+    const g = canvas.getContext('2d', {willReadFrequently: true});
+    const draw = (family, text, size) => {
+      g.fillStyle = '#fff';
+      g.fillRect(0, 0, 64, 64);
+      g.fillStyle = '#000';
+      g.font = `${size}px ${family}, monospace`;
+      g.fillText(text, 8, 48);
+      return g.getImageData(0, 0, 64, 64).data.join();
+    };
+    const wrong = [];
+    for (const code of codes) {
+      for (const size of [9, 10, 11, 12, 13, 14, 15, 16, 24, 40]) {
+        const expected = draw('WevoWhole', String.fromCodePoint(code), size);
+        for (const family of ['WevoWoff2', 'WevoTrueType']) {
+          if (draw(family, String.fromCodePoint(code), size) !== expected) {
+            wrong.push(`U+${code.toString(16).padStart(4, '0')} at ${size} px (${family})`);
+          }
+        }
+      }
+    }
+    return wrong;
+  }, whole.toString('base64'), codes);
+  check(differing.length === 0, `drawn otherwise than by the whole font: ${differing.slice(0, 8).join(', ')}`);
+
+  // The menu bar with Go open, as the program draws it: the same with the whole font served.
+  const canvasPixels = (p) => p.evaluate(() => {
+    const c = document.getElementById('wevo-canvas');
+    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+  });
+  await pressMenu(page);
+  await new Promise((r) => setTimeout(r, 300));
+  const cut = await canvasPixels(page);
+  const other = await browser.newPage();
+  try {
+    await other.setRequestInterception(true);
+    other.on('request', (request) => {
+      if (request.url().endsWith('/DejaVuSans.woff2')) {
+        request.respond({status: 200, contentType: 'font/ttf', body: whole});
+      } else {
+        request.continue();
+      }
+    });
+    await open(other);
+    await pressMenu(other);
+    await new Promise((r) => setTimeout(r, 300));
+    const reference = await canvasPixels(other);
+    const at = cut.findIndex((v, i) => v !== reference[i]);
+    check(at < 0 && cut.length === reference.length,
+          `the menu differs from the whole font's at pixel ${at >> 2} (${layout.width} wide)`);
+  } finally {
+    await other.close();
+  }
+});
+
+await test('every wait, in the build that traps where a function on the stack at a wait is not instrumented', async (page) => {
+  // The same paths as the tests above: idle, the menu by mouse and by keys, a scene and the
+  // menu in it, the close button and Exit in the middle of a scene, a new start.
+  await open(page, `checked/?time=${kSeed}`);
+  const canvas = await (await page.$('#wevo-canvas')).boundingBox();
+  await page.mouse.click(canvas.x + 12, canvas.y + ct / 2);
+  await new Promise((r) => setTimeout(r, 200));
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+  await captureFrames(page, []);
+  await pressMenu(page, 'Enter');
+  await waitFrames(page, 30, 30000);
+  await pressMenu(page, 'ArrowDown');
+  await new Promise((r) => setTimeout(r, 200));
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+  await waitFrames(page, 60, 30000);
+  await page.click('#wevo-close');
+  await waitEnded(page);
+  await page.click('#wevo-restart');
+  await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 1,
+                             {timeout: 15000});
+  await page.focus('#wevo-canvas');
+  await captureFrames(page, []);
+  await pressMenu(page, 'ArrowDown', 'Enter');
+  await waitFrames(page, 30, 30000);
+  await pressMenu(page, 'KeyX');
+  await waitEnded(page);
+});
+
+await test('a reload in the middle of a scene starts a fresh program', async (page) => {
+  await open(page, `?time=${kSeed}`);
+  await captureFrames(page, []);
+  await pressMenu(page, 'Enter');
+  await waitFrames(page, 20, 30000);
+  await page.reload({waitUntil: 'load'});
+  await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 15000});
+  await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
+                             {timeout: 15000});
+  sameImage(await clientPixels(page), backgroundBmp(), 'client area after the reload');
+  // Idle, nothing presents and no timer is pending: nothing of the old program runs on.
+  await page.evaluate(() => {
+    window.wevoPresents = 0;
+    window.wevoPresented = () => ++window.wevoPresents;
+  });
+  await new Promise((r) => setTimeout(r, 500));
+  const [presents, timers] = await page.evaluate(() => [window.wevoPresents, window.wevoLiveTimers()]);
+  check(presents === 0 && timers === 0, `idle after the reload: ${presents} presents, ${timers} timers`);
+});
+
+await test('twenty starts in a row leave no program and no memory behind', async (page) => {
+  await open(page);
+  let second = null;
+  for (let start = 2; start <= 20; ++start) {
+    await page.click('#wevo-close');
+    await waitEnded(page);
+    await page.click('#wevo-restart');
+    await page.waitForFunction(
+        (n) => performance.getEntriesByName('wevo-first-present').length >= n, {timeout: 15000}, start);
+    if (start === 2) second = await memoryAfterCollection(page);
+  }
+  const last = await memoryAfterCollection(page);
+  check(last.Instance === 1 && last.Memory === 1,
+        `${last.Instance} WebAssembly instances and ${last.Memory} memories alive after twenty starts`);
+  check(last.bytes <= second.bytes + kRestartMargin,
+        `the heap is ${last.bytes} bytes after twenty starts, ${second.bytes} after two`);
+  console.log(`     heap after a garbage collection: ${(second.bytes / 1024).toFixed(0)} KB after ` +
+              `the second start, ${(last.bytes / 1024).toFixed(0)} KB after the twentieth`);
+});
+
 await browser.close();
+await hidpi.close();
 server.close();
 if (failures) {
   console.log(`${failures} failed`);
