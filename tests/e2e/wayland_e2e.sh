@@ -64,8 +64,11 @@ start_weston() {
   xdotool search --class '^Weston Compositor$' >/dev/null 2>&1 || fail "Weston did not start"
   sleep 1  # its desktop shell (panel and background) starts after the socket
   # Weston draws its pointer into the picture: it rests in the screen's bottom-left corner, on
-  # the background, until the test moves it.
-  xdotool mousemove 5 595
+  # the background, until the test moves it. Weston's X11 backend moves its pointer by the X
+  # pointer's motions, from where that last entered its 800 x 600 window, which need not be
+  # where the pointer was when Weston started: the pointer enters it anew from outside, and
+  # Weston's is then where the X pointer is.
+  xdotool mousemove 900 700 mousemove 5 595
 }
 
 shot() { import -window root "$work/root.png" || fail "no screenshot"; }
