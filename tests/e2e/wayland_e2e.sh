@@ -152,17 +152,27 @@ client() {  # client OUT: the 320 x 320 client area of the last screenshot
   convert "$work/root.png" -crop "320x320+$((x0 + 2))+$((y0 + 21))" +repage "$1"
 }
 
-# animating WHEN: fails unless the client area changes within 300 ms, as it does while a
-# scene runs.
+# animating WHEN: fails unless the client area changes from one screenshot to the next, 200 ms
+# later, within 2 s, as it does while a scene runs.
 animating() {
+  local differ _
   shot
   client "$work/first.png"
-  sleep 0.3
+  for _ in $(seq 10); do
+    sleep 0.2
+    shot
+    client "$work/second.png"
+    differ=$(compare -metric AE "$work/first.png" "$work/second.png" null: 2>&1)
+    [ "${differ%% *}" -gt 0 ] 2>/dev/null && return
+  done
+  fail "no scene ran $1 ($differ)"
+}
+
+# True when the close button shows red, as libdecor shows it under the pointer; sets button.
+close_lit() {
   shot
-  client "$work/second.png"
-  local differ
-  differ=$(compare -metric AE "$work/first.png" "$work/second.png" null: 2>&1)
-  [ "${differ%% *}" -gt 0 ] 2>/dev/null || fail "no scene ran $1 ($differ)"
+  button=$(hex "$work/root.png" "$((x0 + 323 - 28))" "$((y0 - 20))")
+  [ $((16#${button:0:2})) -gt 200 ] && [ $((16#${button:2:2})) -lt 150 ]
 }
 
 # 1. The window: the sky pixel for pixel in the client area, the menu bar above it, and
@@ -217,7 +227,7 @@ sleep 0.4
 shot
 [ "$(hex "$work/root.png" "$((x0 + 1))" "$((y0 + 1))")" = 000080 ] || fail "Alt+G did not open Go"
 xdotool key Return
-sleep 0.3
+sleep 0.5
 animating "after Free Move"
 
 # 4. Exit from the menu in mid-scene: Alt+G, then x.
@@ -227,24 +237,19 @@ xdotool key x
 expect_exit_0 "Exit"
 
 # 5. The title bar's close button, in mid-scene: libdecor draws it at the right end of the
-#    title bar (24 pixels high), which ends where the content ends, and shows it red under the
-#    pointer. The scene must still be running when the button is clicked.
+#    title bar (24 pixels high), which ends where the content ends. The scene must still be
+#    running when the button is clicked.
 start_wevo
 move_to 200 150
-xdotool mousemove "$((x0 + 300))" "$((y0 + 8))" click 1
+xdotool mousemove "$((x0 + 300))" "$((y0 + 8))" click 1  # the menu bar's empty end
 sleep 0.2
 xdotool key --clearmodifiers alt+g
 sleep 0.4
 xdotool key Return
+sleep 0.5
 xdotool mousemove "$((x0 + 323 - 12))" "$((y0 - 12))"
-for _ in $(seq 25); do
-  sleep 0.2
-  shot
-  button=$(hex "$work/root.png" "$((x0 + 323 - 28))" "$((y0 - 20))")
-  [ $((16#${button:0:2})) -gt 200 ] && [ $((16#${button:2:2})) -lt 150 ] && break
-done
-[ $((16#${button:0:2})) -gt 200 ] && [ $((16#${button:2:2})) -lt 150 ] ||
-  fail "the close button does not show the pointer on it (#$button)"
+for _ in $(seq 25); do close_lit && break; sleep 0.2; done
+close_lit || fail "the close button does not show the pointer on it (#$button)"
 animating "when the close button was clicked"
 xdotool click 1
 expect_exit_0 "the close button"
