@@ -152,8 +152,8 @@ client() {  # client OUT: the 320 x 320 client area of the last screenshot
   convert "$work/root.png" -crop "320x320+$((x0 + 2))+$((y0 + 21))" +repage "$1"
 }
 
-# animating WHEN: fails unless the client area changes from one screenshot to the next, 200 ms
-# later, within 2 s, as it does while a scene runs.
+# animating WHEN: fails unless the client area changes within 2 s of a first screenshot, as it
+# does while a scene runs.
 animating() {
   local differ _
   shot
@@ -198,9 +198,9 @@ done
 # machine without a GPU that surface would start Mesa's rasteriser threads (llvmpipe-N).
 grep -qs '^llvmpipe' /proc/"$wevo_pid"/task/*/comm && fail "the program presents through OpenGL"
 
-# 2. Go opened from the keyboard and closed (Alt+G, Esc, Esc): the window shows what it showed
-#    before, pixel for pixel. Each presentation writes only what changed, into a buffer the
-#    compositor has given back, which must first catch up with what the others showed since.
+# 2. Go opened from the keyboard and closed (Alt+G, Esc, Esc): the client shows the sky again,
+#    pixel for pixel. Each presentation writes only what changed, into a buffer the compositor
+#    has given back, which must first catch up with what the others showed since.
 xdotool key --clearmodifiers alt+g
 sleep 0.4
 shot
