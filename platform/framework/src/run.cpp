@@ -173,7 +173,7 @@ int AfxWinMain(int argc, char** argv) {
   display::OpenResult opened;
   try {
     TRACE_SPAN("display_open");
-    opened = display::Open(display::Backend::kAuto, {.zoom = line.zoom});
+    opened = display::Open(display::Kind::kAuto, {.zoom = line.zoom});
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: cannot start: out of memory\n", name.c_str());
     user::SettleMenuFont();
