@@ -90,6 +90,17 @@ inline constexpr std::uint32_t kButtonLeft = 1u << 0;
 inline constexpr std::uint32_t kButtonMiddle = 1u << 1;
 inline constexpr std::uint32_t kButtonRight = 1u << 2;
 
+// The kButton… bit of `button`; 0 for kNone.
+constexpr std::uint32_t ButtonBit(MouseButton button) {
+  switch (button) {
+    case MouseButton::kLeft: return kButtonLeft;
+    case MouseButton::kMiddle: return kButtonMiddle;
+    case MouseButton::kRight: return kButtonRight;
+    case MouseButton::kNone: break;
+  }
+  return 0;
+}
+
 enum class EventType : std::uint8_t {
   kMouseMove,
   kMouseDown,

@@ -28,16 +28,6 @@ struct Scripted {
   bool lost = false;          // the area shows black until presented again
 };
 
-std::uint32_t ButtonBit(MouseButton button) {
-  switch (button) {
-    case MouseButton::kLeft: return kButtonLeft;
-    case MouseButton::kMiddle: return kButtonMiddle;
-    case MouseButton::kRight: return kButtonRight;
-    case MouseButton::kNone: break;
-  }
-  return 0;
-}
-
 // The text a key types on its own, as a plain keyboard would; empty for other keys and for
 // chords with Ctrl or Alt.
 std::string TypedText(Key key, std::uint32_t modifiers) {

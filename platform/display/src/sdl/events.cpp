@@ -158,9 +158,7 @@ void EventTranslator::Translate(const SDL_Event& e, const Windows& windows, bool
     case SDL_MOUSEBUTTONUP: {
       const MouseButton button = Button(e.button.button);
       if (button == MouseButton::kNone) break;
-      const std::uint32_t bit = button == MouseButton::kLeft     ? kButtonLeft
-                                : button == MouseButton::kMiddle ? kButtonMiddle
-                                                                 : kButtonRight;
+      const std::uint32_t bit = ButtonBit(button);
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       buttons_ = down ? (buttons_ | bit) : (buttons_ & ~bit);
       const WindowId id = FindBySdlId(windows, e.button.windowID);

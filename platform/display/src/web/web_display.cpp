@@ -115,16 +115,6 @@ MouseButton Button(unsigned short button) {
   }
 }
 
-std::uint32_t ButtonBit(MouseButton button) {
-  switch (button) {
-    case MouseButton::kLeft: return kButtonLeft;
-    case MouseButton::kMiddle: return kButtonMiddle;
-    case MouseButton::kRight: return kButtonRight;
-    case MouseButton::kNone: break;
-  }
-  return 0;
-}
-
 class WebBackend final : public Backend {
  public:
   WebBackend() { wevo_web_start(); }
