@@ -1,24 +1,34 @@
 #include "sdl/events.h"
 
+#include <initializer_list>
+
 #include "display/backend.h"
 
 namespace wevo::display::sdl {
 namespace {
 
+struct BitPair {
+  std::uint32_t sdl;
+  std::uint32_t ours;
+};
+
+// Our bits for those of SDL's `state` that `pairs` name.
+std::uint32_t MapBits(std::uint32_t state, std::initializer_list<BitPair> pairs) {
+  std::uint32_t bits = 0;
+  for (const BitPair& pair : pairs) {
+    if (state & pair.sdl) bits |= pair.ours;
+  }
+  return bits;
+}
+
 std::uint32_t Modifiers(Uint16 mod) {
-  std::uint32_t m = 0;
-  if (mod & KMOD_SHIFT) m |= kModShift;
-  if (mod & KMOD_CTRL) m |= kModCtrl;
-  if (mod & KMOD_ALT) m |= kModAlt;
-  return m;
+  return MapBits(mod, {{KMOD_SHIFT, kModShift}, {KMOD_CTRL, kModCtrl}, {KMOD_ALT, kModAlt}});
 }
 
 std::uint32_t Buttons(Uint32 state) {
-  std::uint32_t b = 0;
-  if (state & SDL_BUTTON_LMASK) b |= kButtonLeft;
-  if (state & SDL_BUTTON_MMASK) b |= kButtonMiddle;
-  if (state & SDL_BUTTON_RMASK) b |= kButtonRight;
-  return b;
+  return MapBits(state, {{SDL_BUTTON_LMASK, kButtonLeft},
+                         {SDL_BUTTON_MMASK, kButtonMiddle},
+                         {SDL_BUTTON_RMASK, kButtonRight}});
 }
 
 MouseButton Button(Uint8 button) {
