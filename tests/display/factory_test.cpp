@@ -11,28 +11,28 @@ namespace {
 class FactoryTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    SetAutoBackend(Backend::kAuto);
+    SetAutoKind(Kind::kAuto);
     unsetenv("WEVO_DISPLAY");
   }
 };
 
 TEST_F(FactoryTest, EnvironmentAndOverrideChooseTheBackend) {
   unsetenv("WEVO_DISPLAY");
-  EXPECT_EQ(AutoBackend(), Backend::kSdl);
+  EXPECT_EQ(AutoKind(), Kind::kWindowSystem);
   setenv("WEVO_DISPLAY", "headless", 1);
-  EXPECT_EQ(AutoBackend(), Backend::kHeadless);
+  EXPECT_EQ(AutoKind(), Kind::kHeadless);
   auto opened = Open();
   ASSERT_TRUE(opened.display) << opened.error;
   EXPECT_EQ(opened.display->Name(), "headless");
 
   setenv("WEVO_DISPLAY", "sdl", 1);
-  SetAutoBackend(Backend::kHeadless);  // the test's choice wins
-  EXPECT_EQ(AutoBackend(), Backend::kHeadless);
+  SetAutoKind(Kind::kHeadless);  // the test's choice wins
+  EXPECT_EQ(AutoKind(), Kind::kHeadless);
 }
 
 TEST_F(FactoryTest, UnknownBackendNameIsAnError) {
   setenv("WEVO_DISPLAY", "vga", 1);
-  EXPECT_EQ(AutoBackend(), std::nullopt);
+  EXPECT_EQ(AutoKind(), std::nullopt);
   auto opened = Open();
   EXPECT_FALSE(opened.display);
   EXPECT_EQ(opened.error.rfind("cannot open a window: ", 0), 0u) << opened.error;
@@ -45,7 +45,7 @@ TEST_F(FactoryTest, TheZoomReachesTheDisplayAndABadOneIsAnError) {
     int got;  // 0: refused
   } cases[] = {{0, 1}, {1, 1}, {3, 3}, {4, 4}, {5, 0}, {-1, 0}};
   for (const auto& c : cases) {
-    auto opened = Open(Backend::kHeadless, {.zoom = c.asked});
+    auto opened = Open(Kind::kHeadless, {.zoom = c.asked});
     if (c.got == 0) {
       EXPECT_FALSE(opened.display) << c.asked;
       EXPECT_NE(opened.error.find("zoom"), std::string::npos) << opened.error;
@@ -61,7 +61,7 @@ TEST_F(FactoryTest, TheZoomReachesTheDisplayAndABadOneIsAnError) {
 TEST_F(FactoryTest, NoWindowSystemGivesTheReason) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
-  auto opened = Open(Backend::kSdl);
+  auto opened = Open(Kind::kWindowSystem);
   EXPECT_FALSE(opened.display);
   EXPECT_EQ(opened.error.rfind("cannot open a window: ", 0), 0u) << opened.error;
   EXPECT_GT(opened.error.size(), std::string("cannot open a window: ").size());

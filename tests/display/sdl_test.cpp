@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -56,6 +57,16 @@ double CpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// How often this thread has stopped running so far: each wake-up from a wait is one.
+long ContextSwitches() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_nvcsw + u.ru_nivcsw;
+}
+
+// How late a wait until a tick may end: what waking up takes on a busy machine.
+constexpr std::uint32_t kFewMs = 5;
+
 // What a test needs beyond the display, as a reason to skip it: empty when it is all there.
 // `tools` is a list of programs that must be on the path.
 std::string Missing(bool window_manager, const std::string& tools) {
@@ -84,7 +95,7 @@ class SdlTest : public ::testing::Test {
       if (Env("WEVO_REQUIRE_TOOLS")) FAIL() << "no DISPLAY";
       GTEST_SKIP() << "no DISPLAY: run through tests/e2e/xvfb-run.sh";
     }
-    auto opened = Open(Backend::kSdl);
+    auto opened = Open(Kind::kWindowSystem);
     ASSERT_TRUE(opened.display) << opened.error;
     d_ = std::move(opened.display);
     w_ = d_->NewWindow("Wevo SDL test", 320, 240);
@@ -120,7 +131,7 @@ class SdlTest : public ::testing::Test {
 
 TEST_F(SdlTest, OpensShowsAndPresents) {
   EXPECT_EQ(d_->Name(), "sdl");
-  EXPECT_FALSE(Open(Backend::kSdl).display);  // SDL's one event queue has one owner
+  EXPECT_FALSE(Open(Kind::kWindowSystem).display);  // SDL's one event queue has one owner
 
   std::vector<std::uint32_t> big(32 * 32, 0xFF3060A0u), small(16 * 16, 0xFF3060A0u);
   const IconImage icons[] = {{32, 32, big}, {16, 16, small}};
@@ -162,10 +173,11 @@ TEST_F(SdlTest, WaitingSleepsInsteadOfSpinning) {
   }
   EXPECT_LT(CpuSeconds() - cpu, 0.1);
 
-  // A wait until a tick ends no sooner, and one until a tick already gone does not wait:
+  // A wait until a tick ends as it begins, and one until a tick already gone does not wait:
   // through SDL's own wait while no window has been shown, then on the window system's
   // connection.
   for (const bool shown : {false, true}) {
+    const char* where = shown ? "on the connection" : "in SDL";
     if (shown) {
       d_->Show(w_);
       ASSERT_TRUE(Await(EventType::kExpose));
@@ -174,13 +186,15 @@ TEST_F(SdlTest, WaitingSleepsInsteadOfSpinning) {
       const std::uint32_t until = d_->Ticks() + 7 + round;
       while (d_->WaitEventUntil(until)) {
       }
-      EXPECT_LT(d_->Ticks() - until, 0x80000000u)
-          << "a wait until a tick ended before it " << (shown ? "on the connection" : "in SDL");
+      const auto late = static_cast<std::int32_t>(d_->Ticks() - until);
+      EXPECT_GE(late, 0) << "a wait until a tick ended before it " << where;
+      EXPECT_LE(late, static_cast<std::int32_t>(kFewMs))
+          << "a wait until a tick ended " << late << " ms after it " << where;
     }
     const std::uint32_t before = d_->Ticks();
     while (d_->WaitEventUntil(before - 1000)) {
     }
-    EXPECT_LT(d_->Ticks() - before, 1000u);
+    EXPECT_LE(d_->Ticks() - before, kFewMs) << "a wait until a tick already gone waited " << where;
   }
 }
 
@@ -194,6 +208,12 @@ TEST_F(SdlTest, FocusChangesReachAProgramThatWaitsLong) {
   ASSERT_TRUE(Await(EventType::kFocusGained));
   while (d_->WaitEvent(500)) {
   }
+
+  // A second of waiting on a shown, idle window is one sleep: SDL's pump, at 20 a second,
+  // would wake the thread as often.
+  const long switches = ContextSwitches();
+  EXPECT_EQ(d_->WaitEvent(1000), std::nullopt) << "an idle window had an event";
+  EXPECT_LE(ContextSwitches() - switches, 3) << "an idle wait woke up again and again";
 
   // Another window takes the focus.
   ::Display* x = XOpenDisplay(nullptr);

@@ -148,57 +148,29 @@ class Storm {
   long events_ = 0;  // the display events that the gestures made
 };
 
-// The headless display, fed by the storm whenever the program looks for input and nothing is
+// Feeds the storm to the headless display whenever the program looks for input and nothing is
 // queued; it also watches that no scene starts inside another.
-class StormDisplay final : public display::Display {
+class StormFeed {
  public:
-  StormDisplay(std::shared_ptr<HeadlessDisplay> inner, Storm& storm, CSpriteApp& app)
-      : inner_(std::move(inner)), storm_(storm), app_(app) {}
-
-  std::string_view Name() const override { return inner_->Name(); }
-  WindowId NewWindow(std::string_view title, int width, int height) override {
-    return inner_->NewWindow(title, width, height);
+  StormFeed(HeadlessDisplay& display, Storm& storm, CSpriteApp& app)
+      : storm_(storm), app_(app) {
+    display.SetLookHandler([this](HeadlessDisplay& d) { Feed(d); });
   }
-  bool DestroyWindow(WindowId window) override { return inner_->DestroyWindow(window); }
-  bool Show(WindowId window) override { return inner_->Show(window); }
-  bool Hide(WindowId window) override { return inner_->Hide(window); }
-  bool Resize(WindowId window, int width, int height) override {
-    return inner_->Resize(window, width, height);
-  }
-  bool SetTitle(WindowId window, std::string_view title) override {
-    return inner_->SetTitle(window, title);
-  }
-  bool SetIcon(WindowId window, std::span<const display::IconImage> images) override {
-    return inner_->SetIcon(window, images);
-  }
-  bool Present(WindowId window, const display::PixelView& surface, const display::Rect& area,
-               std::span<const display::Rect> changed) override {
-    return inner_->Present(window, surface, area, changed);
-  }
-  std::optional<Event> PollEvent() override {
-    Feed();
-    return inner_->PollEvent();
-  }
-  std::optional<Event> WaitEvent(std::uint32_t timeout_ms) override {
-    Feed();
-    return inner_->WaitEvent(timeout_ms);
-  }
-  std::uint32_t Ticks() override { return inner_->Ticks(); }
 
   long scenes() const { return scenes_; }
   bool closed() const { return close_sent_; }
 
  private:
-  void Feed() {
+  void Feed(HeadlessDisplay& d) {
     Watch();
-    if (inner_->Pending() != 0 || close_sent_) return;
-    const auto windows = inner_->Windows();
+    if (d.Pending() != 0 || close_sent_) return;
+    const auto windows = d.Windows();
     if (windows.empty()) return;
     if (storm_.left() > 0) {
-      storm_.Next(*inner_, windows.back(),
+      storm_.Next(d, windows.back(),
                   app_.m_pMainWnd != nullptr ? app_.m_pMainWnd->m_hWnd : nullptr);
     } else {
-      inner_->RequestClose(windows.back(), 50);
+      d.RequestClose(windows.back(), 50);
       close_sent_ = true;
     }
   }
@@ -219,7 +191,6 @@ class StormDisplay final : public display::Display {
     busy_ = busy;
   }
 
-  std::shared_ptr<HeadlessDisplay> inner_;
   Storm& storm_;
   CSpriteApp& app_;
   bool close_sent_ = false;
@@ -249,18 +220,18 @@ TEST_F(StormTest, RandomInputNeverNestsScenesAndTheCloseEndsWithStatusZero) {
   while (storm.left() > 0 || !closed) {
     ++runs;
     auto headless = std::make_shared<HeadlessDisplay>();
-    auto shown = std::make_shared<StormDisplay>(headless, storm, app_);
+    StormFeed feed(*headless, storm, app_);
     headless->SetStarvedHandler([](HeadlessDisplay& d) {
       ADD_FAILURE() << "the program waits after the close request";
       if (!d.Windows().empty()) d.RequestClose(d.Windows().back());
     });
     framework::RunOptions options;
-    options.display = shown;
+    options.display = headless;
     const int code = framework::RunApplication(app_, options);
     EXPECT_EQ(code, 0) << "run " << runs;
     ExpectNothingLeft();
-    scenes += shown->scenes();
-    closed = shown->closed();
+    scenes += feed.scenes();
+    closed = feed.closed();
     if (::testing::Test::HasFailure()) break;
   }
   std::printf("storm: %ld gestures (%ld display events), %ld scenes, %ld runs\n",

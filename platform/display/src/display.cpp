@@ -1,53 +1,142 @@
+// The front: every check and clip of the display, once, before its backend hears of a call.
 #include "display/display.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <string>
+#include <array>
+#include <utility>
 
-#include "display/headless.h"
-#include "sdl/sdl_display.h"
+#include "display/backend.h"
+#include "pixels.h"
 
 namespace wevo::display {
 namespace {
 
-Backend& AutoOverride() {
-  static Backend backend = Backend::kAuto;
-  return backend;
+bool ValidSize(int width, int height) {
+  return width >= 1 && height >= 1 && width <= kMaxWindowSize && height <= kMaxWindowSize;
 }
 
 }  // namespace
 
-void SetAutoBackend(Backend backend) { AutoOverride() = backend; }
+Display::Display(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
+Display::~Display() = default;
 
-std::optional<Backend> AutoBackend() {
-  if (AutoOverride() != Backend::kAuto) return AutoOverride();
-  const char* env = std::getenv("WEVO_DISPLAY");
-  if (env == nullptr || *env == '\0') return Backend::kSdl;
-  const std::string_view value(env);
-  if (value == "sdl") return Backend::kSdl;
-  if (value == "headless") return Backend::kHeadless;
-  return std::nullopt;
+std::string_view Display::Name() const { return backend_->Name(); }
+
+Display::Window* Display::Find(WindowId window) {
+  const auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : &it->second;
 }
 
-OpenResult Open(Backend backend, const OpenOptions& options) {
-  if (options.zoom < 0 || options.zoom > kMaxZoom) {
-    return {nullptr, "cannot open a window: the zoom is " + std::to_string(options.zoom) +
-                         " (expected 1 to " + std::to_string(kMaxZoom) + ")"};
+WindowId Display::NewWindow(std::string_view title, int width, int height) {
+  if (!ValidSize(width, height)) return kNoWindow;
+  const WindowId id = next_id_++;
+  if (!backend_->NewWindow(id, title, width, height)) return kNoWindow;
+  windows_[id] = {width, height, false};
+  return id;
+}
+
+bool Display::DestroyWindow(WindowId window) {
+  if (windows_.erase(window) == 0) return false;
+  backend_->DestroyWindow(window);
+  return true;
+}
+
+bool Display::Show(WindowId window) {
+  Window* w = Find(window);
+  if (w == nullptr || !backend_->Show(window)) return false;
+  w->visible = true;
+  return true;
+}
+
+bool Display::Hide(WindowId window) {
+  Window* w = Find(window);
+  if (w == nullptr) return false;
+  backend_->Hide(window);
+  w->visible = false;
+  return true;
+}
+
+bool Display::Resize(WindowId window, int width, int height) {
+  Window* w = Find(window);
+  if (w == nullptr || !ValidSize(width, height)) return false;
+  w->width = width;
+  w->height = height;
+  backend_->Resize(window, width, height);
+  if (w->visible) {
+    Event e;
+    e.type = EventType::kExpose;
+    e.window = window;
+    e.time = Ticks();
+    e.area = kWholeContent;
+    queued_.push_back(std::move(e));
   }
-  if (backend == Backend::kAuto) {
-    const std::optional<Backend> chosen = AutoBackend();
-    if (!chosen) {
-      return {nullptr, "cannot open a window: WEVO_DISPLAY is \"" +
-                           std::string(std::getenv("WEVO_DISPLAY")) +
-                           "\" (expected \"sdl\" or \"headless\")"};
+  return true;
+}
+
+bool Display::SetTitle(WindowId window, std::string_view title) {
+  if (Find(window) == nullptr) return false;
+  backend_->SetTitle(window, title);
+  return true;
+}
+
+bool Display::SetIcon(WindowId window, std::span<const IconImage> images) {
+  if (Find(window) == nullptr || !ValidIconImages(images)) return false;
+  return backend_->SetIcon(window, images);
+}
+
+bool Display::Present(WindowId window, const PixelView& surface, const Rect& area,
+                      std::span<const Rect> changed) {
+  const Window* w = Find(window);
+  if (w == nullptr || !ValidView(surface)) return false;
+  const Rect shown = Intersect(Intersect(area, {0, 0, surface.width, surface.height}),
+                               {0, 0, w->width, w->height});
+  if (shown.Empty()) return true;
+  std::array<Rect, kMaxPresentParts> parts;
+  std::size_t count = 0;
+  if (changed.size() > parts.size()) {
+    parts[count++] = shown;
+  } else {
+    for (const Rect& part : changed) {
+      const Rect r = Intersect(part, shown);
+      if (!r.Empty()) parts[count++] = r;
     }
-    backend = *chosen;
   }
-  // Headless windows have no desktop to take a scale from.
-  if (backend == Backend::kHeadless) {
-    return {std::make_unique<HeadlessDisplay>(std::max(options.zoom, 1)), {}};
-  }
-  return sdl::OpenSdlDisplay(options.zoom);
+  return backend_->Present(window, surface, shown, std::span(parts.data(), count));
 }
+
+std::optional<Event> Display::Next(std::optional<std::uint64_t> end) {
+  for (;;) {
+    std::optional<Event> e;
+    if (!queued_.empty()) {
+      e = std::move(queued_.front());
+      queued_.pop_front();
+    } else {
+      e = end ? backend_->Wait(*end) : backend_->Poll();
+      if (!e) return std::nullopt;
+    }
+    const Window* w = Find(e->window);
+    if (w == nullptr) continue;  // its window has gone
+    if (e->type == EventType::kExpose) {
+      e->area = Intersect(e->area, {0, 0, w->width, w->height});
+      if (e->area.Empty()) continue;
+    }
+    return e;
+  }
+}
+
+std::optional<Event> Display::PollEvent() { return Next(std::nullopt); }
+
+std::optional<Event> Display::WaitEvent(std::uint32_t timeout_ms) {
+  if (timeout_ms == kWaitForever) return Next(kNoEnd);
+  return Next(backend_->Milliseconds() + timeout_ms);
+}
+
+std::optional<Event> Display::WaitEventUntil(std::uint32_t tick) {
+  // The millisecond whose low 32 bits are `tick`, from now on; now for one already gone.
+  const std::uint64_t now = backend_->Milliseconds();
+  const std::uint32_t left = tick - static_cast<std::uint32_t>(now);
+  return Next(now + (left >= 0x80000000u ? 0 : left));
+}
+
+std::uint32_t Display::Ticks() { return static_cast<std::uint32_t>(backend_->Milliseconds()); }
 
 }  // namespace wevo::display

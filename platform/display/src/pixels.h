@@ -1,4 +1,4 @@
-// Checks and clipping shared by the backends.
+// Rectangles, pixel rows and the checks of the front, for the front and the backends.
 #pragma once
 
 #include <algorithm>

@@ -35,12 +35,12 @@ void EndWhenStarved(display::HeadlessDisplay& headless, const std::string& name,
 
 OpenedDisplay OpenDisplay(int zoom, const std::string& name, bool* starved) {
   TRACE_SPAN("display_open");
-  if (display::AutoBackend() == display::Backend::kHeadless) {
+  if (display::AutoKind() == display::Kind::kHeadless) {
     auto headless = std::make_shared<display::HeadlessDisplay>(std::max(zoom, 1));
     EndWhenStarved(*headless, name, starved);
     return {std::move(headless), {}};
   }
-  display::OpenResult opened = display::Open(display::Backend::kAuto, {.zoom = zoom});
+  display::OpenResult opened = display::Open(display::Kind::kAuto, {.zoom = zoom});
   return {std::move(opened.display), std::move(opened.error)};
 }
 

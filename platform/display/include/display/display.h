@@ -1,15 +1,18 @@
 // The one seam between Wevo and the outside world: native windows, presentation of window
 // surfaces, input events and the millisecond clock.
 //
-// Three backends implement it: the SDL2 backend shows real windows; the headless backend keeps
-// everything in memory, with a virtual clock and scripted input (display/headless.h); the web
-// backend, in the browser build only, shows the window on a page (src/web). Only the
-// user layer talks to a Display; everything above it speaks in windows and messages.
+// One front (Display, below) over small backends (display/backend.h): the window system's, which
+// the build chooses (SDL2 on the desktop, the page in the browser build), and the headless one,
+// which keeps everything in memory, with a virtual clock and scripted input (display/headless.h).
+// Only the user layer talks to a Display; everything above it speaks in windows and messages.
 //
 // All calls happen on the one user-interface thread. Nothing here is thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,6 +27,9 @@ inline constexpr WindowId kNoWindow = 0;
 
 // Largest content width or height a window may have.
 inline constexpr int kMaxWindowSize = 16384;
+
+// The most changed parts a present hands on to its backend; more count as the whole area.
+inline constexpr std::size_t kMaxPresentParts = 16;
 
 // A wait that never times out.
 inline constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
@@ -84,6 +90,17 @@ inline constexpr std::uint32_t kButtonLeft = 1u << 0;
 inline constexpr std::uint32_t kButtonMiddle = 1u << 1;
 inline constexpr std::uint32_t kButtonRight = 1u << 2;
 
+// The kButton… bit of `button`; 0 for kNone.
+constexpr std::uint32_t ButtonBit(MouseButton button) {
+  switch (button) {
+    case MouseButton::kLeft: return kButtonLeft;
+    case MouseButton::kMiddle: return kButtonMiddle;
+    case MouseButton::kRight: return kButtonRight;
+    case MouseButton::kNone: break;
+  }
+  return 0;
+}
+
 enum class EventType : std::uint8_t {
   kMouseMove,
   kMouseDown,
@@ -112,33 +129,40 @@ struct Event {
   Rect area;                     // kExpose: the part to present again, inside the content
 };
 
-// A display backend. Window operations on an unknown (or destroyed) window return false and
-// change nothing.
+class Backend;
+
+// The display: what the user layer calls. It checks every argument and clips every present
+// once, here, and hands its backend (display/backend.h) only what is valid: a window system's
+// display or the headless one, which Open chooses. Window operations on an unknown (or
+// destroyed) window return false and change nothing.
 class Display {
  public:
-  virtual ~Display() = default;
+  explicit Display(std::unique_ptr<Backend> backend);
+  virtual ~Display();  // the headless display adds its testing API (display/headless.h)
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
 
   // "sdl", "headless" or "web".
-  virtual std::string_view Name() const = 0;
+  std::string_view Name() const;
 
   // Creates a hidden, non-resizable top-level window whose content is width × height pixels
   // (1 to kMaxWindowSize each), with a UTF-8 title. kNoWindow on bad sizes or failure. A
   // backend may leave the window system out of it until the window is first shown (or
   // presented), and then make it at the size, title and icons it has by then: SDL's does, and
   // a window system that refuses the window then makes Show (and Present) false.
-  virtual WindowId NewWindow(std::string_view title, int width, int height) = 0;
+  WindowId NewWindow(std::string_view title, int width, int height);
   // Destroys the window; its pending events are dropped.
-  virtual bool DestroyWindow(WindowId window) = 0;
-  virtual bool Show(WindowId window) = 0;
-  virtual bool Hide(WindowId window) = 0;
+  bool DestroyWindow(WindowId window);
+  bool Show(WindowId window);
+  bool Hide(WindowId window);
   // Changes the content size (1 to kMaxWindowSize each); the window stays non-resizable by the
   // user at its new size. What was presented is lost: an expose event of the whole content
   // follows for a visible window.
-  virtual bool Resize(WindowId window, int width, int height) = 0;
-  virtual bool SetTitle(WindowId window, std::string_view title) = 0;
+  bool Resize(WindowId window, int width, int height);
+  bool SetTitle(WindowId window, std::string_view title);
   // Sets the window's icon from one or more sizes; false when `images` is empty or one of them
   // is malformed (sizes out of 1..256, pixel count not width * height).
-  virtual bool SetIcon(WindowId window, std::span<const IconImage> images) = 0;
+  bool SetIcon(WindowId window, std::span<const IconImage> images);
 
   // Shows `area` of `surface` in the window. The surface's pixel (x, y) shows at content pixel
   // (x, y); the area is clipped to the surface and to the content (nothing left to show is
@@ -148,36 +172,57 @@ class Display {
   // `changed` tells the display where in `area` the pixels may differ from those it was last
   // given there; outside those rectangles they are the same, and the display may leave what
   // it shows there as it is. (A display that lost pixels it showed sends an expose event for
-  // them, and they come again as changed.) Without it, all of the area may have changed.
-  virtual bool Present(WindowId window, const PixelView& surface, const Rect& area,
-                       std::span<const Rect> changed) = 0;
+  // them, and they come again as changed.) Without it, all of the area may have changed; more
+  // than kMaxPresentParts rectangles count as all of it.
+  bool Present(WindowId window, const PixelView& surface, const Rect& area,
+               std::span<const Rect> changed);
   bool Present(WindowId window, const PixelView& surface, const Rect& area) {
     return Present(window, surface, area, std::span<const Rect>(&area, 1));
   }
 
   // Takes the next event without waiting. nullopt when there is none.
-  virtual std::optional<Event> PollEvent() = 0;
+  std::optional<Event> PollEvent();
   // Takes the next event, waiting up to timeout_ms (kWaitForever: no limit) without spinning.
   // nullopt when the time ran out.
-  virtual std::optional<Event> WaitEvent(std::uint32_t timeout_ms) = 0;
+  std::optional<Event> WaitEvent(std::uint32_t timeout_ms);
   // Takes the next event, waiting at most until the tick count reaches `tick` (one already
   // reached, up to 2^31 ms ago: no wait). A caller that read the ticks and wants to sleep to
   // a given one asks this, so that a tick that begins between its reading and the wait does
   // not lengthen the wait.
-  virtual std::optional<Event> WaitEventUntil(std::uint32_t tick) {
-    const std::uint32_t left = tick - Ticks();
-    return WaitEvent(left >= 0x80000000u ? 0 : left);
-  }
+  std::optional<Event> WaitEventUntil(std::uint32_t tick);
 
   // Milliseconds on a monotonic clock, wrapping to 0 after 2^32. The user layer installs this
   // as the kernel's tick source.
-  virtual std::uint32_t Ticks() = 0;
+  std::uint32_t Ticks();
+
+ protected:
+  Backend& backend() const { return *backend_; }
+
+ private:
+  // What the front knows of a window: enough to check and clip for its backend.
+  struct Window {
+    int width = 0;  // the content's size
+    int height = 0;
+    bool visible = false;
+  };
+
+  Window* Find(WindowId window);
+  // The next event, from those the front queued itself or the backend's (`end`: on the
+  // backend's clock, or nullopt for a poll), as the caller may see it.
+  std::optional<Event> Next(std::optional<std::uint64_t> end);
+
+  std::unique_ptr<Backend> backend_;
+  std::map<WindowId, Window> windows_;
+  WindowId next_id_ = 1;
+  std::deque<Event> queued_;  // the exposes that follow a resize
 };
 
-enum class Backend : std::uint8_t {
-  kAuto,      // the test override (SetAutoBackend), else WEVO_DISPLAY ("sdl" or "headless"),
-              // else SDL
-  kSdl,
+// Which display Open makes.
+enum class Kind : std::uint8_t {
+  kAuto,          // the test override (SetAutoKind), else WEVO_DISPLAY ("headless", or the
+                  // window system's: "sdl" on the desktop, "web" in the browser), else the
+                  // window system's
+  kWindowSystem,  // the window system's display: SDL's on the desktop, the page in a browser
   kHeadless,
 };
 
@@ -194,18 +239,19 @@ struct OpenOptions {
   // window system sees zoom times as large, and mouse positions are divided back: nothing
   // above the display knows. 1 to kMaxZoom, or 0: the desktop's integer scale (GDK_SCALE, an
   // Xft.dpi of 192 or more; a Wayland output's scale gives the window that many pixels by
-  // itself), else 1. The headless display takes 0 as 1.
+  // itself), else 1. The headless display takes 0 as 1; the page enlarges by the screen's
+  // device pixel ratio itself.
   int zoom = 0;
 };
 
-// Opens a display. Only one SDL display may be open at a time. A zoom out of 0..kMaxZoom is a
-// failure.
-OpenResult Open(Backend backend = Backend::kAuto, const OpenOptions& options = {});
+// Opens a display. Only one window system's display may be open at a time. A zoom out of
+// 0..kMaxZoom is a failure.
+OpenResult Open(Kind kind = Kind::kAuto, const OpenOptions& options = {});
 
-// Makes Open(kAuto) choose `backend` regardless of the environment (tests); kAuto clears it.
-void SetAutoBackend(Backend backend);
+// Makes Open(kAuto) choose `kind` regardless of the environment (tests); kAuto clears it.
+void SetAutoKind(Kind kind);
 
 // What Open(kAuto) would choose now; nullopt when WEVO_DISPLAY holds an unknown value.
-std::optional<Backend> AutoBackend();
+std::optional<Kind> AutoKind();
 
 }  // namespace wevo::display

@@ -55,29 +55,19 @@ struct HeadlessWindowState {
   PixelView View() const;
 };
 
+class HeadlessBackend;
+
+// The headless display: the front of every display (its checks and clipping included) over a
+// backend in memory, with the testing API below.
 class HeadlessDisplay final : public Display {
  public:
   explicit HeadlessDisplay(int zoom = 1);  // zoom: 1 to kMaxZoom (clamped)
   ~HeadlessDisplay() override;
-  HeadlessDisplay(const HeadlessDisplay&) = delete;
-  HeadlessDisplay& operator=(const HeadlessDisplay&) = delete;
 
-  // Display
-  std::string_view Name() const override;
-  WindowId NewWindow(std::string_view title, int width, int height) override;
-  bool DestroyWindow(WindowId window) override;
-  bool Show(WindowId window) override;  // a window that becomes visible gets a whole expose
-  bool Hide(WindowId window) override;
-  bool Resize(WindowId window, int width, int height) override;
-  bool SetTitle(WindowId window, std::string_view title) override;
-  bool SetIcon(WindowId window, std::span<const IconImage> images) override;
-  using Display::Present;
-  // Copies only the changed parts of the area (see Display::Present).
-  bool Present(WindowId window, const PixelView& surface, const Rect& area,
-               std::span<const Rect> changed) override;
-  std::optional<Event> PollEvent() override;
-  std::optional<Event> WaitEvent(std::uint32_t timeout_ms) override;
-  std::uint32_t Ticks() override;  // the low 32 bits of Now()
+  // Display's operations as every display has them, with these particulars:
+  //   Show: a window that becomes visible gets a whole expose;
+  //   Present: copies only the changed parts of the area;
+  //   Ticks: the low 32 bits of Now().
 
   // ---- Clock ----
   std::uint64_t Now() const;          // virtual milliseconds, never wrapping
@@ -130,6 +120,9 @@ class HeadlessDisplay final : public Display {
 
   // Called when the program waits forever with nothing scripted; it may schedule events.
   void SetStarvedHandler(std::function<void(HeadlessDisplay&)> handler);
+  // Called whenever the program looks for input (PollEvent, WaitEvent, WaitEventUntil), before
+  // the script is read; it may schedule events, as a user who acts at that moment would.
+  void SetLookHandler(std::function<void(HeadlessDisplay&)> handler);
   // Called after every Present with some of its area on the content, with the window, its state
   // (content as it now is) and that area, in the window's pixels, whatever of it changed. The
   // recorder writes every frame from here.
@@ -142,8 +135,7 @@ class HeadlessDisplay final : public Display {
   std::vector<WindowId> Windows() const;                     // open windows, oldest first
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  HeadlessBackend& impl() const;
 };
 
 }  // namespace wevo::display

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "display/backend.h"
 #include "display/headless.h"
 #include "pixels.h"
 
@@ -27,20 +28,6 @@ struct Scripted {
   bool lost = false;          // the area shows black until presented again
 };
 
-bool ValidSize(int width, int height) {
-  return width >= 1 && height >= 1 && width <= kMaxWindowSize && height <= kMaxWindowSize;
-}
-
-std::uint32_t ButtonBit(MouseButton button) {
-  switch (button) {
-    case MouseButton::kLeft: return kButtonLeft;
-    case MouseButton::kMiddle: return kButtonMiddle;
-    case MouseButton::kRight: return kButtonRight;
-    case MouseButton::kNone: break;
-  }
-  return 0;
-}
-
 // The text a key types on its own, as a plain keyboard would; empty for other keys and for
 // chords with Ctrl or Alt.
 std::string TypedText(Key key, std::uint32_t modifiers) {
@@ -58,8 +45,8 @@ std::string TypedText(Key key, std::uint32_t modifiers) {
 }
 
 // One row of a present, without the alpha byte. Every frame of a scene comes through here, so
-// the sanitizers' per-pixel checks are left out (the caller has clipped the row to both
-// buffers); the loop then vectorises, and whole-program tests stay quick under them.
+// the sanitizers' per-pixel checks are left out (the front has clipped the row to the view and
+// the content, which the window holds at the zoom); the loop then vectorises, and whole-program tests stay quick under them.
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((no_sanitize("address", "undefined")))
 #endif
@@ -75,17 +62,127 @@ int DivideDown(int value, int divisor) {
 
 }  // namespace
 
-struct HeadlessDisplay::Impl {
-  int zoom = 1;
-  std::uint64_t now = 0;
-  std::uint32_t poll_cost = 1;
-  WindowId next_window = 1;
-  std::map<WindowId, HeadlessWindowState> windows;
-  // Ordered by time; at equal times multimap keeps insertion order.
-  std::multimap<std::uint64_t, Scripted> script;
-  std::function<void(HeadlessDisplay&)> starved;
-  PresentHandler on_present;
-  bool refuse_show = false;
+// The windows in memory, the virtual clock and the script.
+class HeadlessBackend final : public Backend {
+ public:
+  HeadlessBackend(HeadlessDisplay& display, int zoom) : display_(display), zoom(zoom) {}
+
+  std::string_view Name() const override { return "headless"; }
+
+  bool NewWindow(WindowId id, std::string_view title, int width, int height) override {
+    HeadlessWindowState& w = windows[id];
+    w.title = std::string(title);
+    w.zoom = zoom;
+    SetSize(w, width, height);
+    return true;
+  }
+
+  void DestroyWindow(WindowId id) override {
+    windows.erase(id);
+    std::erase_if(script, [id](const auto& entry) { return entry.second.event.window == id; });
+  }
+
+  bool Show(WindowId id) override {
+    HeadlessWindowState& w = windows.at(id);
+    if (!w.visible) {
+      if (refuse_show) return false;
+      w.visible = true;
+      Scripted s;
+      s.event.type = EventType::kExpose;
+      s.event.window = id;
+      s.whole_expose = true;
+      Queue(now, std::move(s));
+    }
+    return true;
+  }
+
+  void Hide(WindowId id) override { windows.at(id).visible = false; }
+
+  void Resize(WindowId id, int width, int height) override {
+    SetSize(windows.at(id), width, height);
+  }
+
+  void SetTitle(WindowId id, std::string_view title) override {
+    windows.at(id).title = std::string(title);
+  }
+
+  bool SetIcon(WindowId id, std::span<const IconImage> images) override {
+    HeadlessWindowState& w = windows.at(id);
+    w.icons.clear();
+    for (const IconImage& image : images) {
+      w.icons.push_back({image.width, image.height,
+                         std::vector<std::uint32_t>(image.pixels.begin(), image.pixels.end())});
+    }
+    return true;
+  }
+
+  bool Present(WindowId id, const PixelView& view, const Rect& area,
+               std::span<const Rect> parts) override {
+    HeadlessWindowState& w = windows.at(id);
+    const std::size_t width = static_cast<std::size_t>(w.width);
+    // Only the changed parts are copied, as a window system's display would: a part the caller
+    // left out shows what was presented before, which whole-frame checks then see.
+    for (const Rect& c : parts) {
+      const std::size_t count = static_cast<std::size_t>(c.right - c.left);
+      for (int y = c.top; y < c.bottom; ++y) {
+        const std::uint32_t* src = RowOf(view, y) + c.left;
+        std::uint32_t* dst = w.pixels.data() + static_cast<std::size_t>(y) * zoom * width +
+                             static_cast<std::size_t>(c.left) * zoom;
+        if (zoom == 1) {
+          CopyRow(dst, src, count);
+          continue;
+        }
+        for (std::size_t x = 0; x < count; ++x) {
+          std::fill_n(dst + x * zoom, zoom, src[x] & 0x00FFFFFFu);
+        }
+        for (int dy = 1; dy < zoom; ++dy) {
+          std::copy_n(dst, count * zoom, dst + static_cast<std::size_t>(dy) * width);
+        }
+      }
+    }
+    ++w.presents;
+    // The handler may destroy the window; it gets the state as it is now and must not keep it.
+    if (on_present) {
+      on_present(id, w,
+                 {area.left * zoom, area.top * zoom, area.right * zoom, area.bottom * zoom});
+    }
+    return true;
+  }
+
+  std::optional<Event> Poll() override {
+    if (look) look(display_);
+    if (auto e = TakeDue()) return e;
+    std::uint64_t step = poll_cost;
+    if (auto next = NextTime()) step = std::min(step, *next - now);
+    now += step;
+    return std::nullopt;
+  }
+
+  std::optional<Event> Wait(std::uint64_t end) override {
+    if (look) look(display_);
+    const bool forever = end == kNoEnd;
+    for (;;) {
+      if (auto e = TakeDue()) return e;
+      std::optional<std::uint64_t> next = NextTime();
+      if (!next && forever && starved) {
+        starved(display_);
+        next = NextTime();
+      }
+      if (!next && forever) {
+        std::fputs(
+            "headless display: the program waits for input forever and none is scripted\n",
+            stderr);
+        std::abort();
+      }
+      if (!next || (!forever && *next > end)) {
+        now = std::max(now, end);
+        return std::nullopt;
+      }
+      now = *next;  // events of destroyed windows may be dropped: loop with the rest
+    }
+  }
+
+  std::uint64_t Milliseconds() override { return now; }
 
   HeadlessWindowState* Find(WindowId id) {
     auto it = windows.find(id);
@@ -94,25 +191,37 @@ struct HeadlessDisplay::Impl {
 
   void Queue(std::uint64_t at, Scripted s) { script.emplace(std::max(at, now), std::move(s)); }
 
-  void QueueWholeExpose(WindowId id) {
-    Scripted s;
-    s.event.type = EventType::kExpose;
-    s.event.window = id;
-    s.whole_expose = true;
-    Queue(now, std::move(s));
+  HeadlessDisplay& display_;
+  int zoom = 1;
+  std::uint64_t now = 0;
+  std::uint32_t poll_cost = 1;
+  std::map<WindowId, HeadlessWindowState> windows;
+  // Ordered by time; at equal times multimap keeps insertion order.
+  std::multimap<std::uint64_t, Scripted> script;
+  std::function<void(HeadlessDisplay&)> starved;
+  std::function<void(HeadlessDisplay&)> look;
+  HeadlessDisplay::PresentHandler on_present;
+  bool refuse_show = false;
+
+ private:
+  // A new content size: the window shows black until presented.
+  void SetSize(HeadlessWindowState& w, int width, int height) {
+    w.width = width * w.zoom;
+    w.height = height * w.zoom;
+    w.pixels.assign(static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height), 0);
   }
 
-  // Content area `a` (content pixels) of the window shows black.
-  static void Blacken(HeadlessWindowState& w, const Rect& a) {
+  // Content area `a` (content pixels) of the window shows black, as far as the window has it.
+  static void Blacken(HeadlessWindowState& w, const Rect& area) {
     const int zoom = w.zoom;
+    const Rect a = Intersect(area, {0, 0, w.width / zoom, w.height / zoom});
     for (int y = a.top * zoom; y < a.bottom * zoom; ++y) {
       std::fill_n(w.pixels.begin() + static_cast<std::ptrdiff_t>(y) * w.width + a.left * zoom,
                   (a.right - a.left) * zoom, 0u);
     }
   }
 
-  // Takes the first due event, dropping those whose window has gone or whose expose area lies
-  // outside the content.
+  // Takes the first due event, dropping those whose window has gone.
   std::optional<Event> TakeDue() {
     while (!script.empty() && script.begin()->first <= now) {
       Scripted s = std::move(script.begin()->second);
@@ -122,11 +231,10 @@ struct HeadlessDisplay::Impl {
       if (w == nullptr) continue;
       if (e.type == EventType::kExpose) {
         // A window system's area (screen pixels) as the content's pixels that cover it.
-        const Rect area{DivideDown(e.area.left, zoom), DivideDown(e.area.top, zoom),
-                        -DivideDown(-e.area.right, zoom), -DivideDown(-e.area.bottom, zoom)};
-        const Rect content{0, 0, w->width / zoom, w->height / zoom};
-        e.area = s.whole_expose ? content : Intersect(area, content);
-        if (e.area.Empty()) continue;
+        e.area = s.whole_expose
+                     ? kWholeContent
+                     : Rect{DivideDown(e.area.left, zoom), DivideDown(e.area.top, zoom),
+                            -DivideDown(-e.area.right, zoom), -DivideDown(-e.area.bottom, zoom)};
         if (s.lost) Blacken(*w, e.area);
       }
       if (e.type == EventType::kMouseMove || e.type == EventType::kMouseDown ||
@@ -146,168 +254,30 @@ struct HeadlessDisplay::Impl {
   }
 };
 
-HeadlessDisplay::HeadlessDisplay(int zoom) : impl_(std::make_unique<Impl>()) {
-  impl_->zoom = std::clamp(zoom, 1, kMaxZoom);
-}
+HeadlessDisplay::HeadlessDisplay(int zoom)
+    : Display(std::make_unique<HeadlessBackend>(*this, std::clamp(zoom, 1, kMaxZoom))) {}
 HeadlessDisplay::~HeadlessDisplay() = default;
 
-std::string_view HeadlessDisplay::Name() const { return "headless"; }
-
-WindowId HeadlessDisplay::NewWindow(std::string_view title, int width, int height) {
-  if (!ValidSize(width, height)) return kNoWindow;
-  const WindowId id = impl_->next_window++;
-  HeadlessWindowState& w = impl_->windows[id];
-  w.title = std::string(title);
-  w.zoom = impl_->zoom;
-  w.width = width * w.zoom;
-  w.height = height * w.zoom;
-  w.pixels.assign(static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height), 0);
-  return id;
+HeadlessBackend& HeadlessDisplay::impl() const {
+  return static_cast<HeadlessBackend&>(backend());
 }
 
-bool HeadlessDisplay::DestroyWindow(WindowId window) {
-  if (impl_->windows.erase(window) == 0) return false;
-  std::erase_if(impl_->script, [window](const auto& entry) {
-    return entry.second.event.window == window;
-  });
-  return true;
-}
+void HeadlessDisplay::RefuseShow(bool refuse) { impl().refuse_show = refuse; }
 
-bool HeadlessDisplay::Show(WindowId window) {
-  HeadlessWindowState* w = impl_->Find(window);
-  if (w == nullptr) return false;
-  if (!w->visible) {
-    if (impl_->refuse_show) return false;
-    w->visible = true;
-    impl_->QueueWholeExpose(window);
-  }
-  return true;
-}
-
-void HeadlessDisplay::RefuseShow(bool refuse) { impl_->refuse_show = refuse; }
-
-bool HeadlessDisplay::Hide(WindowId window) {
-  HeadlessWindowState* w = impl_->Find(window);
-  if (w == nullptr) return false;
-  w->visible = false;
-  return true;
-}
-
-bool HeadlessDisplay::Resize(WindowId window, int width, int height) {
-  HeadlessWindowState* w = impl_->Find(window);
-  if (w == nullptr || !ValidSize(width, height)) return false;
-  w->width = width * w->zoom;
-  w->height = height * w->zoom;
-  w->pixels.assign(static_cast<std::size_t>(w->width) * static_cast<std::size_t>(w->height), 0);
-  if (w->visible) impl_->QueueWholeExpose(window);
-  return true;
-}
-
-bool HeadlessDisplay::SetTitle(WindowId window, std::string_view title) {
-  HeadlessWindowState* w = impl_->Find(window);
-  if (w == nullptr) return false;
-  w->title = std::string(title);
-  return true;
-}
-
-bool HeadlessDisplay::SetIcon(WindowId window, std::span<const IconImage> images) {
-  HeadlessWindowState* w = impl_->Find(window);
-  if (w == nullptr || !ValidIconImages(images)) return false;
-  w->icons.clear();
-  for (const IconImage& image : images) {
-    w->icons.push_back({image.width, image.height,
-                        std::vector<std::uint32_t>(image.pixels.begin(), image.pixels.end())});
-  }
-  return true;
-}
-
-bool HeadlessDisplay::Present(WindowId window, const PixelView& surface, const Rect& area,
-                              std::span<const Rect> changed) {
-  HeadlessWindowState* w = impl_->Find(window);
-  if (w == nullptr || !ValidView(surface)) return false;
-  const int zoom = w->zoom;
-  const Rect r = Intersect(Intersect(area, {0, 0, surface.width, surface.height}),
-                           {0, 0, w->width / zoom, w->height / zoom});
-  if (r.Empty()) return true;
-  const std::size_t width = static_cast<std::size_t>(w->width);
-  // Only the changed parts are copied, as a window system's display would: a part the caller
-  // left out shows what was presented before, which whole-frame checks then see.
-  for (const Rect& part : changed) {
-    const Rect c = Intersect(part, r);
-    if (c.Empty()) continue;
-    const std::size_t count = static_cast<std::size_t>(c.right - c.left);
-    for (int y = c.top; y < c.bottom; ++y) {
-      const std::uint32_t* src = RowOf(surface, y) + c.left;
-      std::uint32_t* dst = w->pixels.data() + static_cast<std::size_t>(y) * zoom * width +
-                           static_cast<std::size_t>(c.left) * zoom;
-      if (zoom == 1) {
-        CopyRow(dst, src, count);
-        continue;
-      }
-      for (std::size_t x = 0; x < count; ++x) {
-        std::fill_n(dst + x * zoom, zoom, src[x] & 0x00FFFFFFu);
-      }
-      for (int dy = 1; dy < zoom; ++dy) {
-        std::copy_n(dst, count * zoom, dst + static_cast<std::size_t>(dy) * width);
-      }
-    }
-  }
-  ++w->presents;
-  // The handler may destroy the window; it gets the state as it is now and must not keep it.
-  if (impl_->on_present) {
-    impl_->on_present(window, *w, {r.left * zoom, r.top * zoom, r.right * zoom, r.bottom * zoom});
-  }
-  return true;
-}
-
-std::optional<Event> HeadlessDisplay::PollEvent() {
-  if (auto e = impl_->TakeDue()) return e;
-  std::uint64_t step = impl_->poll_cost;
-  if (auto next = impl_->NextTime()) step = std::min(step, *next - impl_->now);
-  impl_->now += step;
-  return std::nullopt;
-}
-
-std::optional<Event> HeadlessDisplay::WaitEvent(std::uint32_t timeout_ms) {
-  const bool forever = timeout_ms == kWaitForever;
-  const std::uint64_t deadline = impl_->now + timeout_ms;
-  for (;;) {
-    if (auto e = impl_->TakeDue()) return e;
-    std::optional<std::uint64_t> next = impl_->NextTime();
-    if (!next && forever && impl_->starved) {
-      impl_->starved(*this);
-      next = impl_->NextTime();
-    }
-    if (!next && forever) {
-      std::fputs(
-          "headless display: the program waits for input forever and none is scripted\n",
-          stderr);
-      std::abort();
-    }
-    if (!next || (!forever && *next > deadline)) {
-      impl_->now = deadline;
-      return std::nullopt;
-    }
-    impl_->now = *next;  // events of destroyed windows may be dropped: loop with the rest
-  }
-}
-
-std::uint32_t HeadlessDisplay::Ticks() { return static_cast<std::uint32_t>(impl_->now); }
-
-std::uint64_t HeadlessDisplay::Now() const { return impl_->now; }
-void HeadlessDisplay::SetClock(std::uint64_t ms) { impl_->now = ms; }
-void HeadlessDisplay::Step(std::uint32_t ms) { impl_->now += ms; }
-void HeadlessDisplay::SetPollCost(std::uint32_t ms) { impl_->poll_cost = ms; }
+std::uint64_t HeadlessDisplay::Now() const { return impl().now; }
+void HeadlessDisplay::SetClock(std::uint64_t ms) { impl().now = ms; }
+void HeadlessDisplay::Step(std::uint32_t ms) { impl().now += ms; }
+void HeadlessDisplay::SetPollCost(std::uint32_t ms) { impl().poll_cost = ms; }
 
 void HeadlessDisplay::Schedule(std::uint64_t at, Event event) {
-  impl_->Queue(at, {std::move(event), false});
+  impl().Queue(at, {std::move(event), false});
 }
 
 void HeadlessDisplay::ScheduleIn(std::uint32_t delay_ms, Event event) {
-  Schedule(impl_->now + delay_ms, std::move(event));
+  Schedule(impl().now + delay_ms, std::move(event));
 }
 
-std::size_t HeadlessDisplay::Pending() const { return impl_->script.size(); }
+std::size_t HeadlessDisplay::Pending() const { return impl().script.size(); }
 
 void HeadlessDisplay::MouseMove(WindowId window, int x, int y, std::uint32_t buttons,
                                 std::uint32_t delay_ms) {
@@ -435,7 +405,7 @@ void HeadlessDisplay::Expose(WindowId window, std::optional<Rect> area,
   s.whole_expose = !area.has_value();
   s.lost = true;
   if (area) s.event.area = *area;
-  impl_->Queue(impl_->now + delay_ms, std::move(s));
+  impl().Queue(impl().now + delay_ms, std::move(s));
 }
 
 void HeadlessDisplay::Focus(WindowId window, bool gained, std::uint32_t delay_ms) {
@@ -446,20 +416,24 @@ void HeadlessDisplay::Focus(WindowId window, bool gained, std::uint32_t delay_ms
 }
 
 void HeadlessDisplay::SetStarvedHandler(std::function<void(HeadlessDisplay&)> handler) {
-  impl_->starved = std::move(handler);
+  impl().starved = std::move(handler);
+}
+
+void HeadlessDisplay::SetLookHandler(std::function<void(HeadlessDisplay&)> handler) {
+  impl().look = std::move(handler);
 }
 
 void HeadlessDisplay::SetPresentHandler(PresentHandler handler) {
-  impl_->on_present = std::move(handler);
+  impl().on_present = std::move(handler);
 }
 
 const HeadlessWindowState* HeadlessDisplay::Window(WindowId window) const {
-  return impl_->Find(window);
+  return impl().Find(window);
 }
 
 std::vector<WindowId> HeadlessDisplay::Windows() const {
   std::vector<WindowId> ids;
-  for (const auto& [id, state] : impl_->windows) ids.push_back(id);
+  for (const auto& [id, state] : impl().windows) ids.push_back(id);
   return ids;
 }
 

@@ -1,6 +1,7 @@
 #include "sdl/connection.h"
 
-#include "sdl/x11_window.h"
+#include "sdl/wayland.h"
+#include "sdl/x11.h"
 
 namespace wevo::display::sdl {
 
@@ -10,22 +11,22 @@ Connection ConnectionOf(SDL_Window* window) {
   return {};
 }
 
-bool TakeInput(const Connection& connection) {
+Input TakeInput(const Connection& connection) {
   switch (connection.kind) {
     case Connection::Kind::kX11: return X11TakeInput(connection.handle);
     case Connection::Kind::kWayland: return WaylandPollInput(connection.handle, kNoWait);
     case Connection::Kind::kNone: break;
   }
-  return false;
+  return Input::kNone;
 }
 
-bool PollInput(const Connection& connection, Deadline deadline) {
+Input PollInput(const Connection& connection, Deadline deadline) {
   switch (connection.kind) {
     case Connection::Kind::kX11: return X11PollInput(connection.handle, deadline);
     case Connection::Kind::kWayland: return WaylandPollInput(connection.handle, deadline);
     case Connection::Kind::kNone: break;
   }
-  return false;
+  return Input::kNone;
 }
 
 }  // namespace wevo::display::sdl

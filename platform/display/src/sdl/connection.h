@@ -21,20 +21,16 @@ struct Connection {
 };
 
 // The connection of the window system under `window`; kNone for any other window system or a
-// build without its headers.
+// build without its client library.
 Connection ConnectionOf(SDL_Window* window);
 
 // Sends what the client holds back and takes in whatever the connection has, without
-// blocking; true when events are then queued for SDL's pump to handle.
-bool TakeInput(const Connection& connection);
+// blocking; kSome when events are then queued for SDL's pump to handle.
+Input TakeInput(const Connection& connection);
 
-// Waits until `deadline` (kNoDeadline: no limit) for input on the connection; true when some
+// Waits until `deadline` (kNoDeadline: no limit) for input on the connection; kSome when some
 // came for SDL's pump (or was already queued). TakeInput comes first where the client library
 // may hold input that it has read but not queued.
-bool PollInput(const Connection& connection, Deadline deadline);
-
-// Wayland's half of the above (wayland_connection.cpp); false without Wayland in the build.
-void* WaylandConnectionOf(SDL_Window* window);
-bool WaylandPollInput(void* connection, Deadline deadline);
+Input PollInput(const Connection& connection, Deadline deadline);
 
 }  // namespace wevo::display::sdl

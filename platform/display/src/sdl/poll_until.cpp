@@ -17,9 +17,9 @@ namespace wevo::display::sdl {
 
 #if defined(WEVO_PPOLL) || defined(WEVO_POLL)
 
-bool PollUntil(int fd, Deadline deadline) {
+Input PollUntil(int fd, Deadline deadline) {
   using namespace std::chrono;
-  if (fd < 0) return false;  // poll would skip it and wait out the whole time
+  if (fd < 0) return Input::kNone;  // poll would skip it and wait out the whole time
   pollfd p{fd, POLLIN, 0};
   for (;;) {
     int ready = 0;
@@ -40,13 +40,15 @@ bool PollUntil(int fd, Deadline deadline) {
       ready = poll(&p, 1, static_cast<int>(std::min<long long>(ms.count(), INT_MAX)));
 #endif
     }
-    if (ready >= 0 || errno != EINTR) return ready > 0;
+    if (ready > 0) return (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 ? Input::kGone
+                                                                            : Input::kSome;
+    if (ready == 0 || errno != EINTR) return Input::kNone;
   }
 }
 
 #else
 
-bool PollUntil(int, Deadline) { return false; }
+Input PollUntil(int, Deadline) { return Input::kNone; }
 
 #endif
 

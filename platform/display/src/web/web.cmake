@@ -1,8 +1,7 @@
-# The browser build of the display seam: the headless backend, the web backend and its factory
-# (web_open.cpp in place of the desktop's display.cpp). The backend's JavaScript half comes in
-# as an Emscripten library; its wait is asynchronous (Asyncify, over the functions that
-# web/wait_paths.txt names).
-file(GLOB WEVO_DISPLAY_SOURCES CONFIGURE_DEPENDS src/headless/*.cpp src/web/*.cpp)
+# The browser build of the display seam: the front, the headless backend and the web backend as
+# the window system's. The backend's JavaScript half comes in as an Emscripten library; its
+# wait is asynchronous (Asyncify, over the functions that web/wait_paths.txt names).
+file(GLOB WEVO_DISPLAY_SOURCES CONFIGURE_DEPENDS src/*.cpp src/headless/*.cpp src/web/*.cpp)
 add_library(wevo_display STATIC ${WEVO_DISPLAY_SOURCES})
 target_include_directories(wevo_display PUBLIC include PRIVATE src)
 wevo_target_defaults(wevo_display)

@@ -1,5 +1,8 @@
-#include "web/web_display.h"
-
+// The web backend: the program's one window on a page, through Emscripten's HTML5 API.
+//
+// The page plays the window manager (web/page.js): it draws the caption with the icon and the
+// title and its close button, and shows the content in a canvas, one canvas pixel per content
+// pixel. Waits yield to the browser through Asyncify and come back on input or time-out.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -12,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "display/backend.h"
 #include "pixels.h"
+#include "window_system.h"
 
 // The JavaScript half (web_display.js): the wait, and the page's window.
 extern "C" {
@@ -31,7 +36,8 @@ void wevo_web_point(double client_x, double client_y, int* x, int* y);
 void wevo_web_focus();
 }
 
-namespace wevo::display::web {
+namespace wevo::display {
+namespace web {
 namespace {
 
 bool g_open = false;
@@ -39,10 +45,6 @@ bool g_open = false;
 // The page's elements, as the HTML5 API finds them.
 constexpr char kCanvas[] = "#wevo-canvas";
 constexpr char kCloseButton[] = "#wevo-close";
-
-bool ValidSize(int width, int height) {
-  return width >= 1 && height >= 1 && width <= kMaxWindowSize && height <= kMaxWindowSize;
-}
 
 std::uint32_t Modifiers(bool shift, bool ctrl, bool alt) {
   return (shift ? kModShift : 0u) | (ctrl ? kModCtrl : 0u) | (alt ? kModAlt : 0u);
@@ -113,87 +115,68 @@ MouseButton Button(unsigned short button) {
   }
 }
 
-std::uint32_t ButtonBit(MouseButton button) {
-  switch (button) {
-    case MouseButton::kLeft: return kButtonLeft;
-    case MouseButton::kMiddle: return kButtonMiddle;
-    case MouseButton::kRight: return kButtonRight;
-    case MouseButton::kNone: break;
-  }
-  return 0;
-}
-
-class WebDisplay final : public Display {
+class WebBackend final : public Backend {
  public:
-  WebDisplay() { wevo_web_start(); }
-  ~WebDisplay() override {
+  WebBackend() { wevo_web_start(); }
+  ~WebBackend() override {
     if (window_ != kNoWindow) DestroyWindow(window_);
     wevo_web_stop();
     g_open = false;
   }
-  WebDisplay(const WebDisplay&) = delete;
-  WebDisplay& operator=(const WebDisplay&) = delete;
+  WebBackend(const WebBackend&) = delete;
+  WebBackend& operator=(const WebBackend&) = delete;
 
-  std::string_view Name() const override { return "web"; }
+  std::string_view Name() const override { return kWindowSystemName; }
 
-  WindowId NewWindow(std::string_view title, int width, int height) override {
-    if (window_ != kNoWindow || !ValidSize(width, height)) return kNoWindow;
-    window_ = next_id_++;
+  bool NewWindow(WindowId window, std::string_view title, int width, int height) override {
+    if (window_ != kNoWindow) return false;  // the page has room for one
+    window_ = window;
     width_ = width;
     height_ = height;
     visible_ = false;
     wevo_web_window(width, height);
     SetTitle(window_, title);
     Listen(true);
-    return window_;
+    return true;
   }
 
-  bool DestroyWindow(WindowId window) override {
-    if (!Mine(window)) return false;
+  void DestroyWindow(WindowId) override {
     Listen(false);
     wevo_web_show(0);
     window_ = kNoWindow;
     buttons_ = 0;
     pending_.clear();
-    return true;
   }
 
-  bool Show(WindowId window) override {
-    if (!Mine(window)) return false;
+  bool Show(WindowId) override {
     if (!visible_) {
       visible_ = true;
       wevo_web_show(1);
       wevo_web_focus();
-      Push(EventType::kExpose, WholeExpose());
+      Event e;
+      e.area = kWholeContent;
+      Push(EventType::kExpose, std::move(e));
     }
     return true;
   }
 
-  bool Hide(WindowId window) override {
-    if (!Mine(window)) return false;
+  void Hide(WindowId) override {
     visible_ = false;
     wevo_web_show(0);
-    return true;
   }
 
-  bool Resize(WindowId window, int width, int height) override {
-    if (!Mine(window) || !ValidSize(width, height)) return false;
+  void Resize(WindowId, int width, int height) override {
     width_ = width;
     height_ = height;
     wevo_web_window(width, height);  // a canvas of a new size starts blank
-    if (visible_) Push(EventType::kExpose, WholeExpose());
-    return true;
   }
 
-  bool SetTitle(WindowId window, std::string_view title) override {
-    if (!Mine(window)) return false;
+  void SetTitle(WindowId, std::string_view title) override {
     const std::string text(title);
     wevo_web_title(text.c_str());
-    return true;
   }
 
-  bool SetIcon(WindowId window, std::span<const IconImage> images) override {
-    if (!Mine(window) || !ValidIconImages(images)) return false;
+  bool SetIcon(WindowId, std::span<const IconImage> images) override {
     for (std::size_t i = 0; i < images.size(); ++i) {
       const IconImage& image = images[i];
       std::vector<std::uint8_t> rgba(image.pixels.size() * 4);
@@ -209,17 +192,10 @@ class WebDisplay final : public Display {
     return true;
   }
 
-  using Display::Present;
-  bool Present(WindowId window, const PixelView& view, const Rect& area,
-               std::span<const Rect> changed) override {
-    if (!Mine(window) || !ValidView(view)) return false;
-    const Rect shown = Intersect(Intersect(area, {0, 0, view.width, view.height}),
-                                 {0, 0, width_, height_});
-    if (shown.Empty()) return true;
+  bool Present(WindowId, const PixelView& view, const Rect& area,
+               std::span<const Rect> parts) override {
     // The canvas keeps what was presented: only the changed parts are put on it.
-    for (const Rect& part : changed) {
-      const Rect r = Intersect(part, shown);
-      if (r.Empty()) continue;
+    for (const Rect& r : parts) {
       const int w = r.right - r.left;
       const int h = r.bottom - r.top;
       rgba_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
@@ -235,48 +211,39 @@ class WebDisplay final : public Display {
       }
       wevo_web_put(rgba_.data(), r.left, r.top, w, h);
     }
-    wevo_web_presented(shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top);
+    wevo_web_presented(area.left, area.top, area.right - area.left, area.bottom - area.top);
     return true;
   }
 
-  std::optional<Event> PollEvent() override { return WaitEvent(0); }
+  std::optional<Event> Poll() override { return Wait(Milliseconds()); }
 
-  std::optional<Event> WaitEvent(std::uint32_t timeout_ms) override {
-    const std::uint32_t start = Ticks();
+  std::optional<Event> Wait(std::uint64_t end) override {
     for (;;) {
       if (!pending_.empty()) {
         Event e = std::move(pending_.front());
         pending_.pop_front();
         return e;
       }
-      if (timeout_ms == kWaitForever) {
+      if (end == kNoEnd) {
         wevo_web_wait(-1);
         continue;
       }
-      const std::uint32_t elapsed = Ticks() - start;
-      if (elapsed >= timeout_ms) return std::nullopt;
-      wevo_web_wait(static_cast<int>(std::min<std::uint32_t>(timeout_ms - elapsed, 1u << 30)));
+      const std::uint64_t now = Milliseconds();
+      if (now >= end) return std::nullopt;
+      wevo_web_wait(static_cast<int>(std::min<std::uint64_t>(end - now, 1u << 30)));
     }
   }
 
-  std::uint32_t Ticks() override {
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(emscripten_get_now()));
+  std::uint64_t Milliseconds() override {
+    return static_cast<std::uint64_t>(emscripten_get_now());
   }
 
  private:
-  bool Mine(WindowId window) const { return window != kNoWindow && window == window_; }
-
-  Event WholeExpose() const {
-    Event e;
-    e.area = {0, 0, width_, height_};
-    return e;
-  }
-
   void Push(EventType type, Event e = {}) {
     if (window_ == kNoWindow) return;
     e.type = type;
     e.window = window_;
-    e.time = Ticks();
+    e.time = static_cast<std::uint32_t>(Milliseconds());
     pending_.push_back(std::move(e));
     wevo_web_wake();
   }
@@ -298,7 +265,7 @@ class WebDisplay final : public Display {
   }
 
   static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* data) {
-    auto* d = static_cast<WebDisplay*>(data);
+    auto* d = static_cast<WebBackend*>(data);
     Event ev;
     wevo_web_point(static_cast<double>(e->clientX), static_cast<double>(e->clientY), &ev.x,
                    &ev.y);
@@ -328,7 +295,7 @@ class WebDisplay final : public Display {
   }
 
   static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
-    auto* d = static_cast<WebDisplay*>(data);
+    auto* d = static_cast<WebBackend*>(data);
     Event ev;
     const Key key = TranslateKey(e->key, e->code);
     if (key == Key::kUnknown) return false;
@@ -341,18 +308,17 @@ class WebDisplay final : public Display {
   }
 
   static EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* data) {
-    auto* d = static_cast<WebDisplay*>(data);
+    auto* d = static_cast<WebBackend*>(data);
     d->Push(type == EMSCRIPTEN_EVENT_FOCUS ? EventType::kFocusGained : EventType::kFocusLost);
     return false;
   }
 
   static EM_BOOL OnClose(int, const EmscriptenMouseEvent*, void* data) {
-    static_cast<WebDisplay*>(data)->Push(EventType::kClose);
+    static_cast<WebBackend*>(data)->Push(EventType::kClose);
     return true;
   }
 
   WindowId window_ = kNoWindow;
-  WindowId next_id_ = 1;
   int width_ = 0;
   int height_ = 0;
   bool visible_ = false;
@@ -362,14 +328,19 @@ class WebDisplay final : public Display {
 };
 
 }  // namespace
+}  // namespace web
 
-OpenResult OpenWebDisplay() {
-  if (g_open) return {nullptr, "cannot open a window: the display is already open"};
+const std::string_view kWindowSystemName = "web";
+
+// No zoom here: the page enlarges the canvas itself, by the screen's device pixel ratio. Only
+// one display at a time: a page has room for one window.
+WindowSystemOpened OpenWindowSystem(int /*zoom*/) {
+  if (web::g_open) return {nullptr, "cannot open a window: the display is already open"};
   if (!wevo_web_has_page()) {
     return {nullptr, "cannot open a window: no page to show it on"};
   }
-  g_open = true;
-  return {std::make_unique<WebDisplay>(), {}};
+  web::g_open = true;
+  return {std::make_unique<web::WebBackend>(), {}};
 }
 
-}  // namespace wevo::display::web
+}  // namespace wevo::display

@@ -1,5 +1,11 @@
-#include "sdl/wayland_shm.h"
-
+// A window's pixels on its Wayland surface through shared-memory buffers. SDL's Wayland driver
+// has no software window surface of its own: its window surface is a texture drawn with
+// OpenGL, which on a machine without a GPU is a software rasteriser costing several times the
+// copy. Here each presentation writes into one of a few XRGB8888 buffers, reused once the
+// compositor releases them, and commits it on the surface SDL made (libdecor's title bar,
+// drawn on subsurfaces of it, goes with the same commit).
+//
+// The objects live on a private event queue so that SDL's own dispatching never sees them.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
@@ -14,6 +20,8 @@
 #include <vector>
 
 #include "pixels.h"
+#include "sdl/presenter.h"
+#include "sdl/wayland.h"
 
 namespace wevo::display::sdl {
 namespace {
@@ -27,19 +35,20 @@ constexpr int kReleaseWaitMs = 1000;
 // scale-4 output is well under it).
 constexpr std::size_t kMaxBufferBytes = std::size_t{1} << 30;
 
-class ShmSurface final : public WaylandShmSurface {
+class WaylandPresenter final : public Presenter {
  public:
-  ShmSurface(wl_display* display, wl_surface* surface) : display_(display), surface_(surface) {}
+  WaylandPresenter(SDL_Window* window, wl_display* display, wl_surface* surface)
+      : window_(window), display_(display), surface_(surface) {}
 
-  ~ShmSurface() override {
+  ~WaylandPresenter() override {
     for (auto& buffer : buffers_) Destroy(*buffer);
     if (shm_ != nullptr) wl_shm_destroy(shm_);
     if (registry_ != nullptr) wl_registry_destroy(registry_);
     if (wrapper_ != nullptr) wl_proxy_wrapper_destroy(wrapper_);
     if (queue_ != nullptr) wl_event_queue_destroy(queue_);
   }
-  ShmSurface(const ShmSurface&) = delete;
-  ShmSurface& operator=(const ShmSurface&) = delete;
+  WaylandPresenter(const WaylandPresenter&) = delete;
+  WaylandPresenter& operator=(const WaylandPresenter&) = delete;
 
   // Binds wl_shm through a registry of our own on our own queue; false when there is none.
   bool Init() {
@@ -56,37 +65,40 @@ class ShmSurface final : public WaylandShmSurface {
     return shm_ != nullptr;
   }
 
-  bool Present(const PixelView& view, const Rect& area, std::span<const Rect> changed,
-               int content_width, int content_height, int buffer_width, int buffer_height,
-               int block) override {
-    if (content_width < 1 || content_height < 1 || block < 1 || buffer_width < 1 ||
-        buffer_height < 1 ||
-        static_cast<std::size_t>(buffer_width) * static_cast<std::size_t>(buffer_height) >
-            kMaxBufferBytes / 4) {
+  bool PixelSize(int* width, int* height) override {
+    SDL_GetWindowSizeInPixels(window_, width, height);
+    return true;
+  }
+
+  // Everything presented before stays in the picture. False when no buffer can be had (the
+  // compositor holds them all or memory ran out), the buffer would be too large, or the
+  // connection has failed.
+  bool Present(const PixelView& view, const Rect& area, std::span<const Rect> parts,
+               const Canvas& canvas) override {
+    if (static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height) >
+        kMaxBufferBytes / 4) {
       return false;
     }
     if (wl_display_get_error(display_) != 0) return false;
-    if (content_width != content_width_ || content_height != content_height_ ||
-        buffer_width != buffer_width_ || buffer_height != buffer_height_ || block != block_) {
+    if (canvas.columns != columns_ || canvas.rows != rows_ || canvas.width != buffer_width_ ||
+        canvas.height != buffer_height_ || canvas.block != block_) {
       // A new size starts a new picture, as a window surface remade at a new size does: until
       // presented, pixels stay as they were (black in a new buffer).
-      content_width_ = content_width;
-      content_height_ = content_height;
-      buffer_width_ = buffer_width;
-      buffer_height_ = buffer_height;
-      block_ = block;
+      columns_ = canvas.columns;
+      rows_ = canvas.rows;
+      buffer_width_ = canvas.width;
+      buffer_height_ = canvas.height;
+      block_ = canvas.block;
       for (auto& buffer : buffers_) buffer->stale = Whole();
       last_ = nullptr;
       whole_damage_ = true;
     }
-    const Rect shown = Intersect(Intersect(area, {0, 0, view.width, view.height}), Whole());
-    if (shown.Empty()) return true;
     // What changed, as one rectangle; a new picture takes all of the area.
     Rect r{};
     if (last_ == nullptr) {
-      r = shown;
+      r = area;
     } else {
-      for (const Rect& part : changed) r = Union(r, Intersect(part, shown));
+      for (const Rect& part : parts) r = Union(r, part);
       if (r.Empty()) return true;  // the picture is as it was
     }
 
@@ -135,7 +147,7 @@ class ShmSurface final : public WaylandShmSurface {
 
   static void Global(void* data, wl_registry* registry, std::uint32_t name,
                      const char* interface, std::uint32_t /*version*/) {
-    auto* self = static_cast<ShmSurface*>(data);
+    auto* self = static_cast<WaylandPresenter*>(data);
     if (self->shm_ == nullptr && std::string_view(interface) == wl_shm_interface.name) {
       // Version 1 has all we use: XRGB8888 is a format every compositor must take.
       self->shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
@@ -145,11 +157,8 @@ class ShmSurface final : public WaylandShmSurface {
 
   static void Release(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
 
-  // The content, or as much of it as the buffer holds at the block.
-  Rect Whole() const {
-    return {0, 0, std::min(content_width_, buffer_width_ / block_),
-            std::min(content_height_, buffer_height_ / block_)};
-  }
+  // The content that the buffer holds.
+  Rect Whole() const { return {0, 0, columns_, rows_}; }
 
   // a less b as up to four rectangles: the bands above and below b, then left and right of it.
   static std::vector<Rect> Subtract(const Rect& a, const Rect& b) {
@@ -281,6 +290,7 @@ class ShmSurface final : public WaylandShmSurface {
     }
   }
 
+  SDL_Window* window_;
   wl_display* display_;
   wl_surface* surface_;
   wl_event_queue* queue_ = nullptr;
@@ -290,8 +300,8 @@ class ShmSurface final : public WaylandShmSurface {
   std::vector<std::unique_ptr<Buffer>> buffers_;
   Buffer* last_ = nullptr;          // the buffer committed last, when it has the current size
   std::vector<std::uint32_t> row_;  // a row widened to the block
-  int content_width_ = 0;
-  int content_height_ = 0;
+  int columns_ = 0;
+  int rows_ = 0;
   int buffer_width_ = 0;
   int buffer_height_ = 0;
   int block_ = 1;
@@ -300,8 +310,7 @@ class ShmSurface final : public WaylandShmSurface {
 
 }  // namespace
 
-std::unique_ptr<WaylandShmSurface> WaylandShmSurface::Create(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+std::unique_ptr<Presenter> MakeWaylandPresenter(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
@@ -309,13 +318,10 @@ std::unique_ptr<WaylandShmSurface> WaylandShmSurface::Create(SDL_Window* window)
       info.info.wl.surface == nullptr) {
     return nullptr;
   }
-  auto surface = std::make_unique<ShmSurface>(info.info.wl.display, info.info.wl.surface);
-  if (!surface->Init()) return nullptr;
-  return surface;
-#else
-  (void)window;
-  return nullptr;  // an SDL built without its Wayland driver
-#endif
+  auto presenter =
+      std::make_unique<WaylandPresenter>(window, info.info.wl.display, info.info.wl.surface);
+  if (!presenter->Init()) return nullptr;
+  return presenter;
 }
 
 }  // namespace wevo::display::sdl

@@ -1,17 +1,11 @@
 // Waiting on the Wayland connection under SDL's windows.
 #include <SDL.h>
-
-#include "sdl/connection.h"
-
-#if defined(WEVO_HAVE_WAYLAND) && defined(SDL_VIDEO_DRIVER_WAYLAND)
 #include <SDL_syswm.h>
 #include <wayland-client.h>
-#define WEVO_WAYLAND_WAIT 1
-#endif
+
+#include "sdl/wayland.h"
 
 namespace wevo::display::sdl {
-
-#if defined(WEVO_WAYLAND_WAIT)
 
 void* WaylandConnectionOf(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -23,32 +17,26 @@ void* WaylandConnectionOf(SDL_Window* window) {
   return info.info.wl.display;
 }
 
-bool WaylandPollInput(void* connection, Deadline deadline) {
+Input WaylandPollInput(void* connection, Deadline deadline) {
   auto* display = static_cast<wl_display*>(connection);
   // Events already read and waiting to be dispatched: SDL's pump handles them. Otherwise this
   // thread may read the socket, which it must either do or cancel.
-  if (wl_display_prepare_read(display) != 0) return true;
+  if (wl_display_prepare_read(display) != 0) return Input::kSome;
   // A full socket buffer (EAGAIN) leaves the rest for the next flush: SDL's pump flushes too.
   wl_display_flush(display);
-  if (!PollUntil(wl_display_get_fd(display), deadline)) {
+  const Input polled = PollUntil(wl_display_get_fd(display), deadline);
+  if (polled == Input::kNone) {
     wl_display_cancel_read(display);
-    return false;
+    return Input::kNone;
   }
-  // Reads what came into the queues that SDL, EGL and libdecor dispatch; an error (the
-  // compositor went away) shows in SDL's pump, which is what runs next.
-  if (wl_display_read_events(display) != 0) return true;
+  // Reads what came into the queues that SDL, EGL and libdecor dispatch; a failure means the
+  // compositor went away.
+  if (wl_display_read_events(display) != 0 || polled == Input::kGone) return Input::kGone;
   // What came may all be for a queue of our own (a buffer given back, for the window's next
   // presentation): then SDL's pump has nothing to do and the wait goes on.
-  if (wl_display_prepare_read(display) != 0) return true;
+  if (wl_display_prepare_read(display) != 0) return Input::kSome;
   wl_display_cancel_read(display);
-  return false;
+  return Input::kNone;
 }
-
-#else
-
-void* WaylandConnectionOf(SDL_Window*) { return nullptr; }
-bool WaylandPollInput(void*, Deadline) { return false; }
-
-#endif
 
 }  // namespace wevo::display::sdl

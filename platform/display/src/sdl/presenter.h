@@ -1,0 +1,49 @@
+// Putting a window's pixels on screen. One interface, an implementation per way the window
+// system takes pixels: SDL's window surface (surface_presenter.cpp), X11 images
+// (x11/x11_presenter.cpp) and Wayland shared-memory buffers (wayland/wayland_presenter.cpp).
+// ChoosePresenter picks one when a window is made.
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "display/display.h"
+#include "sdl/connection.h"
+
+struct SDL_Window;
+
+namespace wevo::display::sdl {
+
+// The window's pixels as a present fills them: width × height, each content pixel a block ×
+// block square (the zoom, times the output's scale where the window system gives a window more
+// pixels than its size), of which the first columns × rows hold content.
+struct Canvas {
+  int width = 0;
+  int height = 0;
+  int block = 1;
+  int columns = 0;
+  int rows = 0;
+};
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+
+  // How many pixels the window has to fill now; false when it has none to give.
+  virtual bool PixelSize(int* width, int* height) = 0;
+
+  // Shows `area` of `view`, of which `parts` changed since the window was last given those
+  // pixels (see Backend::Present), on `canvas`, which PixelSize has just measured. The area
+  // and the parts lie inside the view and the canvas's columns × rows.
+  virtual bool Present(const PixelView& view, const Rect& area, std::span<const Rect> parts,
+                       const Canvas& canvas) = 0;
+};
+
+// The presenter for a window of the window system that `connection` reaches: Wayland's or
+// X11's own where they take the window, else SDL's window surface.
+std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, Connection::Kind connection);
+
+// SDL's window surface, which every window has.
+std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window);
+
+}  // namespace wevo::display::sdl

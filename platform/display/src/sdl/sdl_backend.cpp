@@ -1,0 +1,142 @@
+#include "sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+
+#include "pixels.h"
+#include "window_system.h"
+
+namespace wevo::display::sdl {
+
+SdlBackend::~SdlBackend() {
+  windows_.clear();  // SDL's windows and their buffers, before the connection closes
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+  open_ = false;
+}
+
+std::string_view SdlBackend::Name() const { return kWindowSystemName; }
+
+bool SdlBackend::NewWindow(WindowId window, std::string_view title, int width, int height) {
+  waiter_.Sent();
+  Window& w = windows_[window];
+  w.title = title;
+  w.width = width;
+  w.height = height;
+  return true;
+}
+
+void SdlBackend::DestroyWindow(WindowId window) {
+  waiter_.Sent();
+  windows_.erase(window);
+}
+
+Window* SdlBackend::Native(WindowId id) {
+  Window& w = windows_.at(id);
+  if (w.sdl != nullptr) return &w;
+  Connection connection = waiter_.connection();
+  if (!MakeNative(w, zoom_, connection)) return nullptr;
+  waiter_.Connect(connection);
+  return &w;
+}
+
+bool SdlBackend::Show(WindowId window) {
+  waiter_.Sent();
+  Window* w = Native(window);
+  if (w == nullptr) return false;
+  SDL_ShowWindow(w->sdl);
+  w->visible = true;
+  return true;
+}
+
+void SdlBackend::Hide(WindowId window) {
+  waiter_.Sent();
+  Window& w = windows_.at(window);
+  if (w.sdl != nullptr) SDL_HideWindow(w.sdl);
+  w.visible = false;
+}
+
+void SdlBackend::Resize(WindowId window, int width, int height) {
+  waiter_.Sent();
+  Window& w = windows_.at(window);
+  w.width = width;
+  w.height = height;
+  if (w.sdl == nullptr) return;  // made at this size when it is needed
+  width *= zoom_;
+  height *= zoom_;
+  int old_w = 0;
+  int old_h = 0;
+  SDL_GetWindowSize(w.sdl, &old_w, &old_h);
+  // SDL refuses a minimum above the maximum: widen the maximum first.
+  SDL_SetWindowMaximumSize(w.sdl, std::max(width, old_w), std::max(height, old_h));
+  SDL_SetWindowMinimumSize(w.sdl, width, height);
+  SDL_SetWindowMaximumSize(w.sdl, width, height);
+  SDL_SetWindowSize(w.sdl, width, height);
+}
+
+void SdlBackend::SetTitle(WindowId window, std::string_view title) {
+  waiter_.Sent();
+  Window& w = windows_.at(window);
+  w.title = title;
+  if (w.sdl != nullptr) SDL_SetWindowTitle(w.sdl, w.title.c_str());
+}
+
+bool SdlBackend::SetIcon(WindowId window, std::span<const IconImage> images) {
+  waiter_.Sent();
+  Window& w = windows_.at(window);
+  w.icons.clear();
+  for (const IconImage& image : images) {
+    w.icons.push_back({image.width, image.height, {image.pixels.begin(), image.pixels.end()}});
+  }
+  return w.sdl == nullptr || ApplyIcons(w);
+}
+
+bool SdlBackend::Present(WindowId window, const PixelView& view, const Rect& area,
+                         std::span<const Rect> parts) {
+  waiter_.Sent();
+  Window* w = Native(window);
+  if (w == nullptr) return false;
+  Canvas canvas;
+  if (!w->presenter->PixelSize(&canvas.width, &canvas.height)) return false;
+  canvas.block = std::max(1, std::min(canvas.width / w->width, canvas.height / w->height));
+  canvas.columns = std::min(w->width, canvas.width / canvas.block);
+  canvas.rows = std::min(w->height, canvas.height / canvas.block);
+  if (canvas.columns == w->width && canvas.rows == w->height) {
+    return w->presenter->Present(view, area, parts, canvas);
+  }
+  // The window system gave the window fewer pixels than its content needs (for now): what
+  // does not fit is left out.
+  const Rect fits{0, 0, canvas.columns, canvas.rows};
+  const Rect shown = Intersect(area, fits);
+  if (shown.Empty()) return true;
+  std::array<Rect, kMaxPresentParts> clipped;
+  std::size_t count = 0;
+  for (const Rect& part : parts) {
+    const Rect r = Intersect(part, fits);
+    if (!r.Empty()) clipped[count++] = r;
+  }
+  return w->presenter->Present(view, shown, std::span(clipped.data(), count), canvas);
+}
+
+std::optional<Event> SdlBackend::Poll() { return Wait(Milliseconds()); }
+
+std::optional<Event> SdlBackend::Wait(std::uint64_t end) {
+  for (;;) {
+    if (!pending_.empty()) {
+      Event e = std::move(pending_.front());
+      pending_.pop_front();
+      return e;
+    }
+    const std::optional<SDL_Event> e = waiter_.Next(end);
+    if (!e) return std::nullopt;
+    const bool wayland = waiter_.connection().kind == Connection::Kind::kWayland;
+    translator_.Translate(*e, windows_, wayland, static_cast<std::uint32_t>(Milliseconds()),
+                          pending_);
+  }
+}
+
+std::uint64_t SdlBackend::Milliseconds() { return sdl::Milliseconds(); }
+
+}  // namespace wevo::display::sdl

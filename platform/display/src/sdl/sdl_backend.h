@@ -1,0 +1,59 @@
+// The SDL2 backend: real windows on the desktop's window system. Its jobs each have a file:
+// making windows (window.h), putting pixels on screen (presenter.h), translating events
+// (events.h) and waiting (wait.h); opening SDL's video is sdl_open.cpp's.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "display/backend.h"
+#include "sdl/events.h"
+#include "sdl/wait.h"
+#include "sdl/window.h"
+
+namespace wevo::display::sdl {
+
+class SdlBackend final : public Backend {
+ public:
+  // zoom: 1 to kMaxZoom, or 0 for the desktop's integer scale, found with the first window.
+  // SDL's video is open; the backend closes it.
+  explicit SdlBackend(int zoom) : zoom_(zoom) { open_ = true; }
+  ~SdlBackend() override;
+
+  // Whether one is open: SDL's event queue is global, and one backend owns it at a time.
+  static bool IsOpen() { return open_; }
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  std::string_view Name() const override;
+  bool NewWindow(WindowId window, std::string_view title, int width, int height) override;
+  void DestroyWindow(WindowId window) override;
+  bool Show(WindowId window) override;
+  void Hide(WindowId window) override;
+  void Resize(WindowId window, int width, int height) override;
+  void SetTitle(WindowId window, std::string_view title) override;
+  bool SetIcon(WindowId window, std::span<const IconImage> images) override;
+  bool Present(WindowId window, const PixelView& view, const Rect& area,
+               std::span<const Rect> parts) override;
+  std::optional<Event> Poll() override;
+  std::optional<Event> Wait(std::uint64_t end) override;
+  std::uint64_t Milliseconds() override;
+
+ private:
+  // The window `id`, made in the window system if it was not yet; null when the window system
+  // refuses it.
+  Window* Native(WindowId id);
+
+  Windows windows_;
+  std::deque<Event> pending_;  // translated, not yet taken
+  EventTranslator translator_;
+  Waiter waiter_;
+  int zoom_ = 1;  // 0 until the first window finds the desktop's scale
+
+  static inline bool open_ = false;
+};
+
+}  // namespace wevo::display::sdl

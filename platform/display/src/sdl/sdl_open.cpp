@@ -1,0 +1,91 @@
+// Opening SDL's video on the desktop's window system: the window system's display of the
+// desktop build.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "sdl/sdl_backend.h"
+#include "sdl/x11.h"
+#include "window_system.h"
+
+namespace wevo::display {
+namespace {
+
+// The desktop entry's name (packaging/org.wevo.Wevo.desktop).
+constexpr const char* kAppId = "org.wevo.Wevo";
+
+const char* Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The video drivers to try, as SDL's comma-separated driver hint: those of a window system
+// that is there. Without one SDL would fall back to its offscreen driver and the program would
+// run with no window at all; that must be an error instead. Empty when there is nothing to try.
+std::string WindowSystemDrivers() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev" || name == "KMSDRM") continue;
+    if (name == "x11" && !Env("DISPLAY")) continue;
+    if (name == "wayland" && !Env("WAYLAND_DISPLAY")) continue;
+    if (!list.empty()) list += ',';
+    list += name;
+  }
+  return list;
+}
+
+std::string Reason(const char* fallback) {
+  const char* error = SDL_GetError();
+  std::string reason = std::string("cannot open a window: ") + (error && *error ? error : fallback);
+  if (const char* display = Env("DISPLAY")) reason += std::string(" (DISPLAY=") + display + ")";
+  return reason;
+}
+
+}  // namespace
+
+const std::string_view kWindowSystemName = "sdl";
+
+WindowSystemOpened OpenWindowSystem(int zoom) {
+  if (sdl::SdlBackend::IsOpen()) {
+    return {nullptr, "cannot open a window: the display is already open"};
+  }
+  // Close requests come to us as window events; Ctrl+C in a terminal stays the shell's.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "0");
+  // A desktop window, not a game: the screen saver may run and the compositor keeps working.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // On Wayland the shell finds the window's desktop entry, and with it the icon, by app id.
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+  // A driver named by the user (SDL_VIDEODRIVER) is theirs to choose.
+  if (!Env("SDL_VIDEODRIVER")) {
+    const std::string drivers = WindowSystemDrivers();
+    if (drivers.empty()) {
+      return {nullptr, "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY "
+                       "is set)"};
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  sdl::InstallErrorHandler();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    WindowSystemOpened result{nullptr, Reason("no video device")};
+    SDL_Quit();
+    return result;
+  }
+  // A software window surface where one is needed: on X11 for a window whose visual the
+  // image presenter does not take (x11/x11_presenter.cpp), a shared-memory copy per
+  // presentation. SDL's Wayland driver has no surface of its own to present in software: a
+  // Wayland window presents in shared-memory buffers of its own
+  // (wayland/wayland_presenter.cpp), and only without those is the window surface a texture
+  // that SDL's renderer draws.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "x11" ? "0" : "1");
+  SDL_StartTextInput();
+  return {std::make_unique<sdl::SdlBackend>(zoom), {}};
+}
+
+}  // namespace wevo::display

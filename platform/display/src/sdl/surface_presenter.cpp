@@ -1,0 +1,88 @@
+// SDL's window surface: a software surface that SDL sends to the window system (on X11 in a
+// shared-memory image, converted to the screen's format where it is not 32-bit), or, on
+// Wayland without shared-memory buffers of our own, a texture that SDL's renderer draws.
+#include <SDL.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "pixels.h"
+#include "sdl/presenter.h"
+
+namespace wevo::display::sdl {
+namespace {
+
+class SurfacePresenter final : public Presenter {
+ public:
+  explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
+
+  bool PixelSize(int* width, int* height) override {
+    surface_ = SDL_GetWindowSurface(window_);
+    if (surface_ == nullptr) return false;
+    *width = surface_->w;
+    *height = surface_->h;
+    return true;
+  }
+
+  bool Present(const PixelView& view, const Rect& area, std::span<const Rect> parts,
+               const Canvas& canvas) override {
+    SDL_Surface& surface = *surface_;
+    // SDL's surface keeps what was presented, so only the changed parts go into it and on to
+    // the window system; a surface SDL has made anew (at a new size) takes all of the area.
+    const bool fresh = &surface != last_ || surface.w != last_w_ || surface.h != last_h_;
+    last_ = &surface;
+    last_w_ = surface.w;
+    last_h_ = surface.h;
+    std::array<SDL_Rect, kMaxPresentParts> rects;
+    int count = 0;
+    if (fresh) {
+      rects[count++] = Copy(surface, view, area, canvas.block);
+    } else {
+      for (const Rect& part : parts) rects[count++] = Copy(surface, view, part, canvas.block);
+    }
+    if (count == 0) return true;  // nothing changed: the window shows it already
+    return SDL_UpdateWindowSurfaceRects(window_, rects.data(), count) == 0;
+  }
+
+ private:
+  // Area `r` of the view into the surface, each pixel a block × block square; the surface
+  // rectangle it wrote.
+  SDL_Rect Copy(SDL_Surface& surface, const PixelView& view, const Rect& r, int block) {
+    if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return SDL_Rect{};
+    const int count = r.right - r.left;
+    const int scaled = count * block;
+    const Uint32 format = surface.format->format;
+    for (int y = r.top; y < r.bottom; ++y) {
+      const std::uint32_t* src = WidenedRow(view, y, r.left, count, block, row_);
+      for (int dy = 0; dy < block; ++dy) {
+        auto* dst = static_cast<std::uint8_t*>(surface.pixels) +
+                    static_cast<std::ptrdiff_t>(y * block + dy) * surface.pitch +
+                    static_cast<std::ptrdiff_t>(r.left) * block * surface.format->BytesPerPixel;
+        if (format == SDL_PIXELFORMAT_XRGB8888) {
+          std::memcpy(dst, src, static_cast<std::size_t>(scaled) * 4);
+        } else {
+          SDL_ConvertPixels(scaled, 1, SDL_PIXELFORMAT_XRGB8888, src, scaled * 4, format, dst,
+                            surface.pitch);
+        }
+      }
+    }
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+    return SDL_Rect{r.left * block, r.top * block, count * block, (r.bottom - r.top) * block};
+  }
+
+  SDL_Window* window_;
+  SDL_Surface* surface_ = nullptr;    // as PixelSize found it
+  const SDL_Surface* last_ = nullptr;  // as the last present found it
+  int last_w_ = 0;
+  int last_h_ = 0;
+  std::vector<std::uint32_t> row_;  // a row widened to the block
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window) {
+  return std::make_unique<SurfacePresenter>(window);
+}
+
+}  // namespace wevo::display::sdl

@@ -1,0 +1,27 @@
+// What the SDL backend does on Wayland itself, beside SDL. Built from wayland/ with
+// libwayland-client and an SDL that has its Wayland driver; otherwise none/no_wayland.cpp
+// says there is nothing here.
+#pragma once
+
+#include <memory>
+
+#include "sdl/poll_until.h"
+
+struct SDL_Window;
+
+namespace wevo::display::sdl {
+
+class Presenter;
+
+// The wl_display under a Wayland window; null for any other window.
+void* WaylandConnectionOf(SDL_Window* window);
+
+// Waits until `deadline` (kNoWait: a look) for input on the connection, flushing first; kSome
+// when input came for SDL's pump (or was already read and waits to be dispatched).
+Input WaylandPollInput(void* connection, Deadline deadline);
+
+// A window's pixels on its Wayland surface in shared-memory buffers (wayland_presenter.cpp);
+// null when the window is not a Wayland one or the compositor has no wl_shm.
+std::unique_ptr<Presenter> MakeWaylandPresenter(SDL_Window* window);
+
+}  // namespace wevo::display::sdl

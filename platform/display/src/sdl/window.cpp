@@ -1,0 +1,81 @@
+#include "sdl/window.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "sdl/x11.h"
+
+namespace wevo::display::sdl {
+namespace {
+
+// The zoom that GDK_SCALE states: a whole number 1 or more (up to kMaxZoom), else 0.
+int GdkScale() {
+  const char* value = std::getenv("GDK_SCALE");
+  if (value == nullptr || *value == '\0') return 0;
+  char* end = nullptr;
+  const long scale = std::strtol(value, &end, 10);
+  if (*end != '\0' || scale < 1) return 0;
+  return static_cast<int>(std::min<long>(scale, kMaxZoom));
+}
+
+}  // namespace
+
+Window::~Window() {
+  if (sdl != nullptr) SDL_DestroyWindow(sdl);
+  presenter.reset();
+}
+
+WindowId FindBySdlId(const Windows& windows, Uint32 sdl_id) {
+  for (const auto& [id, w] : windows) {
+    if (w.sdl != nullptr && w.sdl_id == sdl_id) return id;
+  }
+  return kNoWindow;
+}
+
+bool MakeNative(Window& w, int& zoom, Connection& connection) {
+  if (w.sdl != nullptr) return true;
+  const int asked = std::max(zoom, 1);
+  // High density: on a Wayland output of scale 2 the window's surface has twice as many
+  // pixels as its size says, and a present fills them as blocks too.
+  SDL_Window* sdl = SDL_CreateWindow(w.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                     SDL_WINDOWPOS_UNDEFINED, w.width * asked, w.height * asked,
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (sdl == nullptr) return false;
+  if (!connection.Valid()) connection = ConnectionOf(sdl);
+  if (zoom == 0) {
+    // The desktop's scale: GDK_SCALE, else an X resource Xft.dpi of 192 or more. A Wayland
+    // output's scale needs no zoom here: the compositor gives the window that many pixels.
+    zoom = GdkScale();
+    if (zoom == 0) zoom = std::clamp(X11DesktopScale(sdl), 1, kMaxZoom);
+  }
+  const int width = w.width * zoom;
+  const int height = w.height * zoom;
+  if (zoom != asked) SDL_SetWindowSize(sdl, width, height);
+  SDL_SetWindowMinimumSize(sdl, width, height);
+  SDL_SetWindowMaximumSize(sdl, width, height);
+  SetFixedFrameHints(sdl);
+  w.sdl = sdl;
+  w.sdl_id = SDL_GetWindowID(sdl);
+  ApplyIcons(w);
+  w.presenter = ChoosePresenter(sdl, connection.kind);
+  return true;
+}
+
+bool ApplyIcons(const Window& w) {
+  if (w.icons.empty()) return true;
+  std::vector<IconImage> images;
+  for (const Icon& icon : w.icons) images.push_back({icon.width, icon.height, icon.pixels});
+  const IconImage& largest = *std::max_element(
+      images.begin(), images.end(),
+      [](const IconImage& a, const IconImage& b) { return a.width * a.height < b.width * b.height; });
+  std::vector<std::uint32_t> copy(largest.pixels.begin(), largest.pixels.end());
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      copy.data(), largest.width, largest.height, 32, largest.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return false;
+  SDL_SetWindowIcon(w.sdl, surface);
+  SDL_FreeSurface(surface);
+  SetAllIconSizes(w.sdl, images);
+  return true;
+}
+
+}  // namespace wevo::display::sdl
