@@ -20,11 +20,13 @@ class SdlBackend final : public Backend {
  public:
   // zoom: 1 to kMaxZoom, or 0 for the desktop's integer scale, found with the first window.
   // SDL's video is open; the backend closes it.
-  explicit SdlBackend(int zoom) : zoom_(zoom) { open_ = true; }
+  explicit SdlBackend(int zoom);
   ~SdlBackend() override;
 
   // Whether one is open: SDL's event queue is global, and one backend owns it at a time.
-  static bool IsOpen() { return open_; }
+  static bool IsOpen() { return open_ != nullptr; }
+  // The open backend's Backend::Lost (ConnectionLost, connection.h).
+  [[noreturn]] static void LostConnection(std::string_view reason);
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
 
@@ -53,7 +55,7 @@ class SdlBackend final : public Backend {
   Waiter waiter_;
   int zoom_ = 1;  // 0 until the first window finds the desktop's scale
 
-  static inline bool open_ = false;
+  static inline SdlBackend* open_ = nullptr;
 };
 
 }  // namespace wevo::display::sdl

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 
 #include "display/display.h"
 #include "sdl/poll_until.h"
@@ -30,6 +31,16 @@ bool SetAllIconSizes(SDL_Window* window, std::span<const IconImage> images);
 // video subsystem starts, so that SDL's own handler passes errors on to it and SDL gives it back
 // when video shuts down.
 void InstallErrorHandler();
+
+// Xlib calls its IO error handler when the X connection fails (the server has gone), and that
+// handler must not return. Ours ends the process through ConnectionLost (connection.h), with a
+// reason of our own in place of Xlib's message. Installed while the SDL backend is open, after
+// SDL's video has started, so that nothing replaces it; false in a build without Xlib.
+bool InstallIOErrorHandler();
+
+// What to say when the X connection has gone: "the X server :1 went away", or the system's
+// error where it is another one.
+std::string X11LostReason(void* connection);
 
 // The integer scale that the X resource Xft.dpi states for the window's screen: dpi / 96 when
 // it is 192 or more, else 1; 0 when the window is not an X11 window.

@@ -8,11 +8,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "sdl/connection.h"
 #include "sdl/x11/x11_target.h"
 
 namespace wevo::display::sdl {
@@ -52,7 +56,29 @@ int OnXError(::Display* display, XErrorEvent* error) {
   return 0;
 }
 
+// Called by Xlib once the connection has failed, with errno from the failed call.
+int OnXIOError(::Display* display) { ConnectionLost(X11LostReason(display)); }
+
 }  // namespace
+
+std::string X11LostReason(void* connection) {
+  const int error = errno;
+  auto* display = static_cast<::Display*>(connection);
+  const char* name = display != nullptr ? DisplayString(display) : nullptr;
+  std::string reason = "the X server";
+  if (name != nullptr && *name != '\0') reason += std::string(" ") + name;
+  // A server that ends (or is killed) closes its end: the next read finds the end of the
+  // stream, or a write the broken pipe.
+  if (error == 0 || error == EPIPE || error == ECONNRESET || error == EAGAIN) {
+    return reason + " went away";
+  }
+  return reason + ": " + std::strerror(error);
+}
+
+bool InstallIOErrorHandler() {
+  XSetIOErrorHandler(OnXIOError);
+  return true;
+}
 
 void InstallErrorHandler() {
   // Installed before SDL starts its X11 video: SDL keeps the handler it finds, calls it from
