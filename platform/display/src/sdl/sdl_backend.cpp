@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "pixels.h"
 #include "sdl/x11.h"
@@ -13,7 +14,8 @@
 
 namespace wevo::display::sdl {
 
-SdlBackend::SdlBackend(int zoom) : zoom_(zoom) {
+SdlBackend::SdlBackend(int zoom, std::string startup_id)
+    : zoom_(zoom), startup_id_(std::move(startup_id)) {
   open_ = this;
   InstallIOErrorHandler();
 }
@@ -65,8 +67,14 @@ bool SdlBackend::Show(WindowId window) {
   waiter_.Sent();
   Window* w = Native(window);
   if (w == nullptr) return false;
+  if (!startup_id_.empty()) SetStartupId(w->sdl, startup_id_);
+  // On X11 SDL waits until the window is mapped.
   SDL_ShowWindow(w->sdl);
   w->visible = true;
+  if (!startup_id_.empty()) {
+    EndStartup(w->sdl, startup_id_);
+    startup_id_.clear();
+  }
   return true;
 }
 

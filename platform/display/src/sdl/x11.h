@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "display/display.h"
 #include "sdl/poll_until.h"
@@ -24,6 +25,14 @@ bool SetFixedFrameHints(SDL_Window* window);
 
 // Publishes every icon size (_NET_WM_ICON); SDL itself gives the window manager only one.
 bool SetAllIconSizes(SDL_Window* window, std::span<const IconImage> images);
+
+// A launcher's start-up notification (its id, DESKTOP_STARTUP_ID): the window names it
+// (_NET_STARTUP_ID) before it is first mapped, so that the window manager ties the two, and
+// once it is mapped the launch is over ("remove" in _NET_STARTUP_INFO messages to the root
+// window), so that the launcher stops showing that it is starting. False when the window is
+// not an X11 window.
+bool SetStartupId(SDL_Window* window, std::string_view id);
+bool EndStartup(SDL_Window* window, std::string_view id);
 
 // Xlib's default error handler ends the process. A request that names a window the server has
 // already destroyed (a reply racing the window manager) is harmless: it is ignored. Any other
