@@ -5,6 +5,10 @@
 // too: scripts/deps test installs them all.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstddef>
 
 #include <algorithm>
 #include <bit>
@@ -332,6 +336,40 @@ TEST_F(SdlTest, LateErrorsAboutGoneWindowsAreIgnoredAfterShutDown) {
   XSendEvent(x, gone, False, NoEventMask, &e);
   XCloseDisplay(x);  // the BadWindow arrives here
   SUCCEED();
+}
+
+// Cuts the process's connections to the X server (both ways), as a server that ends does.
+void CutXConnections() {
+  for (int fd = 3; fd < 1024; ++fd) {
+    sockaddr_un peer{};
+    socklen_t size = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+        peer.sun_family != AF_UNIX) {
+      continue;
+    }
+    // The X server's socket, named in the file system or (with a leading nul) abstract.
+    const std::string path(peer.sun_path, size - offsetof(sockaddr_un, sun_path));
+    if (path.find("/.X11-unix/") != std::string::npos) shutdown(fd, SHUT_RDWR);
+  }
+}
+
+// The X server gone while the program presents: Xlib finds it, in the middle of a request,
+// before any wait does. Its IO error handler must end the process with the display's one line
+// and status 1, not Xlib's message (nor a broken pipe's signal).
+TEST_F(SdlTest, AnXServerLostInThePresentEndsTheProcessInOneLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(d_->Show(w_));
+  ASSERT_TRUE(Await(EventType::kExpose));
+  std::vector<std::uint32_t> sky(320 * 240, 0x6080C0);
+  EXPECT_EXIT(
+      {
+        CutXConnections();
+        d_->Present(w_, {sky.data(), 320, 240, 320 * 4}, {0, 0, 320, 240});
+        d_->WaitEvent(1000);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1),
+      "^lost the connection to the display \\(the X server :[0-9]+ went away\\)\n$");
 }
 
 // Started by a launcher with a start-up notification id: the id leaves the environment as the

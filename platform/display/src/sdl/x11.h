@@ -47,8 +47,7 @@ void InstallErrorHandler();
 // SDL's video has started, so that nothing replaces it; false in a build without Xlib.
 bool InstallIOErrorHandler();
 
-// What to say when the X connection has gone: "the X server :1 went away", or the system's
-// error where it is another one.
+// What to say when the X connection has gone: "the X server :1 went away".
 std::string X11LostReason(void* connection);
 
 // The integer scale that the X resource Xft.dpi states for the window's screen: dpi / 96 when

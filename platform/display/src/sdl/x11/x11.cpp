@@ -9,10 +9,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,23 +55,20 @@ int OnXError(::Display* display, XErrorEvent* error) {
   return 0;
 }
 
-// Called by Xlib once the connection has failed, with errno from the failed call.
+// Called by Xlib once the connection has failed; it must not return.
 int OnXIOError(::Display* display) { ConnectionLost(X11LostReason(display)); }
 
 }  // namespace
 
 std::string X11LostReason(void* connection) {
-  const int error = errno;
+  // Xlib's errno at its IO error is no guide: under XCB it is whatever the last call left (a
+  // broken pipe, a bad descriptor once XCB has given the socket up). The connection has
+  // failed, which for a local display means that the server has ended.
   auto* display = static_cast<::Display*>(connection);
   const char* name = display != nullptr ? DisplayString(display) : nullptr;
   std::string reason = "the X server";
   if (name != nullptr && *name != '\0') reason += std::string(" ") + name;
-  // A server that ends (or is killed) closes its end: the next read finds the end of the
-  // stream, or a write the broken pipe.
-  if (error == 0 || error == EPIPE || error == ECONNRESET || error == EAGAIN) {
-    return reason + " went away";
-  }
-  return reason + ": " + std::strerror(error);
+  return reason + " went away";
 }
 
 bool InstallIOErrorHandler() {
