@@ -257,10 +257,12 @@ animating "when the close button was clicked"
 xdotool click 1
 expect_exit_0 "the close button"
 
-# 6. The compositor goes away, on a Weston of its own each time.
+# 6. The compositor goes away, on a Weston of its own each time (on a socket of its own: a
+#    killed Weston leaves its socket's file behind).
 for state in idle menu scene; do
   kill "$weston_pid" 2>/dev/null
   wait "$weston_pid" 2>/dev/null
+  socket=wevo-e2e-$state
   start_weston
   start_wevo
   case $state in
