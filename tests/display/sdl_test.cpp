@@ -5,6 +5,10 @@
 // too: scripts/deps test installs them all.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstddef>
 
 #include <algorithm>
 #include <bit>
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/display.h"
@@ -331,6 +336,112 @@ TEST_F(SdlTest, LateErrorsAboutGoneWindowsAreIgnoredAfterShutDown) {
   XSendEvent(x, gone, False, NoEventMask, &e);
   XCloseDisplay(x);  // the BadWindow arrives here
   SUCCEED();
+}
+
+// Cuts the process's connections to the X server (both ways), as a server that ends does.
+void CutXConnections() {
+  for (int fd = 3; fd < 1024; ++fd) {
+    sockaddr_un peer{};
+    socklen_t size = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+        peer.sun_family != AF_UNIX) {
+      continue;
+    }
+    // The X server's socket, named in the file system or (with a leading nul) abstract.
+    const std::string path(peer.sun_path, size - offsetof(sockaddr_un, sun_path));
+    if (path.find("/.X11-unix/") != std::string::npos) shutdown(fd, SHUT_RDWR);
+  }
+}
+
+// The X server gone while the program presents: Xlib finds it, in the middle of a request,
+// before any wait does. Its IO error handler must end the process with the display's one line
+// and status 1, not Xlib's message (nor a broken pipe's signal).
+TEST_F(SdlTest, AnXServerLostInThePresentEndsTheProcessInOneLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(d_->Show(w_));
+  ASSERT_TRUE(Await(EventType::kExpose));
+  std::vector<std::uint32_t> sky(320 * 240, 0x6080C0);
+  EXPECT_EXIT(
+      {
+        CutXConnections();
+        d_->Present(w_, {sky.data(), 320, 240, 320 * 4}, {0, 0, 320, 240});
+        d_->WaitEvent(1000);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1),
+      "^lost the connection to the display \\(the X server :[0-9]+ went away\\)\n$");
+}
+
+// Started by a launcher with a start-up notification id: the id leaves the environment as the
+// display opens (no child may take it for its own), the window carries it, and once the window
+// is mapped a "remove" message for it, quoted, goes to the root window, once.
+class SdlStartupTest : public SdlTest {
+ protected:
+  void SetUp() override {
+    setenv("DESKTOP_STARTUP_ID", kId, 1);
+    SdlTest::SetUp();
+  }
+  static constexpr const char* kId = "wevo \"test\"\\1_TIME42";
+};
+
+TEST_F(SdlStartupTest, TheLauncherHearsOnceThatTheWindowHasShown) {
+  EXPECT_EQ(std::getenv("DESKTOP_STARTUP_ID"), nullptr);
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  XSelectInput(x, DefaultRootWindow(x), PropertyChangeMask);
+  XSync(x, False);
+  const Atom begin = XInternAtom(x, "_NET_STARTUP_INFO_BEGIN", False);
+  const Atom more = XInternAtom(x, "_NET_STARTUP_INFO", False);
+
+  // The messages that reach the root within `ms`, each as its window and text, with whether
+  // that window was mapped when it came.
+  struct Message {
+    ::Window window;
+    std::string text;
+    bool mapped;
+  };
+  const auto collect = [&](int ms) {
+    std::vector<Message> done;
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      while (d_->PollEvent()) {
+      }
+      if (XPending(x) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      XEvent e;
+      XNextEvent(x, &e);
+      if (e.type != ClientMessage || e.xclient.format != 8) continue;
+      if (e.xclient.message_type == begin) text.clear();
+      if (e.xclient.message_type != begin && e.xclient.message_type != more) continue;
+      const char* b = e.xclient.data.b;
+      const std::size_t n = std::find(b, b + 20, '\0') - b;
+      text.append(b, n);
+      if (n == 20) continue;
+      XWindowAttributes a{};
+      const bool mapped = XGetWindowAttributes(x, e.xclient.window, &a) != 0 &&
+                          a.map_state == IsViewable;
+      done.push_back({e.xclient.window, text, mapped});
+    }
+    return done;
+  };
+
+  const std::string win = ShowAndFind("WevoStartupTest");
+  ASSERT_FALSE(win.empty());
+  std::vector<Message> sent = collect(500);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].text, R"(remove: ID="wevo \"test\"\\1_TIME42")");
+  EXPECT_EQ(sent[0].window, std::stoul(win));
+  EXPECT_TRUE(sent[0].mapped) << "the launch ended before the window was mapped";
+  const std::string property = Shell("xprop -id " + win + " _NET_STARTUP_ID");
+  EXPECT_NE(property.find(R"(= "wevo \"test\"\\1_TIME42")"), std::string::npos) << property;
+
+  d_->Hide(w_);
+  d_->Show(w_);
+  EXPECT_TRUE(collect(300).empty()) << "a second show ended the launch again";
+  XCloseDisplay(x);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 # the menu bar and the sky, pixel for pixel, inside libdecor's title bar, not drawn with
 # OpenGL; Go opened and closed from the keyboard leaves the sky as it was; Alt+G and Enter start
 # Free Move, which animates; Exit from the menu ends the program with status 0; a second run's
-# title-bar close button, clicked while its scene runs, ends it with status 0 too.
+# title-bar close button, clicked while its scene runs, ends it with status 0 too. Then Weston
+# is killed under the program, with its window idle, with its menu open and mid-scene: each
+# time the program ends within a second with status 1 and one line of its own (lost.sh).
 #   wayland_e2e.sh WEVO BACKGROUND_BMP [SCREENSHOT_PNG]   SCREENSHOT_PNG: Weston's screen
 # Exits 77 (skipped; a failure under WEVO_REQUIRE_TOOLS) when Xvfb, Weston or the X tools are
 # missing.
@@ -13,13 +15,14 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${WEVO_E2E_WESTON_X:-}" ]; then
   source "$here/../support/require.sh"
-  require Xvfb weston xdotool xwininfo import convert compare
+  require Xvfb weston xdotool xwininfo import convert compare pgrep getconf
   WEVO_E2E_WESTON_X=1 exec "$here/xvfb-run.sh" --no-wm "$0" "$@"
 fi
 
 wevo=$1
 background=$2
 screenshot=${3:-}
+source "$here/lost.sh"
 
 work=$(mktemp -d)
 pids=()
@@ -253,4 +256,33 @@ close_lit || fail "the close button does not show the pointer on it (#$button)"
 animating "when the close button was clicked"
 xdotool click 1
 expect_exit_0 "the close button"
+
+# 6. The compositor goes away, on a Weston of its own each time (on a socket of its own: a
+#    killed Weston leaves its socket's file behind).
+for state in idle menu scene; do
+  kill "$weston_pid" 2>/dev/null
+  wait "$weston_pid" 2>/dev/null
+  socket=wevo-e2e-$state
+  start_weston
+  start_wevo
+  case $state in
+    menu)
+      xdotool key --clearmodifiers alt+g
+      sleep 0.4
+      shot
+      [ "$(hex "$work/root.png" "$((x0 + 1))" "$((y0 + 1))")" = 000080 ] ||
+        fail "Alt+G did not open Go"
+      ;;
+    scene)
+      xdotool mousemove "$((x0 + 300))" "$((y0 + 8))"
+      xdotool key --clearmodifiers alt+g
+      sleep 0.4
+      xdotool key Return
+      sleep 0.5
+      animating "before the compositor went away"
+      ;;
+  esac
+  expect_lost "$wevo_pid" "$weston_pid" "$state" "$work/wevo.err"
+  echo "lost ($state): ended $lost_ms ms after Weston, with $lost_cpu_ms ms of processor time"
+done
 echo "PASS"

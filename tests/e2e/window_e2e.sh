@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end on the real display backend: starts Xvfb and openbox, runs the program, and checks
 # the window: title "Wevo", a 320 x 320 client showing the sky, size hints that forbid resizing,
-# and that a window-manager close (Alt+F4 through openbox) ends the program with status 0.
+# a class that ties it to its desktop entry (the entry's name, and its StartupWMClass), and that a window-manager close (Alt+F4 through openbox) ends the program with status 0.
 #   window_e2e.sh WEVO BACKGROUND_BMP [SCREENSHOT_PNG]
 # Exits 77 (skipped; a failure under WEVO_REQUIRE_TOOLS) when Xvfb, openbox or the X tools are
 # missing.
@@ -62,6 +62,12 @@ abs_y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
 hints=$(xprop -id "$id" WM_NORMAL_HINTS)
 grep -q "minimum size: 324 by 343" <<<"$hints" || fail "minimum size hint: $hints"
 grep -q "maximum size: 324 by 343" <<<"$hints" || fail "maximum size hint: $hints"
+
+# A dock finds the launcher and icon of a window by its class: the desktop entry's name.
+entry=$(dirname "$0")/../../packaging/org.wevo.Wevo.desktop
+class=$(xprop -id "$id" WM_CLASS)
+[ "$class" = 'WM_CLASS(STRING) = "org.wevo.Wevo", "org.wevo.Wevo"' ] || fail "class: $class"
+grep -qx 'StartupWMClass=org.wevo.Wevo' "$entry" || fail "$entry names another class"
 
 # The client area shows the background at its origin, pixel for pixel: both as raw 8-bit RGB,
 # 320 x 320 x 3 bytes, compared byte for byte.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server: starts Xvfb on a free display number (and openbox on
 # it unless --no-wm), runs the command with DISPLAY set, stops both, and exits with the
-# command's status. With a window manager running, WEVO_E2E_WM=1 is set for the command.
+# command's status. With a window manager running, WEVO_E2E_WM=1 is set for the command;
+# WEVO_E2E_XVFB_PID names the server (for a test that ends it).
 #   xvfb-run.sh [--no-wm] [--screen WxHxD] COMMAND [ARG...]
 # Exits 77 (a skipped test; a failure under WEVO_REQUIRE_TOOLS) when Xvfb, or openbox where
 # wanted, is not installed.
@@ -45,7 +46,7 @@ if [ -z "$number" ]; then
   echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2
   exit 1
 fi
-export DISPLAY=":$number"
+export DISPLAY=":$number" WEVO_E2E_XVFB_PID=${pids[0]}
 
 if [ "$wm" = 1 ]; then
   openbox --sm-disable >"$work/openbox.log" 2>&1 &

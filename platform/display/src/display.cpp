@@ -2,6 +2,8 @@
 #include "display/display.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "display/backend.h"
@@ -135,6 +137,24 @@ std::optional<Event> Display::WaitEventUntil(std::uint32_t tick) {
   const std::uint64_t now = backend_->Milliseconds();
   const std::uint32_t left = tick - static_cast<std::uint32_t>(now);
   return Next(now + (left >= 0x80000000u ? 0 : left));
+}
+
+void Display::SetLostHandler(LostHandler handler) {
+  backend_->SetLostHandler(std::move(handler));
+}
+
+void Backend::Lost(std::string_view reason) const {
+  if (lost_) {
+    lost_(reason);
+  } else {
+    std::fprintf(stderr, "lost the connection to the display (%.*s)\n",
+                 static_cast<int>(reason.size()), reason.data());
+  }
+  // Unwinding would run the program's loops and destructors against a connection that is
+  // gone (and on X11 the loss is found inside Xlib, which must not get control back): the
+  // process ends here, with what it wrote flushed.
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 std::uint32_t Display::Ticks() { return static_cast<std::uint32_t>(backend_->Milliseconds()); }

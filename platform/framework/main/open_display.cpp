@@ -31,6 +31,18 @@ void EndWhenStarved(display::HeadlessDisplay& headless, const std::string& name,
   });
 }
 
+// The window system's connection lost for good (the X server or the compositor ended): the
+// program's loops cannot end by themselves (a menu's, a scene's), and there is nothing left to
+// show or save, so the process ends where the display found the loss, in one line of its own.
+void EndWhenLost(display::Display& opened, const std::string& name) {
+  opened.SetLostHandler([name](std::string_view reason) {
+    std::fprintf(stderr, "%s: lost the connection to the display (%.*s)\n", name.c_str(),
+                 static_cast<int>(reason.size()), reason.data());
+    std::fflush(nullptr);
+    std::_Exit(1);
+  });
+}
+
 }  // namespace
 
 OpenedDisplay OpenDisplay(int zoom, const std::string& name, bool* starved) {
@@ -41,6 +53,7 @@ OpenedDisplay OpenDisplay(int zoom, const std::string& name, bool* starved) {
     return {std::move(headless), {}};
   }
   display::OpenResult opened = display::Open(display::Kind::kAuto, {.zoom = zoom});
+  if (opened.display != nullptr) EndWhenLost(*opened.display, name);
   return {std::move(opened.display), std::move(opened.error)};
 }
 

@@ -13,6 +13,8 @@
 //   * an expose's area is clipped to the window's content (kWholeContent asks for all of it),
 //     and one with nothing left is dropped;
 //   * after a resize of a visible window it asks for a whole paint itself.
+// A backend that finds its connection to the window system gone for good, in any of its calls,
+// calls Lost, which ends the process: it neither spins nor returns on a dead connection.
 // A backend stamps each event's time from its clock, and queues a whole expose when a window
 // it shows needs painting and its window system does not say so (at the first show, say).
 //
@@ -23,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "display/display.h"
 
@@ -66,6 +69,17 @@ class Backend {
 
   // Milliseconds on a monotonic clock; the display's tick count is their low 32 bits.
   virtual std::uint64_t Milliseconds() = 0;
+
+  // The front's (Display::SetLostHandler).
+  void SetLostHandler(LostHandler handler) { lost_ = std::move(handler); }
+
+ protected:
+  // The connection is lost: calls the handler with `reason` (else writes the reason on
+  // standard error), then, should the handler return, ends the process with status 1.
+  [[noreturn]] void Lost(std::string_view reason) const;
+
+ private:
+  LostHandler lost_;
 };
 
 }  // namespace wevo::display

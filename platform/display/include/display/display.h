@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -131,6 +132,10 @@ struct Event {
 
 class Backend;
 
+// What ends the process when the connection to the window system is lost (Display::SetLostHandler).
+// `reason` says what happened, as "the X server :1 went away".
+using LostHandler = std::function<void(std::string_view reason)>;
+
 // The display: what the user layer calls. It checks every argument and clips every present
 // once, here, and hands its backend (display/backend.h) only what is valid: a window system's
 // display or the headless one, which Open chooses. Window operations on an unknown (or
@@ -194,6 +199,15 @@ class Display {
   // Milliseconds on a monotonic clock, wrapping to 0 after 2^32. The user layer installs this
   // as the kernel's tick source.
   std::uint32_t Ticks();
+
+  // The connection to the window system can be lost for good (the X server or the compositor
+  // ends): then no call can do what it says and nothing can be waited for, so the process
+  // ends, from whichever call of the display met the loss, without returning to its caller.
+  // `handler` is called with the reason, says so and ends the process; without one the display
+  // writes "lost the connection to the display (<reason>)" on standard error. Either way (and
+  // should the handler return) the process ends with status 1. The headless display never
+  // loses its connection.
+  void SetLostHandler(LostHandler handler);
 
  protected:
   Backend& backend() const { return *backend_; }

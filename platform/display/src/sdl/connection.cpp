@@ -29,4 +29,13 @@ Input PollInput(const Connection& connection, Deadline deadline) {
   return Input::kNone;
 }
 
+std::string LostReason(const Connection& connection) {
+  switch (connection.kind) {
+    case Connection::Kind::kX11: return X11LostReason(connection.handle);
+    case Connection::Kind::kWayland: return WaylandLostReason(connection.handle);
+    case Connection::Kind::kNone: break;
+  }
+  return "the window system went away";
+}
+
 }  // namespace wevo::display::sdl

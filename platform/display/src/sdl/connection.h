@@ -6,6 +6,9 @@
 // Only this file and its implementations know whether SDL talks X11 or Wayland.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "sdl/poll_until.h"
 
 struct SDL_Window;
@@ -32,5 +35,12 @@ Input TakeInput(const Connection& connection);
 // came for SDL's pump (or was already queued). TakeInput comes first where the client library
 // may hold input that it has read but not queued.
 Input PollInput(const Connection& connection, Deadline deadline);
+
+// What to say when the connection has gone: "the X server :1 went away", say.
+std::string LostReason(const Connection& connection);
+
+// The window system's connection is gone for good: the open SDL backend ends the process
+// (Backend::Lost). Never returns.
+[[noreturn]] void ConnectionLost(std::string_view reason);
 
 }  // namespace wevo::display::sdl

@@ -4,18 +4,39 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "pixels.h"
+#include "sdl/x11.h"
 #include "window_system.h"
 
 namespace wevo::display::sdl {
+
+SdlBackend::SdlBackend(int zoom, std::string startup_id)
+    : zoom_(zoom), startup_id_(std::move(startup_id)) {
+  open_ = this;
+  InstallIOErrorHandler();
+}
 
 SdlBackend::~SdlBackend() {
   windows_.clear();  // SDL's windows and their buffers, before the connection closes
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
-  open_ = false;
+  open_ = nullptr;
 }
+
+void SdlBackend::LostConnection(std::string_view reason) {
+  if (open_ != nullptr) open_->Lost(reason);
+  // A loss met while no backend is open (as SDL's video starts or closes): the same end.
+  std::fprintf(stderr, "lost the connection to the display (%.*s)\n",
+               static_cast<int>(reason.size()), reason.data());
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+void ConnectionLost(std::string_view reason) { SdlBackend::LostConnection(reason); }
 
 std::string_view SdlBackend::Name() const { return kWindowSystemName; }
 
@@ -46,8 +67,14 @@ bool SdlBackend::Show(WindowId window) {
   waiter_.Sent();
   Window* w = Native(window);
   if (w == nullptr) return false;
+  if (!startup_id_.empty()) SetStartupId(w->sdl, startup_id_);
+  // On X11 SDL waits until the window is mapped.
   SDL_ShowWindow(w->sdl);
   w->visible = true;
+  if (!startup_id_.empty()) {
+    EndStartup(w->sdl, startup_id_);
+    startup_id_.clear();
+  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "display/backend.h"
@@ -19,12 +20,15 @@ namespace wevo::display::sdl {
 class SdlBackend final : public Backend {
  public:
   // zoom: 1 to kMaxZoom, or 0 for the desktop's integer scale, found with the first window.
-  // SDL's video is open; the backend closes it.
-  explicit SdlBackend(int zoom) : zoom_(zoom) { open_ = true; }
+  // SDL's video is open; the backend closes it. startup_id: a launcher's start-up
+  // notification, ended when the first window shows (empty: none).
+  SdlBackend(int zoom, std::string startup_id);
   ~SdlBackend() override;
 
   // Whether one is open: SDL's event queue is global, and one backend owns it at a time.
-  static bool IsOpen() { return open_; }
+  static bool IsOpen() { return open_ != nullptr; }
+  // The open backend's Backend::Lost (ConnectionLost, connection.h).
+  [[noreturn]] static void LostConnection(std::string_view reason);
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
 
@@ -52,8 +56,9 @@ class SdlBackend final : public Backend {
   EventTranslator translator_;
   Waiter waiter_;
   int zoom_ = 1;  // 0 until the first window finds the desktop's scale
+  std::string startup_id_;  // until the first window shows
 
-  static inline bool open_ = false;
+  static inline SdlBackend* open_ = nullptr;
 };
 
 }  // namespace wevo::display::sdl

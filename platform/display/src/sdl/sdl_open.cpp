@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "sdl/sdl_backend.h"
 #include "sdl/x11.h"
@@ -59,8 +60,14 @@ WindowSystemOpened OpenWindowSystem(int zoom) {
   // A desktop window, not a game: the screen saver may run and the compositor keeps working.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // On Wayland the shell finds the window's desktop entry, and with it the icon, by app id.
+  // The shell finds the window's desktop entry, and with it the icon, by its Wayland app id or
+  // its X11 class (SDL would take the program's file name for that).
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+  setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+  // A launcher's start-up notification is this program's to end, not its children's.
+  std::string startup_id;
+  if (const char* id = Env("DESKTOP_STARTUP_ID")) startup_id = id;
+  unsetenv("DESKTOP_STARTUP_ID");
   // A driver named by the user (SDL_VIDEODRIVER) is theirs to choose.
   if (!Env("SDL_VIDEODRIVER")) {
     const std::string drivers = WindowSystemDrivers();
@@ -85,7 +92,7 @@ WindowSystemOpened OpenWindowSystem(int zoom) {
   const std::string_view driver = SDL_GetCurrentVideoDriver();
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "x11" ? "0" : "1");
   SDL_StartTextInput();
-  return {std::make_unique<sdl::SdlBackend>(zoom), {}};
+  return {std::make_unique<sdl::SdlBackend>(zoom, std::move(startup_id)), {}};
 }
 
 }  // namespace wevo::display

@@ -56,10 +56,7 @@ std::optional<SDL_Event> Waiter::NextOnConnection(std::uint64_t end) {
     }
     if (!quiet_) {
       const Input taken = TakeInput(connection_);
-      if (taken == Input::kGone) {
-        Lost();
-        continue;
-      }
+      if (taken == Input::kGone) Lost();
       if (taken == Input::kSome) {
         PumpInput();
         continue;
@@ -75,7 +72,7 @@ std::optional<SDL_Event> Waiter::NextOnConnection(std::uint64_t end) {
     switch (PollInput(connection_, until == kNoEnd ? kNoDeadline : TickStart(until))) {
       case Input::kNone: break;
       case Input::kSome: PumpInput(); break;
-      case Input::kGone: Lost(); break;
+      case Input::kGone: Lost();
     }
   }
 }
@@ -110,8 +107,8 @@ void Waiter::PumpInput() {
   last_input_ = last_pump_;
 }
 
-// The one place where the wait learns that the window system's connection is gone. SDL's
-// pump, which runs next, meets the same end and deals with it as SDL does.
-void Waiter::Lost() { PumpInput(); }
+// The one place where the wait learns that the window system's connection is gone. Nothing
+// more will come on it, and a poll of a hung-up socket returns at once: the process ends.
+void Waiter::Lost() { ConnectionLost(LostReason(connection_)); }
 
 }  // namespace wevo::display::sdl

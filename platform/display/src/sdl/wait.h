@@ -33,8 +33,8 @@ class Waiter {
   std::optional<SDL_Event> NextThroughSdl(std::uint64_t end);
   void Pump();
   void PumpInput();
-  // The connection hung up or failed.
-  void Lost();
+  // The connection hung up or failed: ends the process.
+  [[noreturn]] void Lost();
 
   Connection connection_;         // the windows' X11 or Wayland connection, when it is one of those
   std::uint64_t last_pump_ = 0;   // Milliseconds() at SDL's last pump

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "sdl/poll_until.h"
 
@@ -17,8 +18,13 @@ class Presenter;
 void* WaylandConnectionOf(SDL_Window* window);
 
 // Waits until `deadline` (kNoWait: a look) for input on the connection, flushing first; kSome
-// when input came for SDL's pump (or was already read and waits to be dispatched).
+// when input came for SDL's pump (or was already read and waits to be dispatched); kGone once
+// the connection has failed, now or before.
 Input WaylandPollInput(void* connection, Deadline deadline);
+
+// What to say when the connection has gone: "the Wayland compositor wayland-0 went away", or
+// the protocol error or system error that ended it.
+std::string WaylandLostReason(void* connection);
 
 // A window's pixels on its Wayland surface in shared-memory buffers (wayland_presenter.cpp);
 // null when the window is not a Wayland one or the compositor has no wl_shm.

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "display/display.h"
 #include "sdl/poll_until.h"
@@ -24,12 +26,29 @@ bool SetFixedFrameHints(SDL_Window* window);
 // Publishes every icon size (_NET_WM_ICON); SDL itself gives the window manager only one.
 bool SetAllIconSizes(SDL_Window* window, std::span<const IconImage> images);
 
+// A launcher's start-up notification (its id, DESKTOP_STARTUP_ID): the window names it
+// (_NET_STARTUP_ID) before it is first mapped, so that the window manager ties the two, and
+// once it is mapped the launch is over ("remove" in _NET_STARTUP_INFO messages to the root
+// window), so that the launcher stops showing that it is starting. False when the window is
+// not an X11 window.
+bool SetStartupId(SDL_Window* window, std::string_view id);
+bool EndStartup(SDL_Window* window, std::string_view id);
+
 // Xlib's default error handler ends the process. A request that names a window the server has
 // already destroyed (a reply racing the window manager) is harmless: it is ignored. Any other
 // error is reported on standard error once and the program goes on. Installed once, before the
 // video subsystem starts, so that SDL's own handler passes errors on to it and SDL gives it back
 // when video shuts down.
 void InstallErrorHandler();
+
+// Xlib calls its IO error handler when the X connection fails (the server has gone), and that
+// handler must not return. Ours ends the process through ConnectionLost (connection.h), with a
+// reason of our own in place of Xlib's message. Installed while the SDL backend is open, after
+// SDL's video has started, so that nothing replaces it; false in a build without Xlib.
+bool InstallIOErrorHandler();
+
+// What to say when the X connection has gone: "the X server :1 went away".
+std::string X11LostReason(void* connection);
 
 // The integer scale that the X resource Xft.dpi states for the window's screen: dpi / 96 when
 // it is 192 or more, else 1; 0 when the window is not an X11 window.

@@ -7,6 +7,7 @@ namespace wevo::display::sdl {
 
 void* WaylandConnectionOf(SDL_Window*) { return nullptr; }
 Input WaylandPollInput(void*, Deadline) { return Input::kNone; }
+std::string WaylandLostReason(void*) { return "the Wayland compositor went away"; }
 std::unique_ptr<Presenter> MakeWaylandPresenter(SDL_Window*) { return nullptr; }
 
 }  // namespace wevo::display::sdl

@@ -7,7 +7,11 @@ namespace wevo::display::sdl {
 
 bool SetFixedFrameHints(SDL_Window*) { return false; }
 bool SetAllIconSizes(SDL_Window*, std::span<const IconImage>) { return false; }
+bool SetStartupId(SDL_Window*, std::string_view) { return false; }
+bool EndStartup(SDL_Window*, std::string_view) { return false; }
 void InstallErrorHandler() {}
+bool InstallIOErrorHandler() { return false; }
+std::string X11LostReason(void*) { return "the X server went away"; }
 int X11DesktopScale(SDL_Window*) { return 0; }
 void* X11ConnectionOf(SDL_Window*) { return nullptr; }
 Input X11TakeInput(void*) { return Input::kNone; }

@@ -3,6 +3,11 @@
 #include <SDL_syswm.h>
 #include <wayland-client.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "sdl/wayland.h"
 
 namespace wevo::display::sdl {
@@ -19,6 +24,9 @@ void* WaylandConnectionOf(SDL_Window* window) {
 
 Input WaylandPollInput(void* connection, Deadline deadline) {
   auto* display = static_cast<wl_display*>(connection);
+  // A connection that failed stays failed; its socket may hang up or stay quiet, but nothing
+  // will be read from it again.
+  if (wl_display_get_error(display) != 0) return Input::kGone;
   // Events already read and waiting to be dispatched: SDL's pump handles them. Otherwise this
   // thread may read the socket, which it must either do or cancel.
   if (wl_display_prepare_read(display) != 0) return Input::kSome;
@@ -37,6 +45,25 @@ Input WaylandPollInput(void* connection, Deadline deadline) {
   if (wl_display_prepare_read(display) != 0) return Input::kSome;
   wl_display_cancel_read(display);
   return Input::kNone;
+}
+
+std::string WaylandLostReason(void* connection) {
+  auto* display = static_cast<wl_display*>(connection);
+  std::string reason = "the Wayland compositor";
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (name != nullptr && *name != '\0') reason += std::string(" ") + name;
+  const int error = display != nullptr ? wl_display_get_error(display) : 0;
+  if (error == EPROTO) {
+    const wl_interface* interface = nullptr;
+    std::uint32_t id = 0;
+    const std::uint32_t code = wl_display_get_protocol_error(display, &interface, &id);
+    return reason + ": protocol error " + std::to_string(code) + " on " +
+           (interface != nullptr ? interface->name : "an object") + "@" + std::to_string(id);
+  }
+  // A compositor that ends closes its end: reading finds the end of the stream (EPIPE), and a
+  // hang-up seen before any read leaves no error yet.
+  if (error == 0 || error == EPIPE || error == ECONNRESET) return reason + " went away";
+  return reason + ": " + std::strerror(error);
 }
 
 }  // namespace wevo::display::sdl

@@ -8,11 +8,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "sdl/connection.h"
 #include "sdl/x11/x11_target.h"
 
 namespace wevo::display::sdl {
@@ -52,7 +55,26 @@ int OnXError(::Display* display, XErrorEvent* error) {
   return 0;
 }
 
+// Called by Xlib once the connection has failed; it must not return.
+int OnXIOError(::Display* display) { ConnectionLost(X11LostReason(display)); }
+
 }  // namespace
+
+std::string X11LostReason(void* connection) {
+  // Xlib's errno at its IO error is no guide: under XCB it is whatever the last call left (a
+  // broken pipe, a bad descriptor once XCB has given the socket up). The connection has
+  // failed, which for a local display means that the server has ended.
+  auto* display = static_cast<::Display*>(connection);
+  const char* name = display != nullptr ? DisplayString(display) : nullptr;
+  std::string reason = "the X server";
+  if (name != nullptr && *name != '\0') reason += std::string(" ") + name;
+  return reason + " went away";
+}
+
+bool InstallIOErrorHandler() {
+  XSetIOErrorHandler(OnXIOError);
+  return true;
+}
 
 void InstallErrorHandler() {
   // Installed before SDL starts its X11 video: SDL keeps the handler it finds, calls it from
@@ -91,6 +113,49 @@ bool SetAllIconSizes(SDL_Window* window, std::span<const IconImage> images) {
   XChangeProperty(x.display, x.window, atom, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(data.data()),
                   static_cast<int>(data.size()));
+  XFlush(x.display);
+  return true;
+}
+
+bool SetStartupId(SDL_Window* window, std::string_view id) {
+  X11Target x;
+  if (!GetX11Target(window, &x)) return false;
+  XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_STARTUP_ID", False),
+                  XInternAtom(x.display, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(id.data()), static_cast<int>(id.size()));
+  XFlush(x.display);
+  return true;
+}
+
+bool EndStartup(SDL_Window* window, std::string_view id) {
+  X11Target x;
+  if (!GetX11Target(window, &x)) return false;
+  // The message, quoted (a backslash before a quote or a backslash) and ended by a nul, goes
+  // in pieces of 20 bytes: the first of type _NET_STARTUP_INFO_BEGIN, the rest
+  // _NET_STARTUP_INFO, each to the root window's PropertyChange listeners. The window field
+  // tells a listener which pieces belong together.
+  std::string message = "remove: ID=\"";
+  for (char c : id) {
+    if (c == '"' || c == '\\') message += '\\';
+    message += c;
+  }
+  message += '"';
+  message += '\0';
+  const ::Window root = DefaultRootWindow(x.display);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.display = x.display;
+  event.xclient.window = x.window;
+  event.xclient.format = 8;
+  constexpr std::size_t kPiece = sizeof event.xclient.data.b;  // 20
+  for (std::size_t at = 0; at < message.size(); at += kPiece) {
+    event.xclient.message_type = XInternAtom(
+        x.display, at == 0 ? "_NET_STARTUP_INFO_BEGIN" : "_NET_STARTUP_INFO", False);
+    const std::size_t n = std::min(kPiece, message.size() - at);
+    std::fill(std::begin(event.xclient.data.b), std::end(event.xclient.data.b), 0);
+    std::copy_n(message.data() + at, n, event.xclient.data.b);
+    XSendEvent(x.display, root, False, PropertyChangeMask, &event);
+  }
   XFlush(x.display);
   return true;
 }
