@@ -15,7 +15,7 @@ const browser = await puppeteer.launch({
   executablePath: '/usr/bin/chromium',
   headless: true,
   args: ['--no-sandbox'],
-  defaultViewport: {width: 480, height: 440},
+  defaultViewport: {width: 760, height: 440},
 });
 try {
   const page = await browser.newPage();
