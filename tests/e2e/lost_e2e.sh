@@ -12,6 +12,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/require.sh"
 source "$here/lost.sh"
+source "$here/wevo_window.sh"
 wevo=$1
 
 if [ -z "${WEVO_E2E_LOST_STATE:-}" ]; then
@@ -35,15 +36,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL ($state): $*"; exit 1; }
 
-"$wevo" >"$work/wevo.out" 2>"$work/wevo.err" &
-wevo_pid=$!
-id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Wevo$' 2>/dev/null | head -n1)
-[ -n "$id" ] || fail "no window titled Wevo appeared: $(cat "$work/wevo.err")"
-xdotool windowactivate --sync "$id" >/dev/null 2>&1
-sleep 0.5
-info=$(xwininfo -id "$id")
-x0=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-y0=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+start_wevo
 shot() { import -window root -crop "$2" +repage "$1" || fail "no screenshot"; }
 
 case $state in

@@ -24,6 +24,7 @@ font=${WEVO_E2E_FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf}
 background=$here/../../res/background.bmp
 reference=$here/menu_reference.png
 source "$here/../support/require.sh"
+source "$here/wevo_window.sh"
 require xdotool xprop xwininfo import convert compare
 [ -f "$font" ] || skip "no packaged font file $font"
 
@@ -36,19 +37,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-XDG_CACHE_HOME=$work/cache "$wevo" >"$work/wevo.out" 2>"$work/wevo.err" &
-wevo_pid=$!
-
-id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Wevo$' 2>/dev/null | head -n1)
-[ -n "$id" ] || fail "no window titled Wevo appeared: $(cat "$work/wevo.err")"
-xdotool windowactivate --sync "$id" >/dev/null 2>&1
-sleep 0.5
-
-info=$(xwininfo -id "$id")
-x0=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-y0=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
-width=$(awk '/^  Width:/ {print $2}' <<<"$info")
-height=$(awk '/^  Height:/ {print $2}' <<<"$info")
+XDG_CACHE_HOME=$work/cache start_wevo
 
 # The native window's content: the menu bar (19 rows), then the client edge and the client.
 shot() { import -window root "$1" || fail "no screenshot"; }

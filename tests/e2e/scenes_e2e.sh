@@ -7,6 +7,7 @@
 # Exits 77 (skipped; a failure under WEVO_REQUIRE_TOOLS) without a window manager or the X tools.
 set -uo pipefail
 source "$(dirname "$0")/../support/require.sh"
+source "$(dirname "$0")/wevo_window.sh"
 
 wevo=$1
 shots=${2:-}
@@ -23,19 +24,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -s "$work/wevo.err" ] && cat "$work/wevo.err"; exit 1; }
 
-"$wevo" >"$work/wevo.out" 2>"$work/wevo.err" &
-wevo_pid=$!
-
-id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Wevo$' 2>/dev/null | head -n1)
-[ -n "$id" ] || fail "no window titled Wevo appeared"
-sleep 0.5
-xdotool windowactivate --sync "$id" >/dev/null 2>&1
-
-info=$(xwininfo -id "$id")
-abs_x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-abs_y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+start_wevo
 # Below the menu bar (19) and inside the client edge (2): the 320 x 320 client area.
-client="320x320+$((abs_x + 2))+$((abs_y + 19 + 2))"
+client="320x320+$((x0 + 2))+$((y0 + 19 + 2))"
 
 # Free Move: the first item of "&Go".
 xdotool key --clearmodifiers alt+g

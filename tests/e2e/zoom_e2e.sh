@@ -18,6 +18,7 @@ fi
 
 wevo=$1
 source "$here/../support/require.sh"
+source "$here/wevo_window.sh"
 require xdotool xprop xwininfo import convert compare
 
 work=$(mktemp -d)
@@ -29,23 +30,14 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -s "$work/wevo.err" ] && cat "$work/wevo.err"; exit 1; }
 
-# Starts the program with the arguments given, waits for its window and sets id, x0, y0, width
-# and height (the content's place and size on the screen).
+# Starts the program with the arguments given, waits for its window, moves it where all of
+# it is on the screen (wherever the window manager put it) and sets id, x0, y0, width and
+# height.
 start() {
-  "$wevo" "$@" >"$work/wevo.out" 2>"$work/wevo.err" &
-  wevo_pid=$!
-  id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Wevo$' 2>/dev/null | head -n1)
-  [ -n "$id" ] || fail "no window titled Wevo appeared ($*)"
-  # Wherever the window manager put it, all of it on the screen.
+  start_wevo "$@"
   xdotool windowmove "$id" 40 40 >/dev/null 2>&1
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1
   sleep 0.5
-  local info
-  info=$(xwininfo -id "$id")
-  x0=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-  y0=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
-  width=$(awk '/^  Width:/ {print $2}' <<<"$info")
-  height=$(awk '/^  Height:/ {print $2}' <<<"$info")
+  window_geometry
 }
 
 content() {  # content OUT: the window's content, on the screen now
