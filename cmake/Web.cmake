@@ -10,6 +10,13 @@ foreach(target wevo_framework wevo_entry wevo_framework_main wevo_imaging wevo_s
                          -Wno-inconsistent-missing-override)
 endforeach()
 
+# The colour-key copy's generic 16-byte vectors become WebAssembly's SIMD instructions (every
+# browser that runs the page has them) rather than sixteen byte-wide steps: a sprite's copy
+# costs about a third as much. Only here: elsewhere the vectorizer grows the module more than
+# it saves time.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/sprites/KeyCopy.cpp TARGET_DIRECTORY wevo_sprites PROPERTIES
+                            COMPILE_OPTIONS -msimd128)
+
 # The resource compiler runs at build time under Node, with the build machine's files. It
 # compiles its WebAssembly synchronously: this Emscripten would fetch it with Node's fetch,
 # which takes no file paths.
@@ -40,6 +47,7 @@ set(WEVO_PROGRAM_LINK_OPTIONS
   "SHELL:-s ASYNCIFY_ONLY=@${WEVO_ASYNCIFY_ONLY}"
   "SHELL:-s MODULARIZE=1"
   "SHELL:-s EXPORT_NAME=createWevo"
+  "SHELL:-s EXPORTED_RUNTIME_METHODS=['addRunDependency','removeRunDependency']"
   "SHELL:-s EXIT_RUNTIME=1"
   "SHELL:-s ALLOW_MEMORY_GROWTH=1"
   "SHELL:-s ENVIRONMENT=web"

@@ -118,14 +118,21 @@
     status.textContent = 'Loading Wevo\u2026';
     const args = programArguments();
     try {
-      await document.fonts.load(kFont);
+      // The font and the program load side by side; the program starts once both are here,
+      // for its menu measures its text with the font.
+      const font = document.fonts.load(kFont);
       await createWevo({
         page,
         arguments: args,
         onExit: stop,
         print: (text) => console.log(text),
         printErr: (text) => console.error(text),
+        preRun: [(module) => {
+          module.addRunDependency('font');
+          font.then(() => module.removeRunDependency('font'));
+        }],
       });
+      await font;
       if (status.textContent === 'Loading Wevo\u2026') status.textContent = '';
     } catch (error) {
       status.textContent = 'Wevo could not start: ' + error;

@@ -17,7 +17,7 @@ namespace wevo::gdi {
 namespace {
 
 using Kernel = void (*)(std::span<const std::uint32_t, 256>, const std::uint8_t*, std::ptrdiff_t,
-                        std::uint32_t*, std::ptrdiff_t, int, int);
+                        std::uint32_t*, std::ptrdiff_t, int, int) noexcept;
 
 std::uint32_t* RowAt(std::uint32_t* dst, std::ptrdiff_t step, int row) {
   return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::byte*>(dst) + step * row);
@@ -25,7 +25,7 @@ std::uint32_t* RowAt(std::uint32_t* dst, std::ptrdiff_t step, int row) {
 
 void ConvertPortable(std::span<const std::uint32_t, 256> table, const std::uint8_t* src,
                      std::ptrdiff_t src_step, std::uint32_t* dst, std::ptrdiff_t dst_step,
-                     int width, int height) {
+                     int width, int height) noexcept {
   const std::uint32_t* t = table.data();
   for (int row = 0; row < height; ++row) {
     const std::uint8_t* s = src + src_step * row;
@@ -56,7 +56,7 @@ __attribute__((target("avx2"))) inline __m128i Quad(const int* t, std::uint32_t 
 __attribute__((target("avx2"))) void ConvertAvx2(std::span<const std::uint32_t, 256> table,
                                                  const std::uint8_t* src, std::ptrdiff_t src_step,
                                                  std::uint32_t* dst, std::ptrdiff_t dst_step,
-                                                 int width, int height) {
+                                                 int width, int height) noexcept {
   const int* t = reinterpret_cast<const int*>(table.data());
   for (int row = 0; row < height; ++row) {
     const std::uint8_t* s = src + src_step * row;
@@ -129,7 +129,7 @@ WEVO_AVX512 inline void Convert64(const Tables& t, const std::uint8_t* s, std::u
 
 WEVO_AVX512 void ConvertAvx512(std::span<const std::uint32_t, 256> table, const std::uint8_t* src,
                                std::ptrdiff_t src_step, std::uint32_t* dst, std::ptrdiff_t dst_step,
-                               int width, int height) {
+                               int width, int height) noexcept {
   // The table's bytes regrouped as planes, sixteen entries at a time.
   alignas(64) std::uint8_t planes[4][256];
   for (int c = 0; c < 16; ++c) {
@@ -234,7 +234,7 @@ Choice& Current() {
 
 void Convert8To32(std::span<const std::uint32_t, 256> table, const std::uint8_t* src,
                   std::ptrdiff_t src_step, std::uint32_t* dst, std::ptrdiff_t dst_step, int width,
-                  int height) {
+                  int height) noexcept {
   if (width <= 0 || height <= 0) return;
   Current().kernel(table, src, src_step, dst, dst_step, width, height);
 }

@@ -215,15 +215,17 @@ class WebBackend final : public Backend {
     return true;
   }
 
-  std::optional<Event> Poll() override { return Wait(Milliseconds()); }
+  // Input arrives only while the program waits (the page's handlers run between its tasks).
+  std::optional<Event> Poll() override {
+    if (pending_.empty()) return std::nullopt;
+    Event e = std::move(pending_.front());
+    pending_.pop_front();
+    return e;
+  }
 
   std::optional<Event> Wait(std::uint64_t end) override {
     for (;;) {
-      if (!pending_.empty()) {
-        Event e = std::move(pending_.front());
-        pending_.pop_front();
-        return e;
-      }
+      if (auto e = Poll()) return e;
       if (end == kNoEnd) {
         wevo_web_wait(-1);
         continue;
