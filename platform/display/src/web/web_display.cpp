@@ -24,7 +24,9 @@ extern "C" {
 int wevo_web_has_page();
 void wevo_web_start();
 void wevo_web_stop();
-void wevo_web_wait(int timeout_ms);  // asynchronous: yields to the browser; -1 waits for input
+// Asynchronous: yields to the browser for up to `timeout_ms` (-1: until input) and returns the
+// clock (emscripten_get_now) as the wait ended.
+double wevo_web_wait(int timeout_ms);
 void wevo_web_wake();
 void wevo_web_window(int width, int height);
 void wevo_web_show(int visible);
@@ -224,15 +226,17 @@ class WebBackend final : public Backend {
   }
 
   std::optional<Event> Wait(std::uint64_t end) override {
+    std::optional<std::uint64_t> now;  // read once; each wait then tells the time it ended
     for (;;) {
       if (auto e = Poll()) return e;
       if (end == kNoEnd) {
         wevo_web_wait(-1);
         continue;
       }
-      const std::uint64_t now = Milliseconds();
-      if (now >= end) return std::nullopt;
-      wevo_web_wait(static_cast<int>(std::min<std::uint64_t>(end - now, 1u << 30)));
+      if (!now) now = Milliseconds();
+      if (*now >= end) return std::nullopt;
+      now = static_cast<std::uint64_t>(
+          wevo_web_wait(static_cast<int>(std::min<std::uint64_t>(end - *now, 1u << 30))));
     }
   }
 

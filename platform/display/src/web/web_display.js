@@ -73,7 +73,7 @@ mergeInto(LibraryManager.library, {
       // The program may end before it waits again: its exit unwinds to here as ExitStatus,
       // once the page has heard of it (onExit).
       try {
-        resume();
+        resume(performance.now());
       } catch (e) {
         if (!(e instanceof ExitStatus)) throw e;
       }
