@@ -131,6 +131,13 @@
           module.addRunDependency('font');
           font.then(() => module.removeRunDependency('font'));
         }],
+        // The module that index.html began to compile, where it did.
+        instantiateWasm: window.wevoModule && ((imports, receive) => {
+          window.wevoModule.then((module) => WebAssembly.instantiate(module, imports))
+            .then((instance) => receive(instance))
+            .catch((error) => { status.textContent = 'Wevo could not start: ' + error; });
+          return {};
+        }),
       });
       await font;
       if (status.textContent === 'Loading Wevo\u2026') status.textContent = '';

@@ -572,6 +572,28 @@ await test('a reload in the middle of a scene starts a fresh program', async (pa
   check(presents === 0 && timers === 0, `idle after the reload: ${presents} presents, ${timers} timers`);
 });
 
+await test('a program that cannot be fetched or compiled is reported, not waited for', async (page, errors) => {
+  // The server answers 404 for the module, then (a second load) sends bytes that are not one.
+  for (const [what, answer] of [['missing', {status: 404, body: 'not found'}],
+                                ['corrupt', {status: 200, contentType: 'application/wasm',
+                                             body: 'not a module'}]]) {
+    await page.setRequestInterception(true);
+    const onRequest = (request) => (request.url().endsWith('/wevo.wasm') ?
+                                     request.respond(answer) : request.continue());
+    page.on('request', onRequest);
+    await page.goto(base, {waitUntil: 'load'});
+    await page.waitForFunction(() => document.getElementById('wevo-status').textContent
+                                 .startsWith('Wevo could not start: '), {timeout: 15000});
+    check(await page.$eval('#wevo-window', (e) => e.hidden), `${what}: the window is shown`);
+    page.off('request', onRequest);
+    await page.setRequestInterception(false);
+  }
+  // The browser's own line for the 404 is expected; nothing else.
+  const others = errors.filter((e) => !/404/.test(e));
+  errors.length = 0;
+  check(others.length === 0, 'console errors: ' + others.join(' | '));
+});
+
 await test('twenty starts in a row leave no program and no memory behind', async (page) => {
   await open(page);
   let second = null;
