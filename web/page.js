@@ -117,6 +117,7 @@
     firstPresent = true;
     status.textContent = 'Loading Wevo\u2026';
     const args = programArguments();
+    const failed = (error) => { status.textContent = 'Wevo could not start: ' + error; };
     try {
       // The font and the program load side by side; the program starts once both are here,
       // for its menu measures its text with the font.
@@ -129,20 +130,19 @@
         printErr: (text) => console.error(text),
         preRun: [(module) => {
           module.addRunDependency('font');
-          font.then(() => module.removeRunDependency('font'));
+          font.then(() => module.removeRunDependency('font'), failed);
         }],
         // The module that index.html began to compile, where it did.
         instantiateWasm: window.wevoModule && ((imports, receive) => {
           window.wevoModule.then((module) => WebAssembly.instantiate(module, imports))
             .then((instance) => receive(instance))
-            .catch((error) => { status.textContent = 'Wevo could not start: ' + error; });
+            .catch(failed);
           return {};
         }),
       });
-      await font;
       if (status.textContent === 'Loading Wevo\u2026') status.textContent = '';
     } catch (error) {
-      status.textContent = 'Wevo could not start: ' + error;
+      failed(error);
     }
   }
 
