@@ -12,10 +12,10 @@ endforeach()
 
 # The colour-key copy's generic 16-byte vectors become WebAssembly's SIMD instructions (every
 # browser that runs the page has them) rather than sixteen byte-wide steps: a sprite's copy
-# costs about a third as much. Only here: elsewhere the vectorizer grows the module more than
-# it saves time.
-set_source_files_properties(${PROJECT_SOURCE_DIR}/sprites/KeyCopy.cpp TARGET_DIRECTORY wevo_sprites PROPERTIES
-                            COMPILE_OPTIONS -msimd128)
+# costs a third to a half as much. Only here: elsewhere the vectorizer grows the module more
+# than it saves time.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/sprites/KeyCopy.cpp
+                            TARGET_DIRECTORY wevo_sprites PROPERTIES COMPILE_OPTIONS -msimd128)
 
 # The resource compiler runs at build time under Node, with the build machine's files. It
 # compiles its WebAssembly synchronously: this Emscripten would fetch it with Node's fetch,
