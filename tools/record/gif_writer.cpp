@@ -208,9 +208,10 @@ bool GifWriter::Encode(const display::Rect& r, std::uint8_t* indices, int transp
       EGifPutImageDesc(gif_, r.left, r.top, w, h, false, nullptr) == GIF_ERROR) {
     return Fail("frame " + std::to_string(frames_), gif_->Error);
   }
-  // One call for the whole rectangle: giflib takes it as consecutive rows.
-  if (EGifPutLine(gif_, indices, w * h) == GIF_ERROR) {
-    return Fail("frame " + std::to_string(frames_), gif_->Error);
+  for (int y = 0; y < h; ++y) {
+    if (EGifPutLine(gif_, indices + static_cast<std::size_t>(y) * w, w) == GIF_ERROR) {
+      return Fail("frame " + std::to_string(frames_), gif_->Error);
+    }
   }
   return true;
 }
