@@ -789,7 +789,8 @@ TEST_F(RecordTest, WithoutAFreeEntryEachFrameTakesAnIndexItDoesNotNeed) {
   constexpr int kSide = 64;
   std::vector<Pixels> frames(4, Pixels(kSide * kSide));
   for (int p = 0; p < kSide * kSide; ++p) {
-    frames[0][p] = table[p % 16 == 5 ? 255 : p % 16 == 9 ? (p / 16 + 1) % 256 : (p * 37 + p / 64) % 256];
+    const int i = p % 16 == 5 ? 255 : p % 16 == 9 ? (p / 16 + 1) % 256 : (p * 37 + p / 64) % 256;
+    frames[0][p] = table[i];
   }
   frames[0][0] = table[2];
   frames[0][kSide * kSide - 1] = table[3];

@@ -313,7 +313,8 @@ bool GifWriter::AddFrame(const display::PixelView& frame) {
     }
   }
 
-  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(r.bottom - r.top);
+  const std::size_t count =
+      static_cast<std::size_t>(w) * static_cast<std::size_t>(r.bottom - r.top);
   if (!Encode(r, whole_.data(), NO_TRANSPARENT_COLOR)) return false;
   const std::size_t whole_end = pending_.size();
   bool keyed_smaller = false;
