@@ -100,7 +100,7 @@ class SdlTest : public ::testing::Test {
       if (Env("WEVO_REQUIRE_TOOLS")) FAIL() << "no DISPLAY";
       GTEST_SKIP() << "no DISPLAY: run through tests/e2e/xvfb-run.sh";
     }
-    auto opened = Open(Kind::kWindowSystem);
+    auto opened = Open({.name = "sdl"});
     ASSERT_TRUE(opened.display) << opened.error;
     d_ = std::move(opened.display);
     w_ = d_->NewWindow("Wevo SDL test", 320, 240);
@@ -136,7 +136,7 @@ class SdlTest : public ::testing::Test {
 
 TEST_F(SdlTest, OpensShowsAndPresents) {
   EXPECT_EQ(d_->Name(), "sdl");
-  EXPECT_FALSE(Open(Kind::kWindowSystem).display);  // SDL's one event queue has one owner
+  EXPECT_FALSE(Open({.name = "sdl"}).display);  // SDL's one event queue has one owner
 
   std::vector<std::uint32_t> big(32 * 32, 0xFF3060A0u), small(16 * 16, 0xFF3060A0u);
   const IconImage icons[] = {{32, 32, big}, {16, 16, small}};

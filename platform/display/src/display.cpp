@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "display/backend.h"
 #include "pixels.h"
+#include "table.h"
 
 namespace wevo::display {
 namespace {
@@ -139,17 +141,21 @@ std::optional<Event> Display::WaitEventUntil(std::uint32_t tick) {
   return Next(now + (left >= 0x80000000u ? 0 : left));
 }
 
-void Display::SetLostHandler(LostHandler handler) {
-  backend_->SetLostHandler(std::move(handler));
+namespace {
+
+std::string& ProgramName() {
+  static std::string name;
+  return name;
 }
 
-void Backend::Lost(std::string_view reason) const {
-  if (lost_) {
-    lost_(reason);
-  } else {
-    std::fprintf(stderr, "lost the connection to the display (%.*s)\n",
-                 static_cast<int>(reason.size()), reason.data());
-  }
+}  // namespace
+
+void SetProgramName(std::string_view program) { ProgramName() = program; }
+
+void ConnectionLost(std::string_view reason) {
+  const std::string& program = ProgramName();
+  std::fprintf(stderr, "%s%slost the connection to the display (%.*s)\n", program.c_str(),
+               program.empty() ? "" : ": ", static_cast<int>(reason.size()), reason.data());
   // Unwinding would run the program's loops and destructors against a connection that is
   // gone (and on X11 the loss is found inside Xlib, which must not get control back): the
   // process ends here, with what it wrote flushed.

@@ -1,55 +1,55 @@
-// Which display a program gets: the window system's or the headless one.
-#include <algorithm>
+// Which display a program gets: the table's entry that WEVO_DISPLAY names, or else the first
+// that opens.
 #include <cstdlib>
 #include <string>
 
-#include "display/display.h"
-#include "display/headless.h"
-#include "window_system.h"
+#include "table.h"
 
 namespace wevo::display {
 namespace {
 
-Kind& AutoOverride() {
-  static Kind kind = Kind::kAuto;
-  return kind;
+// The entries as a user reads them: "a" (what a is), "b" (what b is) and "c" (what c is).
+std::string Listed(std::span<const Entry* const> entries) {
+  std::string list;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) list += i + 1 == entries.size() ? " and " : ", ";
+    list += "\"" + std::string(entries[i]->name) + "\" (" +
+            std::string(entries[i]->description) + ")";
+  }
+  return list;
 }
 
 }  // namespace
 
-void SetAutoKind(Kind kind) { AutoOverride() = kind; }
-
-std::optional<Kind> AutoKind() {
-  if (AutoOverride() != Kind::kAuto) return AutoOverride();
-  const char* env = std::getenv("WEVO_DISPLAY");
-  if (env == nullptr || *env == '\0') return Kind::kWindowSystem;
-  const std::string_view value(env);
-  if (value == kWindowSystemName) return Kind::kWindowSystem;
-  if (value == "headless") return Kind::kHeadless;
-  return std::nullopt;
-}
-
-OpenResult Open(Kind kind, const OpenOptions& options) {
+OpenResult Open(const OpenOptions& options) {
+  SetProgramName(options.program);
   if (options.zoom < 0 || options.zoom > kMaxZoom) {
     return {nullptr, "cannot open a window: the zoom is " + std::to_string(options.zoom) +
                          " (expected 1 to " + std::to_string(kMaxZoom) + ")"};
   }
-  if (kind == Kind::kAuto) {
-    const std::optional<Kind> chosen = AutoKind();
-    if (!chosen) {
-      return {nullptr, "cannot open a window: WEVO_DISPLAY is \"" +
-                           std::string(std::getenv("WEVO_DISPLAY")) + "\" (expected \"" +
-                           std::string(kWindowSystemName) + "\" or \"headless\")"};
+  std::string_view name = options.name;
+  const char* env = std::getenv("WEVO_DISPLAY");
+  if (name.empty() && env != nullptr) name = env;
+  const std::span<const Entry* const> table = Displays();
+  if (!name.empty()) {
+    for (const Entry* entry : table) {
+      if (entry->name == name) return entry->open(options.zoom);
     }
-    kind = *chosen;
+    return {nullptr, "cannot open a window: WEVO_DISPLAY is \"" + std::string(name) +
+                         "\"; this build has " + Listed(table)};
   }
-  // Headless windows have no desktop to take a scale from.
-  if (kind == Kind::kHeadless) {
-    return {std::make_unique<HeadlessDisplay>(std::max(options.zoom, 1)), {}};
+  OpenResult first;
+  for (const Entry* entry : table) {
+    if (entry->by_name_only) continue;
+    OpenResult opened = entry->open(options.zoom);
+    if (opened.display != nullptr) return opened;
+    if (first.error.empty()) first = std::move(opened);
   }
-  WindowSystemOpened opened = OpenWindowSystem(options.zoom);
-  if (opened.backend == nullptr) return {nullptr, std::move(opened.error)};
-  return {std::make_unique<Display>(std::move(opened.backend)), {}};
+  if (first.error.empty()) {
+    first.error = "cannot open a window: this build has no window system, only " +
+                  Listed(table) + ", which WEVO_DISPLAY must name";
+  }
+  return first;
 }
 
 }  // namespace wevo::display

@@ -1,6 +1,5 @@
 #include "open_display.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,29 +30,14 @@ void EndWhenStarved(display::HeadlessDisplay& headless, const std::string& name,
   });
 }
 
-// The window system's connection lost for good (the X server or the compositor ended): the
-// program's loops cannot end by themselves (a menu's, a scene's), and there is nothing left to
-// show or save, so the process ends where the display found the loss, in one line of its own.
-void EndWhenLost(display::Display& opened, const std::string& name) {
-  opened.SetLostHandler([name](std::string_view reason) {
-    std::fprintf(stderr, "%s: lost the connection to the display (%.*s)\n", name.c_str(),
-                 static_cast<int>(reason.size()), reason.data());
-    std::fflush(nullptr);
-    std::_Exit(1);
-  });
-}
-
 }  // namespace
 
 OpenedDisplay OpenDisplay(int zoom, const std::string& name, bool* starved) {
   TRACE_SPAN("display_open");
-  if (display::AutoKind() == display::Kind::kHeadless) {
-    auto headless = std::make_shared<display::HeadlessDisplay>(std::max(zoom, 1));
+  display::OpenResult opened = display::Open({.zoom = zoom, .program = name});
+  if (auto* headless = dynamic_cast<display::HeadlessDisplay*>(opened.display.get())) {
     EndWhenStarved(*headless, name, starved);
-    return {std::move(headless), {}};
   }
-  display::OpenResult opened = display::Open(display::Kind::kAuto, {.zoom = zoom});
-  if (opened.display != nullptr) EndWhenLost(*opened.display, name);
   return {std::move(opened.display), std::move(opened.error)};
 }
 

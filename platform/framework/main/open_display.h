@@ -20,8 +20,8 @@ struct OpenedDisplay {
 // headless display nobody sees the window or gives input: when the program first waits for
 // input, one line in `name` says so and every window is asked to close, and `*starved` becomes
 // true; should the program wait again, the process ends with status 1. On the window system's
-// display, a lost connection ends the process with status 1 and one line in `name`. `starved` must outlive
-// the display's use.
+// display, a lost connection ends the process with status 1 and one line in `name`. `starved`
+// must outlive the display's use.
 OpenedDisplay OpenDisplay(int zoom, const std::string& name, bool* starved);
 
 }  // namespace wevo::entry

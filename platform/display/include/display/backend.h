@@ -14,7 +14,8 @@
 //     and one with nothing left is dropped;
 //   * after a resize of a visible window it asks for a whole paint itself.
 // A backend that finds its connection to the window system gone for good, in any of its calls,
-// calls Lost, which ends the process: it neither spins nor returns on a dead connection.
+// calls ConnectionLost, which ends the process: it neither spins nor returns on a dead
+// connection.
 // A backend stamps each event's time from its clock, and queues a whole expose when a window
 // it shows needs painting and its window system does not say so (at the first show, say).
 //
@@ -25,7 +26,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <utility>
 
 #include "display/display.h"
 
@@ -69,17 +69,12 @@ class Backend {
 
   // Milliseconds on a monotonic clock; the display's tick count is their low 32 bits.
   virtual std::uint64_t Milliseconds() = 0;
-
-  // The front's (Display::SetLostHandler).
-  void SetLostHandler(LostHandler handler) { lost_ = std::move(handler); }
-
- protected:
-  // The connection is lost: calls the handler with `reason` (else writes the reason on
-  // standard error), then, should the handler return, ends the process with status 1.
-  [[noreturn]] void Lost(std::string_view reason) const;
-
- private:
-  LostHandler lost_;
 };
+
+// The connection to the window system is lost for good: writes the one line that says so,
+// "<program>: lost the connection to the display (<reason>)" (the program as Open was given
+// it; `reason` as "the X server :1 went away"), on standard error and ends the process with
+// status 1, from whichever call met the loss.
+[[noreturn]] void ConnectionLost(std::string_view reason);
 
 }  // namespace wevo::display

@@ -1,9 +1,10 @@
 // The one seam between Wevo and the outside world: native windows, presentation of window
 // surfaces, input events and the millisecond clock.
 //
-// One front (Display, below) over small backends (display/backend.h): the window system's, which
-// the build chooses (SDL2 on the desktop, the page in the browser build), and the headless one,
-// which keeps everything in memory, with a virtual clock and scripted input (display/headless.h).
+// One front (Display, below) over small backends (display/backend.h), one for each display of
+// the build's table (src/table.h): the window system's (SDL2 on the desktop, the page in the
+// browser build) and the headless one, which keeps everything in memory, with a virtual clock
+// and scripted input (display/headless.h).
 // Only the user layer talks to a Display; everything above it speaks in windows and messages.
 //
 // All calls happen on the one user-interface thread. Nothing here is thread-safe.
@@ -12,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -132,10 +132,6 @@ struct Event {
 
 class Backend;
 
-// What ends the process when the connection to the window system is lost (Display::SetLostHandler).
-// `reason` says what happened, as "the X server :1 went away".
-using LostHandler = std::function<void(std::string_view reason)>;
-
 // The display: what the user layer calls. It checks every argument and clips every present
 // once, here, and hands its backend (display/backend.h) only what is valid: a window system's
 // display or the headless one, which Open chooses. Window operations on an unknown (or
@@ -202,12 +198,10 @@ class Display {
 
   // The connection to the window system can be lost for good (the X server or the compositor
   // ends): then no call can do what it says and nothing can be waited for, so the process
-  // ends, from whichever call of the display met the loss, without returning to its caller.
-  // `handler` is called with the reason, says so and ends the process; without one the display
-  // writes "lost the connection to the display (<reason>)" on standard error. Either way (and
-  // should the handler return) the process ends with status 1. The headless display never
-  // loses its connection.
-  void SetLostHandler(LostHandler handler);
+  // ends, from whichever call of the display met the loss, without returning to its caller,
+  // with status 1 and one line on standard error: "<program>: lost the connection to the
+  // display (<reason>)" (OpenOptions::program). The headless display never loses its
+  // connection.
 
  protected:
   Backend& backend() const { return *backend_; }
@@ -231,15 +225,6 @@ class Display {
   std::deque<Event> queued_;  // the exposes that follow a resize
 };
 
-// Which display Open makes.
-enum class Kind : std::uint8_t {
-  kAuto,          // the test override (SetAutoKind), else WEVO_DISPLAY ("headless", or the
-                  // window system's: "sdl" on the desktop, "web" in the browser), else the
-                  // window system's
-  kWindowSystem,  // the window system's display: SDL's on the desktop, the page in a browser
-  kHeadless,
-};
-
 struct OpenResult {
   std::unique_ptr<Display> display;  // null on failure
   std::string error;                 // on failure: "cannot open a window: <reason>"
@@ -249,6 +234,10 @@ struct OpenResult {
 inline constexpr int kMaxZoom = 4;
 
 struct OpenOptions {
+  // The display by its name ("sdl" on the desktop, "web" in the browser build, "headless");
+  // empty: the one WEVO_DISPLAY names, else the first of the build's that opens, never the
+  // headless one (which a program gets only by name).
+  std::string_view name;
   // Each content pixel shows as a zoom × zoom block (nearest neighbour) of a window that the
   // window system sees zoom times as large, and mouse positions are divided back: nothing
   // above the display knows. 1 to kMaxZoom, or 0: the desktop's integer scale (GDK_SCALE, an
@@ -256,16 +245,12 @@ struct OpenOptions {
   // itself), else 1. The headless display takes 0 as 1; the page enlarges by the screen's
   // device pixel ratio itself.
   int zoom = 0;
+  // The program that speaks in the display's own lines, as "Wevo"; empty: none.
+  std::string_view program;
 };
 
 // Opens a display. Only one window system's display may be open at a time. A zoom out of
-// 0..kMaxZoom is a failure.
-OpenResult Open(Kind kind = Kind::kAuto, const OpenOptions& options = {});
-
-// Makes Open(kAuto) choose `kind` regardless of the environment (tests); kAuto clears it.
-void SetAutoKind(Kind kind);
-
-// What Open(kAuto) would choose now; nullopt when WEVO_DISPLAY holds an unknown value.
-std::optional<Kind> AutoKind();
+// 0..kMaxZoom, or a name the build has no display for, is a failure.
+OpenResult Open(const OpenOptions& options = {});
 
 }  // namespace wevo::display

@@ -4,13 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "pixels.h"
 #include "sdl/x11.h"
-#include "window_system.h"
 
 namespace wevo::display::sdl {
 
@@ -27,18 +24,10 @@ SdlBackend::~SdlBackend() {
   open_ = nullptr;
 }
 
-void SdlBackend::LostConnection(std::string_view reason) {
-  if (open_ != nullptr) open_->Lost(reason);
-  // A loss met while no backend is open (as SDL's video starts or closes): the same end.
-  std::fprintf(stderr, "lost the connection to the display (%.*s)\n",
-               static_cast<int>(reason.size()), reason.data());
-  std::fflush(nullptr);
-  std::_Exit(1);
-}
+// Met while a backend is open or not (as SDL's video starts or closes): the same end.
+void ConnectionLost(std::string_view reason) { display::ConnectionLost(reason); }
 
-void ConnectionLost(std::string_view reason) { SdlBackend::LostConnection(reason); }
-
-std::string_view SdlBackend::Name() const { return kWindowSystemName; }
+std::string_view SdlBackend::Name() const { return "sdl"; }
 
 bool SdlBackend::NewWindow(WindowId window, std::string_view title, int width, int height) {
   waiter_.Sent();

@@ -27,8 +27,6 @@ class SdlBackend final : public Backend {
 
   // Whether one is open: SDL's event queue is global, and one backend owns it at a time.
   static bool IsOpen() { return open_ != nullptr; }
-  // The open backend's Backend::Lost (ConnectionLost, connection.h).
-  [[noreturn]] static void LostConnection(std::string_view reason);
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
 

@@ -1,5 +1,4 @@
-// Opening SDL's video on the desktop's window system: the window system's display of the
-// desktop build.
+// Opening SDL's video on the desktop's window system: the "sdl" entry of the table of displays.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -9,7 +8,7 @@
 
 #include "sdl/sdl_backend.h"
 #include "sdl/x11.h"
-#include "window_system.h"
+#include "table.h"
 
 namespace wevo::display {
 namespace {
@@ -45,11 +44,7 @@ std::string Reason(const char* fallback) {
   return reason;
 }
 
-}  // namespace
-
-const std::string_view kWindowSystemName = "sdl";
-
-WindowSystemOpened OpenWindowSystem(int zoom) {
+OpenResult Open(int zoom) {
   if (sdl::SdlBackend::IsOpen()) {
     return {nullptr, "cannot open a window: the display is already open"};
   }
@@ -79,7 +74,7 @@ WindowSystemOpened OpenWindowSystem(int zoom) {
   }
   sdl::InstallErrorHandler();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    WindowSystemOpened result{nullptr, Reason("no video device")};
+    OpenResult result{nullptr, Reason("no video device")};
     SDL_Quit();
     return result;
   }
@@ -92,7 +87,15 @@ WindowSystemOpened OpenWindowSystem(int zoom) {
   const std::string_view driver = SDL_GetCurrentVideoDriver();
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "x11" ? "0" : "1");
   SDL_StartTextInput();
-  return {std::make_unique<sdl::SdlBackend>(zoom, std::move(startup_id)), {}};
+  auto backend = std::make_unique<sdl::SdlBackend>(zoom, std::move(startup_id));
+  return {std::make_unique<Display>(std::move(backend)), {}};
 }
+
+}  // namespace
+
+namespace sdl {
+extern const Entry kEntry{"sdl", "the desktop's window, through SDL2 on X11 or Wayland", false,
+                          Open};
+}  // namespace sdl
 
 }  // namespace wevo::display

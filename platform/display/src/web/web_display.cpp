@@ -17,7 +17,7 @@
 
 #include "display/backend.h"
 #include "pixels.h"
-#include "window_system.h"
+#include "table.h"
 
 // The JavaScript half (web_display.js): the wait, and the page's window.
 extern "C" {
@@ -128,7 +128,7 @@ class WebBackend final : public Backend {
   WebBackend(const WebBackend&) = delete;
   WebBackend& operator=(const WebBackend&) = delete;
 
-  std::string_view Name() const override { return kWindowSystemName; }
+  std::string_view Name() const override { return "web"; }
 
   bool NewWindow(WindowId window, std::string_view title, int width, int height) override {
     if (window_ != kNoWindow) return false;  // the page has room for one
@@ -336,17 +336,23 @@ class WebBackend final : public Backend {
 }  // namespace
 }  // namespace web
 
-const std::string_view kWindowSystemName = "web";
+namespace {
 
 // No zoom here: the page enlarges the canvas itself, by the screen's device pixel ratio. Only
 // one display at a time: a page has room for one window.
-WindowSystemOpened OpenWindowSystem(int /*zoom*/) {
+OpenResult Open(int /*zoom*/) {
   if (web::g_open) return {nullptr, "cannot open a window: the display is already open"};
   if (!wevo_web_has_page()) {
     return {nullptr, "cannot open a window: no page to show it on"};
   }
   web::g_open = true;
-  return {std::make_unique<web::WebBackend>(), {}};
+  return {std::make_unique<Display>(std::make_unique<web::WebBackend>()), {}};
 }
+
+}  // namespace
+
+namespace web {
+extern const Entry kEntry{"web", "the page in the browser", false, Open};
+}  // namespace web
 
 }  // namespace wevo::display
