@@ -52,7 +52,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: {
       LPCTSTR text = reinterpret_cast<LPCTSTR>(lParam);
       w->title = text != nullptr ? text : "";
-      wevo::user::backend::SetNativeTitle(w->native, w->title);
+      wevo::user::native::SetNativeTitle(w->native, w->title);
       return TRUE;
     }
     case WM_GETTEXT: {

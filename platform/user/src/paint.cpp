@@ -151,14 +151,14 @@ bool PresentDamage() {
     if (w->visible && !w->native_visible) {
       // Shown now, at its size and with its pixels, rather than when ShowWindow was called.
       w->native_visible = true;
-      backend::ShowNativeWindow(w->native, true);
+      native::ShowNativeWindow(w->native, true);
     }
     if (!w->surface->HasDamage()) return false;
     const gdi::SurfaceDamage damage = w->surface->TakeDamage();
     // A hidden window's pixels are presented whole when it is shown.
     if (!w->visible || Empty(damage.drawn)) return false;
     gdi::PixelView p = w->surface->Pixels();
-    backend::PresentNative(w->native, p.pixels, p.width, p.height, p.stride, damage.drawn,
+    native::PresentNative(w->native, p.pixels, p.width, p.height, p.stride, damage.drawn,
                            damage.Changed());
     presented = true;
     return false;

@@ -24,7 +24,7 @@ LPARAM PackPoint(int x, int y) {
                     static_cast<WORD>(static_cast<SHORT>(y)));
 }
 
-HWND WindowOfNative(backend::NativeId id) {
+HWND WindowOfNative(native::NativeId id) {
   HWND found = nullptr;
   session().windows.FindHandle([&](HWND h) {
     if (WindowOf(h)->native != id) return false;
@@ -47,19 +47,81 @@ WPARAM MouseKeys() {
 
 void QueueInput(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Session& s = session();
-  s.input.push_back(MSG{hWnd, message, wParam, lParam, backend::Now(), s.cursor});
+  s.input.push_back(MSG{hWnd, message, wParam, lParam, native::Now(), s.cursor});
 }
 
-void TranslateMouse(const backend::InputEvent& e, HWND hWnd) {
+UINT VirtualKey(display::Key key) {
+  using display::Key;
+  auto k = static_cast<int>(key);
+  if (k >= static_cast<int>(Key::kA) && k <= static_cast<int>(Key::kZ)) {
+    return 'A' + static_cast<UINT>(k - static_cast<int>(Key::kA));
+  }
+  if (k >= static_cast<int>(Key::k0) && k <= static_cast<int>(Key::k9)) {
+    return '0' + static_cast<UINT>(k - static_cast<int>(Key::k0));
+  }
+  if (k >= static_cast<int>(Key::kF1) && k <= static_cast<int>(Key::kF12)) {
+    return VK_F1 + static_cast<UINT>(k - static_cast<int>(Key::kF1));
+  }
+  switch (key) {
+    case Key::kEscape:
+      return VK_ESCAPE;
+    case Key::kReturn:
+      return VK_RETURN;
+    case Key::kTab:
+      return VK_TAB;
+    case Key::kSpace:
+      return VK_SPACE;
+    case Key::kBackspace:
+      return VK_BACK;
+    case Key::kDelete:
+      return VK_DELETE;
+    case Key::kInsert:
+      return 0x2D;
+    case Key::kLeft:
+      return VK_LEFT;
+    case Key::kRight:
+      return VK_RIGHT;
+    case Key::kUp:
+      return VK_UP;
+    case Key::kDown:
+      return VK_DOWN;
+    case Key::kHome:
+      return VK_HOME;
+    case Key::kEnd:
+      return VK_END;
+    case Key::kPageUp:
+      return VK_PRIOR;
+    case Key::kPageDown:
+      return VK_NEXT;
+    case Key::kShift:
+      return VK_SHIFT;
+    case Key::kCtrl:
+      return VK_CONTROL;
+    case Key::kAlt:
+      return VK_MENU;
+    default:
+      return 0;
+  }
+}
+
+UINT ButtonKey(display::MouseButton button) {
+  switch (button) {
+    case display::MouseButton::kLeft: return VK_LBUTTON;
+    case display::MouseButton::kRight: return VK_RBUTTON;
+    default: return VK_MBUTTON;
+  }
+}
+
+void TranslateMouse(const display::Event& e, HWND hWnd) {
   Session& s = session();
   Window* w = WindowOf(hWnd);
   if (w == nullptr) return;
   POINT origin = ContentOrigin(*w);
   POINT screen{origin.x + e.x, origin.y + e.y};
   s.cursor = screen;
-  UINT button_vk = e.button == 1 ? VK_LBUTTON : (e.button == 3 ? VK_RBUTTON : VK_MBUTTON);
-  if (e.kind == backend::InputEvent::Kind::kMouseDown) s.keys[button_vk] |= 0x80;
-  if (e.kind == backend::InputEvent::Kind::kMouseUp) s.keys[button_vk] &= 0x7F;
+  const UINT button_vk = ButtonKey(e.button);
+  if (e.type == display::EventType::kMouseDown) s.keys[button_vk] |= 0x80;
+  if (e.type == display::EventType::kMouseUp) s.keys[button_vk] &= 0x7F;
 
   HWND target = s.capture != nullptr ? s.capture : hWnd;
   LRESULT hit = s.capture != nullptr
@@ -67,21 +129,20 @@ void TranslateMouse(const backend::InputEvent& e, HWND hWnd) {
                     : SendMessage(target, WM_NCHITTEST, 0, PackPoint(screen.x, screen.y));
   if (WindowOf(target) == nullptr) return;
   UINT client_message, nc_message;
-  switch (e.kind) {
-    case backend::InputEvent::Kind::kMouseMove:
+  const bool left = button_vk == VK_LBUTTON;
+  const bool right = button_vk == VK_RBUTTON;
+  switch (e.type) {
+    case display::EventType::kMouseMove:
       client_message = WM_MOUSEMOVE;
       nc_message = WM_NCMOUSEMOVE;
       break;
-    case backend::InputEvent::Kind::kMouseDown:
-      client_message =
-          e.button == 1 ? WM_LBUTTONDOWN : (e.button == 3 ? WM_RBUTTONDOWN : WM_MBUTTONDOWN);
-      nc_message =
-          e.button == 1 ? WM_NCLBUTTONDOWN : (e.button == 3 ? WM_NCRBUTTONDOWN : WM_NCMBUTTONDOWN);
+    case display::EventType::kMouseDown:
+      client_message = left ? WM_LBUTTONDOWN : (right ? WM_RBUTTONDOWN : WM_MBUTTONDOWN);
+      nc_message = left ? WM_NCLBUTTONDOWN : (right ? WM_NCRBUTTONDOWN : WM_NCMBUTTONDOWN);
       break;
     default:
-      client_message = e.button == 1 ? WM_LBUTTONUP : (e.button == 3 ? WM_RBUTTONUP : WM_MBUTTONUP);
-      nc_message =
-          e.button == 1 ? WM_NCLBUTTONUP : (e.button == 3 ? WM_NCRBUTTONUP : WM_NCMBUTTONUP);
+      client_message = left ? WM_LBUTTONUP : (right ? WM_RBUTTONUP : WM_MBUTTONUP);
+      nc_message = left ? WM_NCLBUTTONUP : (right ? WM_NCRBUTTONUP : WM_NCMBUTTONUP);
       break;
   }
   if (hit == HTCLIENT) {
@@ -93,10 +154,15 @@ void TranslateMouse(const backend::InputEvent& e, HWND hWnd) {
   }
 }
 
-void TranslateKey(const backend::InputEvent& e, HWND hWnd) {
+// A key the program has no virtual key for is dropped.
+void TranslateKey(const display::Event& e, HWND hWnd) {
   Session& s = session();
-  bool down = e.kind == backend::InputEvent::Kind::kKeyDown;
-  UINT vk = e.vk & 0xFF;
+  const UINT vk = VirtualKey(e.key) & 0xFF;
+  if (vk == 0) return;
+  const bool down = e.type == display::EventType::kKeyDown;
+  const bool alt_held = (e.modifiers & display::kModAlt) != 0;
+  const bool shift_held = (e.modifiers & display::kModShift) != 0;
+  const bool ctrl_held = (e.modifiers & display::kModCtrl) != 0;
   bool was_down = (s.keys[vk] & 0x80) != 0;
   if (down) {
     s.keys[vk] |= 0x80;
@@ -107,12 +173,12 @@ void TranslateKey(const backend::InputEvent& e, HWND hWnd) {
   auto set = [&](UINT key, bool on) {
     s.keys[key] = on ? (s.keys[key] | 0x80) : (s.keys[key] & 0x7F);
   };
-  set(VK_MENU, e.alt || (vk == VK_MENU && down));
-  set(VK_SHIFT, e.shift || (vk == VK_SHIFT && down));
-  set(VK_CONTROL, e.ctrl || (vk == VK_CONTROL && down));
+  set(VK_MENU, alt_held || (vk == VK_MENU && down));
+  set(VK_SHIFT, shift_held || (vk == VK_SHIFT && down));
+  set(VK_CONTROL, ctrl_held || (vk == VK_CONTROL && down));
   bool alt = (s.keys[VK_MENU] & 0x80) != 0 || (vk == VK_MENU && !down);
   // Keys pressed with Alt (and F10, and Alt itself) are system keys, unless Ctrl is held.
-  bool system = (alt && !e.ctrl) || vk == VK_F10;
+  bool system = (alt && !ctrl_held) || vk == VK_F10;
   LPARAM lParam = 1;
   if (alt) lParam |= static_cast<LPARAM>(KF_ALTDOWN) << 16;
   if (was_down || !down) lParam |= LPARAM{1} << 30;
@@ -122,11 +188,11 @@ void TranslateKey(const backend::InputEvent& e, HWND hWnd) {
 }
 
 // Takes one event from the display into the queue.
-void Accept(const backend::InputEvent& e) {
+void Accept(const display::Event& e) {
   Session& s = session();
   HWND hWnd = WindowOfNative(e.window);
-  using Kind = backend::InputEvent::Kind;
-  switch (e.kind) {
+  using Kind = display::EventType;
+  switch (e.type) {
     case Kind::kMouseMove:
     case Kind::kMouseDown:
     case Kind::kMouseUp:
@@ -144,27 +210,19 @@ void Accept(const backend::InputEvent& e) {
       break;
     case Kind::kExpose:
       if (Window* w = WindowOf(hWnd)) {
-        // The window system lost what it showed there: present it again, even where the
-        // repaint that follows puts back the very same pixels.
-        if (e.whole) {
-          w->surface->AddDamage(RECT{0, 0, w->surface->width(), w->surface->height()});
-        } else {
-          w->surface->AddDamage(e.rect);
+        // The window system lost what it showed there (content coordinates, inside the
+        // content): present it again, even where the repaint that follows puts back the very
+        // same pixels. The frame parts are repainted whole, the client part by area.
+        const RECT r{e.area.left, e.area.top, e.area.right, e.area.bottom};
+        w->surface->AddDamage(r);
+        ContentLayout l = ComputeLayout(*w);
+        if (r.top < l.client.top || r.left < l.client.left || r.right > l.client.right ||
+            r.bottom > l.client.bottom) {
+          w->frame_dirty = true;
         }
-        if (e.whole) {
-          InvalidateAll(*w, true);
-        } else {
-          // Content coordinates: the frame parts are repainted whole, the client part by area.
-          ContentLayout l = ComputeLayout(*w);
-          RECT r = e.rect;
-          if (r.top < l.client.top || r.left < l.client.left || r.right > l.client.right ||
-              r.bottom > l.client.bottom) {
-            w->frame_dirty = true;
-          }
-          RECT client{r.left - l.client.left, r.top - l.client.top, r.right - l.client.left,
-                      r.bottom - l.client.top};
-          InvalidateRect(hWnd, &client, TRUE);
-        }
+        RECT client{r.left - l.client.left, r.top - l.client.top, r.right - l.client.left,
+                    r.bottom - l.client.top};
+        InvalidateRect(hWnd, &client, TRUE);
       }
       break;
     case Kind::kFocusGained:
@@ -175,13 +233,13 @@ void Accept(const backend::InputEvent& e) {
       // Keys released elsewhere must not stay down here.
       for (BYTE& k : s.keys) k &= 0x7F;
       break;
-    case Kind::kOther:
+    case Kind::kText:  // the program takes its characters from its keys (TranslateMessage)
       break;
   }
 }
 
 void PumpDisplay() {
-  while (auto e = backend::PollInput()) Accept(*e);
+  while (auto e = native::PollInput()) Accept(*e);
 }
 
 enum class Found { kNone, kMessage, kQuit };
@@ -197,7 +255,7 @@ Found Find(MSG* out, HWND hWnd, UINT first, UINT last, bool remove) {
     }
   }
   if (s.quit && s.posted.empty()) {
-    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(s.quit_code), 0, backend::Now(), s.cursor};
+    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(s.quit_code), 0, native::Now(), s.cursor};
     if (remove) s.quit = false;
     return Found::kQuit;
   }
@@ -212,7 +270,7 @@ Found Find(MSG* out, HWND hWnd, UINT first, UINT last, bool remove) {
     // A paint message stays until the window is validated.
     bool found = s.windows.FindHandle([&](HWND h) {
       if ((hWnd != nullptr && h != hWnd) || !NeedsPaint(*WindowOf(h))) return false;
-      *out = MSG{h, WM_PAINT, 0, 0, backend::Now(), s.cursor};
+      *out = MSG{h, WM_PAINT, 0, 0, native::Now(), s.cursor};
       return true;
     });
     if (found) return Found::kMessage;
@@ -272,12 +330,12 @@ BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
     pacer.EmptyNoWait();
     return FALSE;
   }
-  const DWORD now = wevo::user::backend::Now();
+  const DWORD now = wevo::user::native::Now();
   const std::uint32_t wait = pacer.EmptyWait(now);
   // Only input can have come meanwhile: without it, the queue is as it was. The wait ends at
   // the tick the pacer counted from this reading, however late the wait itself begins.
-  auto e = wevo::user::backend::WaitInputUntil(now + wait);
-  if (wait > 1) pacer.Woke(wevo::user::backend::Now());
+  auto e = wevo::user::native::WaitInputUntil(now + wait);
+  if (wait > 1) pacer.Woke(wevo::user::native::Now());
   if (e) {
     wevo::user::Accept(*e);
     if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
@@ -294,7 +352,7 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
     if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
       return lpMsg->message == WM_QUIT ? FALSE : TRUE;
     }
-    if (auto e = wevo::user::backend::WaitInput(-1)) wevo::user::Accept(*e);
+    if (auto e = wevo::user::native::WaitInput(-1)) wevo::user::Accept(*e);
   }
 }
 
@@ -302,14 +360,14 @@ BOOL WaitMessage() {
   if (!wevo::user::Started()) return FALSE;
   MSG msg;
   if (wevo::user::Look(&msg, nullptr, 0, 0, false)) return TRUE;
-  if (auto e = wevo::user::backend::WaitInput(-1)) wevo::user::Accept(*e);
+  if (auto e = wevo::user::native::WaitInput(-1)) wevo::user::Accept(*e);
   return TRUE;
 }
 
 BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   auto& s = session();
   if (hWnd != nullptr && WindowOf(hWnd) == nullptr) return FALSE;
-  s.posted.push_back(MSG{hWnd, Msg, wParam, lParam, wevo::user::backend::Now(), s.cursor});
+  s.posted.push_back(MSG{hWnd, Msg, wParam, lParam, wevo::user::native::Now(), s.cursor});
   return TRUE;
 }
 

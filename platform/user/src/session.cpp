@@ -50,125 +50,10 @@ display::Display* CurrentDisplay() { return session().display.get(); }
 
 SIZE ScreenSize() { return {1024, 768}; }
 
-namespace backend {
+namespace native {
 namespace {
 
 display::Display* D() { return session().display.get(); }
-
-UINT VirtualKey(display::Key key) {
-  using display::Key;
-  auto k = static_cast<int>(key);
-  if (k >= static_cast<int>(Key::kA) && k <= static_cast<int>(Key::kZ)) {
-    return 'A' + static_cast<UINT>(k - static_cast<int>(Key::kA));
-  }
-  if (k >= static_cast<int>(Key::k0) && k <= static_cast<int>(Key::k9)) {
-    return '0' + static_cast<UINT>(k - static_cast<int>(Key::k0));
-  }
-  if (k >= static_cast<int>(Key::kF1) && k <= static_cast<int>(Key::kF12)) {
-    return VK_F1 + static_cast<UINT>(k - static_cast<int>(Key::kF1));
-  }
-  switch (key) {
-    case Key::kEscape:
-      return VK_ESCAPE;
-    case Key::kReturn:
-      return VK_RETURN;
-    case Key::kTab:
-      return VK_TAB;
-    case Key::kSpace:
-      return VK_SPACE;
-    case Key::kBackspace:
-      return VK_BACK;
-    case Key::kDelete:
-      return VK_DELETE;
-    case Key::kInsert:
-      return 0x2D;
-    case Key::kLeft:
-      return VK_LEFT;
-    case Key::kRight:
-      return VK_RIGHT;
-    case Key::kUp:
-      return VK_UP;
-    case Key::kDown:
-      return VK_DOWN;
-    case Key::kHome:
-      return VK_HOME;
-    case Key::kEnd:
-      return VK_END;
-    case Key::kPageUp:
-      return VK_PRIOR;
-    case Key::kPageDown:
-      return VK_NEXT;
-    case Key::kShift:
-      return VK_SHIFT;
-    case Key::kCtrl:
-      return VK_CONTROL;
-    case Key::kAlt:
-      return VK_MENU;
-    default:
-      return 0;
-  }
-}
-
-std::optional<InputEvent> Convert(const display::Event& e) {
-  InputEvent out;
-  out.window = e.window;
-  out.x = e.x;
-  out.y = e.y;
-  out.alt = (e.modifiers & display::kModAlt) != 0;
-  out.shift = (e.modifiers & display::kModShift) != 0;
-  out.ctrl = (e.modifiers & display::kModCtrl) != 0;
-  out.repeat = e.repeat;
-  switch (e.button) {
-    case display::MouseButton::kLeft:
-      out.button = 1;
-      break;
-    case display::MouseButton::kMiddle:
-      out.button = 2;
-      break;
-    case display::MouseButton::kRight:
-      out.button = 3;
-      break;
-    default:
-      out.button = 0;
-      break;
-  }
-  using K = InputEvent::Kind;
-  switch (e.type) {
-    case display::EventType::kMouseMove:
-      out.kind = K::kMouseMove;
-      break;
-    case display::EventType::kMouseDown:
-      out.kind = K::kMouseDown;
-      break;
-    case display::EventType::kMouseUp:
-      out.kind = K::kMouseUp;
-      break;
-    case display::EventType::kKeyDown:
-    case display::EventType::kKeyUp:
-      out.kind = e.type == display::EventType::kKeyDown ? K::kKeyDown : K::kKeyUp;
-      out.vk = VirtualKey(e.key);
-      if (out.vk == 0) out.kind = K::kOther;
-      break;
-    case display::EventType::kClose:
-      out.kind = K::kClose;
-      break;
-    case display::EventType::kExpose:
-      out.kind = K::kExpose;
-      out.whole = false;
-      out.rect = {e.area.left, e.area.top, e.area.right, e.area.bottom};
-      break;
-    case display::EventType::kFocusGained:
-      out.kind = K::kFocusGained;
-      break;
-    case display::EventType::kFocusLost:
-      out.kind = K::kFocusLost;
-      break;
-    default:
-      out.kind = K::kOther;
-      break;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -234,38 +119,31 @@ void PresentNative(NativeId id, const std::uint32_t* pixels, int width, int heig
 
 SIZE NativeScreenSize() { return ScreenSize(); }
 
-std::optional<InputEvent> PollInput() {
+std::optional<display::Event> PollInput() {
   // A zero wait takes what is due without counting as a busy-wait step.
   if (D() == nullptr) return std::nullopt;
-  while (auto e = D()->WaitEvent(0)) {
-    if (auto converted = Convert(*e)) return converted;
-  }
-  return std::nullopt;
+  return D()->WaitEvent(0);
 }
 
-std::optional<InputEvent> WaitInput(int timeout_ms) {
+std::optional<display::Event> WaitInput(int timeout_ms) {
   if (D() == nullptr) return std::nullopt;
   auto timeout = timeout_ms < 0 ? display::kWaitForever : static_cast<std::uint32_t>(timeout_ms);
   if (kernel::TraceOn()) {
     kernel::TraceWaiting(timeout == display::kWaitForever ? kernel::kTraceForever : timeout);
   }
-  auto e = D()->WaitEvent(timeout);
-  if (!e) return std::nullopt;
-  return Convert(*e);
+  return D()->WaitEvent(timeout);
 }
 
-std::optional<InputEvent> WaitInputUntil(DWORD tick) {
+std::optional<display::Event> WaitInputUntil(DWORD tick) {
   if (D() == nullptr) return std::nullopt;
   if (kernel::TraceOn()) {
     const auto left = static_cast<std::int32_t>(tick - D()->Ticks());
     kernel::TraceWaiting(left > 0 ? static_cast<std::uint32_t>(left) : 0);
   }
-  auto e = D()->WaitEventUntil(static_cast<std::uint32_t>(tick));
-  if (!e) return std::nullopt;
-  return Convert(*e);
+  return D()->WaitEventUntil(static_cast<std::uint32_t>(tick));
 }
 
 DWORD Now() { return D() != nullptr ? D()->Ticks() : GetTickCount(); }
 
-}  // namespace backend
+}  // namespace native
 }  // namespace wevo::user

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
 #include "handle_table.h"
 #include "internal.h"
+#include "native.h"
 #include "user/idle_pacer.h"
 #include "user/user.h"
 
@@ -44,7 +44,7 @@ struct Window {
   bool erase = false;
   bool frame_dirty = false;
 
-  backend::NativeId native = 0;
+  native::NativeId native = 0;
   std::unique_ptr<gdi::WindowSurface> surface;  // the native content's pixels
 };
 

@@ -75,14 +75,14 @@ void Dispose(std::unique_ptr<Window> w) {
   if (w == nullptr) return;
   if (w->menu != nullptr) ::DestroyMenu(w->menu);
   w->surface.reset();  // DCs still held on it draw nothing from now on
-  if (w->native != 0) backend::DestroyNativeWindow(w->native);
+  if (w->native != 0) native::DestroyNativeWindow(w->native);
 }
 
 // Resizes the native window and its surface to the window rectangle, and marks it all invalid.
 void ApplyGeometry(Window& w) {
   ContentLayout l = ComputeLayout(w);
   w.surface->Resize(l.content.cx, l.content.cy);
-  backend::ResizeNativeWindow(w.native, l.content.cx, l.content.cy);
+  native::ResizeNativeWindow(w.native, l.content.cx, l.content.cy);
   InvalidateAll(w, true);
 }
 
@@ -164,12 +164,12 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, 
   std::string error;
   w->surface = wevo::gdi::WindowSurface::Create(layout.content.cx, layout.content.cy);
   if (w->surface == nullptr) return nullptr;
-  w->native = wevo::user::backend::CreateNativeWindow(layout.content.cx, layout.content.cy,
+  w->native = wevo::user::native::CreateNativeWindow(layout.content.cx, layout.content.cy,
                                                       w->title, &error);
   if (w->native == 0) return nullptr;
   if (w->icon != nullptr) {
     if (const auto* images = wevo::user::IconImages(w->icon)) {
-      wevo::user::backend::SetNativeIcon(w->native, *images);
+      wevo::user::native::SetNativeIcon(w->native, *images);
     }
   }
   Window* raw = w.get();
@@ -235,7 +235,7 @@ BOOL DestroyWindow(HWND hWnd) {
   w->visible = false;
   if (w->native_visible) {
     w->native_visible = false;
-    wevo::user::backend::ShowNativeWindow(w->native, false);
+    wevo::user::native::ShowNativeWindow(w->native, false);
   }
   if (s.capture == hWnd) s.capture = nullptr;
   SendMessage(hWnd, WM_DESTROY, 0, 0);
@@ -265,7 +265,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
   w->visible = show;
   if (!show && w->native_visible) {
     w->native_visible = false;
-    wevo::user::backend::ShowNativeWindow(w->native, false);
+    wevo::user::native::ShowNativeWindow(w->native, false);
   }
   if (show) {
     session().active = hWnd;

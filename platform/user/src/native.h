@@ -1,5 +1,5 @@
-// What the windowing layer needs from the display, in one place: native windows, input and the
-// clock.
+// The windowing layer's native calls, in one place: its native windows on the display, the
+// display's input and the clock.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "display/display.h"
 #include "gdi/surface.h"
 #include "internal.h"
 #include "user/user.h"
 
-namespace wevo::user::backend {
+namespace wevo::user::native {
 
 // ---- Native windows and input ---------------------------------------------------------------
 using NativeId = std::uint32_t;  // 0: none
@@ -29,35 +30,12 @@ void PresentNative(NativeId id, const std::uint32_t* pixels, int width, int heig
                    int stride_bytes, const RECT& rect, std::span<const RECT> changed);
 SIZE NativeScreenSize();
 
-struct InputEvent {
-  enum class Kind {
-    kMouseMove,
-    kMouseDown,
-    kMouseUp,
-    kKeyDown,
-    kKeyUp,
-    kClose,
-    kExpose,
-    kFocusGained,
-    kFocusLost,
-    kOther,
-  };
-  Kind kind = Kind::kOther;
-  NativeId window = 0;
-  int x = 0, y = 0;  // content coordinates
-  int button = 0;    // 1 left, 2 middle, 3 right
-  UINT vk = 0;       // virtual key
-  bool alt = false, shift = false, ctrl = false;
-  bool repeat = false;
-  bool whole = true;  // expose: everything, else `rect`
-  RECT rect{};
-};
-
-std::optional<InputEvent> PollInput();
+// The display's events of its windows (display::Event): the user layer takes each as it is.
+std::optional<display::Event> PollInput();
 // Waits up to timeout_ms (negative: without limit) for input; nullopt when none came.
-std::optional<InputEvent> WaitInput(int timeout_ms);
+std::optional<display::Event> WaitInput(int timeout_ms);
 // Waits until tick `tick` at the latest (as Now() counts; no wait for one already reached).
-std::optional<InputEvent> WaitInputUntil(DWORD tick);
+std::optional<display::Event> WaitInputUntil(DWORD tick);
 DWORD Now();
 
-}  // namespace wevo::user::backend
+}  // namespace wevo::user::native
