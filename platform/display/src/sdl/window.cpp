@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "sdl/x11.h"
 
@@ -32,7 +33,7 @@ WindowId FindBySdlId(const Windows& windows, Uint32 sdl_id) {
   return kNoWindow;
 }
 
-bool MakeNative(Window& w, int& zoom, Connection& connection) {
+bool MakeNative(Window& w, int& zoom, Connection& connection, std::string* refusal) {
   if (w.sdl != nullptr) return true;
   const int asked = std::max(zoom, 1);
   // High density: on a Wayland output of scale 2 the window's surface has twice as many
@@ -40,7 +41,10 @@ bool MakeNative(Window& w, int& zoom, Connection& connection) {
   SDL_Window* sdl = SDL_CreateWindow(w.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                      SDL_WINDOWPOS_UNDEFINED, w.width * asked, w.height * asked,
                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (sdl == nullptr) return false;
+  if (sdl == nullptr) {
+    *refusal = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
   if (!connection.Valid()) connection = ConnectionOf(sdl);
   if (zoom == 0) {
     // The desktop's scale: GDK_SCALE, else an X resource Xft.dpi of 192 or more. A Wayland
@@ -58,7 +62,16 @@ bool MakeNative(Window& w, int& zoom, Connection& connection) {
   w.zoom = zoom;
   w.sdl_id = SDL_GetWindowID(sdl);
   ApplyIcons(w);
-  w.presenter = ChoosePresenter(sdl, connection.kind);
+  std::string why;
+  w.presenter = ChoosePresenter(sdl, connection.kind, &why);
+  if (w.presenter == nullptr) {
+    // Never shown: no black window.
+    SDL_DestroyWindow(sdl);
+    w.sdl = nullptr;
+    w.sdl_id = 0;
+    *refusal = "cannot draw on this display (" + why + ")";
+    return false;
+  }
   return true;
 }
 
