@@ -4,7 +4,7 @@
 # and everything around it is the window's grey; a click on the drawn "Go" opens the menu and
 # a click on the drawn "Exit" ends the program with status 0. At zoom 2 the same size fits only
 # zoom 1, which it shows, centred; given its own size back, the window shows the content at
-# zoom 2 again from its corner.
+# zoom 2 again from its corner, and clicks on the drawn Go and Exit end the program.
 #   forced_size_e2e.sh WEVO
 # Runs itself on a private X server with icewm (xvfb-run.sh beside it). Exits 77 (skipped; a
 # failure under WEVO_REQUIRE_TOOLS) when Xvfb, icewm or the X tools are missing.
@@ -94,8 +94,12 @@ same "$work/centre2.png" "$work/own.png" "zoom 2 forced to 600 x 500, the conten
 force 648 686
 shot "$work/back.png"
 same "$work/back.png" "$work/two.png" "zoom 2 given its own size back"
-xdotool key --clearmodifiers alt+g
-sleep 0.3
-xdotool key x
-ended "Exit from the keyboard"
+# At zoom 2 from the corner: Go at (20, 18), Exit at (54, 148).
+xdotool mousemove $((x0 + 20)) $((y0 + 18)) click 1
+sleep 0.5
+shot "$work/open2.png"
+got=$(convert "$work/open2.png" -format '%[pixel:p{4,4}]' info:)
+[ "$got" = "srgb(0,0,128)" ] || fail "a click on Go at zoom 2: its pixel is $got, not selected"
+xdotool mousemove $((x0 + 54)) $((y0 + 148)) click 1
+ended "a click on Exit at zoom 2"
 echo "PASS"
