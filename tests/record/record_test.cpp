@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -43,80 +44,115 @@ using display::HeadlessWindowState;
 using scenes::test::kCalendarTime;
 using Pixels = std::vector<std::uint32_t>;  // 0x00RRGGBB, rows top-down
 
-struct Decoded {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> colours;  // the global colour map
-  bool loops = false;                  // NETSCAPE2.0 with a loop count of 0, before frame 0
+// What a picture shows where no image has drawn, or where one was disposed of to the
+// background: no colour of the window's (their top byte is 0).
+constexpr std::uint32_t kNothing = 0xFF000000u;
+
+// A GIF read with giflib (DGifSlurp), its images composed as a viewer composes them: each
+// drawn over what the one before left, its transparent index showing what lies beneath, then
+// disposed of as its control block says (left, cleared to the background, or the picture put
+// back as it was before the image).
+class Decoded {
+ public:
   struct Image {
     display::Rect rect;
     int delay = -1;
     int disposal = -1;
     int transparent = -2;
-    Pixels composed;  // the whole picture once this image is drawn
   };
-  std::vector<Image> images;
-};
 
-// Reads a GIF with giflib and composes its images the way a viewer does.
-::testing::AssertionResult Decode(const fs::path& file, Decoded* out) {
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
-  if (gif == nullptr) return ::testing::AssertionFailure() << GifErrorString(error);
-  std::unique_ptr<GifFileType, void (*)(GifFileType*)> closer(gif, [](GifFileType* g) {
-    int ignored = 0;
-    DGifCloseFile(g, &ignored);
-  });
-  if (DGifSlurp(gif) == GIF_ERROR) {
-    return ::testing::AssertionFailure() << GifErrorString(gif->Error);
+  ::testing::AssertionResult Open(const fs::path& file) {
+    int error = 0;
+    gif_.reset(DGifOpenFileName(file.c_str(), &error));
+    if (gif_ == nullptr) return ::testing::AssertionFailure() << GifErrorString(error);
+    if (DGifSlurp(gif_.get()) == GIF_ERROR) {
+      return ::testing::AssertionFailure() << GifErrorString(gif_->Error);
+    }
+    if (gif_->SColorMap == nullptr) return ::testing::AssertionFailure() << "no global colour map";
+    width = gif_->SWidth;
+    height = gif_->SHeight;
+    for (int i = 0; i < gif_->SColorMap->ColorCount; ++i) {
+      const GifColorType& c = gif_->SColorMap->Colors[i];
+      colours.push_back((std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue);
+    }
+    for (int n = 0; n < gif_->ImageCount; ++n) {
+      const SavedImage& image = gif_->SavedImages[n];
+      if (n == 0) {
+        for (int b = 0; b + 1 < image.ExtensionBlockCount; ++b) {
+          const ExtensionBlock& app = image.ExtensionBlocks[b];
+          const ExtensionBlock& data = image.ExtensionBlocks[b + 1];
+          loops = loops || (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
+                            std::string(reinterpret_cast<char*>(app.Bytes), 11) == "NETSCAPE2.0" &&
+                            data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 &&
+                            data.Bytes[2] == 0);
+        }
+      }
+      Image d;
+      const GifImageDesc& desc = image.ImageDesc;
+      d.rect = {desc.Left, desc.Top, desc.Left + desc.Width, desc.Top + desc.Height};
+      GraphicsControlBlock gcb{};
+      if (DGifSavedExtensionToGCB(gif_.get(), n, &gcb) == GIF_OK) {
+        d.delay = gcb.DelayTime;
+        d.disposal = gcb.DisposalMode;
+        d.transparent = gcb.TransparentColor;
+      }
+      if (desc.ColorMap != nullptr || desc.Interlace || d.rect.right > width ||
+          d.rect.bottom > height) {
+        return ::testing::AssertionFailure() << "image " << n << ": a local map, interlace or "
+                                             << "a rectangle outside the screen";
+      }
+      images.push_back(d);
+    }
+    canvas_.assign(static_cast<std::size_t>(width) * height, kNothing);
+    return ::testing::AssertionSuccess();
   }
-  if (gif->SColorMap == nullptr) return ::testing::AssertionFailure() << "no global colour map";
-  out->width = gif->SWidth;
-  out->height = gif->SHeight;
-  for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
-    const GifColorType& c = gif->SColorMap->Colors[i];
-    out->colours.push_back((std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue);
-  }
-  Pixels canvas(static_cast<std::size_t>(out->width) * out->height, 0);
-  for (int n = 0; n < gif->ImageCount; ++n) {
-    const SavedImage& image = gif->SavedImages[n];
-    if (n == 0) {
-      for (int b = 0; b + 1 < image.ExtensionBlockCount; ++b) {
-        const ExtensionBlock& app = image.ExtensionBlocks[b];
-        const ExtensionBlock& data = image.ExtensionBlocks[b + 1];
-        out->loops =
-            out->loops ||
-            (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
-             std::string(reinterpret_cast<char*>(app.Bytes), 11) == "NETSCAPE2.0" &&
-             data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0);
+
+  // Disposes of the image before, draws the next one, and returns the whole picture.
+  const Pixels& Next() {
+    if (next_ > 0) {
+      const Image& before = images[next_ - 1];
+      for (int y = before.rect.top; y < before.rect.bottom; ++y) {
+        for (int x = before.rect.left; x < before.rect.right; ++x) {
+          const std::size_t p = static_cast<std::size_t>(y) * width + x;
+          if (before.disposal == DISPOSE_BACKGROUND) canvas_[p] = kNothing;
+          if (before.disposal == DISPOSE_PREVIOUS) canvas_[p] = saved_[p];
+        }
       }
     }
-    Decoded::Image d;
-    const GifImageDesc& desc = image.ImageDesc;
-    d.rect = {desc.Left, desc.Top, desc.Left + desc.Width, desc.Top + desc.Height};
-    GraphicsControlBlock gcb{};
-    if (DGifSavedExtensionToGCB(gif, n, &gcb) == GIF_OK) {
-      d.delay = gcb.DelayTime;
-      d.disposal = gcb.DisposalMode;
-      d.transparent = gcb.TransparentColor;
-    }
-    if (desc.ColorMap != nullptr || desc.Interlace || d.rect.right > out->width ||
-        d.rect.bottom > out->height) {
-      return ::testing::AssertionFailure() << "image " << n << ": a local map, interlace or "
-                                           << "a rectangle outside the screen";
-    }
-    for (int y = 0; y < desc.Height; ++y) {
-      for (int x = 0; x < desc.Width; ++x) {
-        const int index = image.RasterBits[y * desc.Width + x];
-        if (index == d.transparent) continue;
-        canvas[(desc.Top + y) * out->width + desc.Left + x] = out->colours[index];
+    const Image& image = images[next_];
+    if (image.disposal == DISPOSE_PREVIOUS) saved_ = canvas_;
+    const GifByteType* bits = gif_->SavedImages[next_].RasterBits;
+    for (int y = image.rect.top; y < image.rect.bottom; ++y) {
+      for (int x = image.rect.left; x < image.rect.right; ++x) {
+        const int index = *bits++;
+        if (index == image.transparent) continue;
+        drawn[index] = true;
+        canvas_[static_cast<std::size_t>(y) * width + x] = colours[index];
       }
     }
-    d.composed = canvas;
-    out->images.push_back(std::move(d));
+    ++next_;
+    return canvas_;
   }
-  return ::testing::AssertionSuccess();
-}
+
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> colours;  // the global colour map
+  bool loops = false;                  // NETSCAPE2.0 with a loop count of 0, before image 0
+  std::vector<Image> images;
+  std::array<bool, 256> drawn{};  // the indices that the images drawn so far show
+
+ private:
+  struct Closer {
+    void operator()(GifFileType* g) const {
+      int ignored = 0;
+      DGifCloseFile(g, &ignored);
+    }
+  };
+  std::unique_ptr<GifFileType, Closer> gif_;
+  Pixels canvas_;
+  Pixels saved_;
+  std::size_t next_ = 0;
+};
 
 // The program's colour table: the background picture's, read from its BMP file.
 std::vector<std::uint32_t> ProgramTable() {
@@ -172,27 +208,28 @@ class RecordTest : public scenes::test::SceneTest {
     SceneTest::TearDown();
   }
 
-  // The frames first..last as the window presented them in a run of its own: the scene
-  // started by its command posted to the frame (no menu), so that every present after it is
-  // one of the scene's frames. The client area, or the whole window.
-  std::vector<Pixels> WindowFrames(UINT command, int first, int last, bool window) {
-    std::vector<Pixels> frames;
+  // The frames first..last as the window presented them in a run of its own, each passed to
+  // `seen` with its number as it is presented: the scene started by its command posted to the
+  // frame (no menu), so that every present after it is one of the scene's frames. The client
+  // area, or the whole window.
+  void WindowFrames(UINT command, int first, int last, bool window,
+                    const std::function<void(int, const Pixels&)>& seen) {
+    Pixels f;
     on_present_ = [&](HeadlessDisplay& d, CSpriteApp& app, const HeadlessWindowState& state,
                       std::size_t index) {
       const int n = static_cast<int>(index - SceneStart());
       if (n < first || n > last) return;
       RECT c = user::LayoutOf(Frame(app)->m_hWnd)->client;
       if (window) c = {0, 0, state.width, state.height};
-      Pixels f;
+      f.clear();
       for (int y = c.top; y < c.bottom; ++y) {
         for (int x = c.left; x < c.right; ++x) f.push_back(state.Pixel(x, y));
       }
-      frames.push_back(std::move(f));
+      seen(n, f);
       if (n == last) d.RequestClose(Window(d));
     };
     EXPECT_EQ(Run({[&](HeadlessDisplay& d, CSpriteApp& app) { Command(d, app, command); }}), 0);
     on_present_ = nullptr;
-    return frames;
   }
 
   fs::path dir_;
@@ -206,15 +243,28 @@ struct Case {
   bool window;
 };
 
-// Pixels 0 is the scene's first present, frame 1999 its last; Against Move trades depth at 100;
-// the window variant's menu bar takes colours that the table lacks. (The window variant starts
-// after frame 0, which still shows the edge under the drop-down that the menu just closed; the
-// independent run posts the command and never opens the menu.)
+bool Required() { return std::getenv("WEVO_REQUIRE_TOOLS") != nullptr; }
+
+// What `gifsicle -O3` makes of `file`, in bytes; 0 when there is no gifsicle.
+std::uintmax_t OptimisedSize(const fs::path& file) {
+  const fs::path optimised = file.string() + ".O3";
+  const std::string command =
+      "gifsicle -O3 '" + file.string() + "' -o '" + optimised.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0 || !fs::exists(optimised)) return 0;
+  const std::uintmax_t size = fs::file_size(optimised);
+  fs::remove(optimised);
+  return size;
+}
+
+// Both whole scenes, frame 0 (the scene's first present) to 1999 (its last), Against Move
+// trading depth every 100 frames; and the window variant, whose menu bar takes colours that
+// the table lacks. (The window variant starts after frame 0, which still shows the edge under
+// the drop-down that the menu just closed; the independent run posts the command and never
+// opens the menu.) Each whole scene is also at most 1.15 times what gifsicle -O3 makes of it.
 TEST_F(RecordTest, EveryFrameDecodesToWhatTheWindowPresented) {
   const Case cases[] = {
-      {"free-start", Scene::kFreeMove, 0, 3, false},
-      {"against-trade", Scene::kAgainstMove, 98, 102, false},
-      {"free-end", Scene::kFreeMove, 1997, 1999, false},
+      {"free", Scene::kFreeMove, 0, 1999, false},
+      {"against", Scene::kAgainstMove, 0, 1999, false},
       {"free-window", Scene::kFreeMove, 4, 7, true},
   };
   for (const Case& c : cases) {
@@ -237,13 +287,10 @@ TEST_F(RecordTest, EveryFrameDecodesToWhatTheWindowPresented) {
               std::string::npos)
         << printed;
 
-    const UINT command = c.scene == Scene::kFreeMove ? ID_GO_FREEMOVE : ID_GO_AGAINSTMOVE;
-    const std::vector<Pixels> expected = WindowFrames(command, c.first, c.last, c.window);
-    ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.last - c.first + 1));
-
     Decoded gif;
-    ASSERT_TRUE(Decode(file, &gif));
-    ASSERT_EQ(gif.images.size(), expected.size());
+    ASSERT_TRUE(gif.Open(file));
+    const std::size_t frames = static_cast<std::size_t>(c.last - c.first + 1);
+    ASSERT_EQ(gif.images.size(), frames);
     EXPECT_EQ(gif.width, c.window ? 324 : 320);
     EXPECT_EQ(gif.height, c.window ? 343 : 320);
     EXPECT_TRUE(gif.loops) << "no NETSCAPE2.0 loop extension before the first frame";
@@ -280,29 +327,62 @@ TEST_F(RecordTest, EveryFrameDecodesToWhatTheWindowPresented) {
       }
       return it->second;
     };
+    // Frame by frame as the window presents them: each image has 2 cs, stays in place, and is
+    // the smallest rectangle that changed (the first frame whole, one pixel for no change);
+    // the picture is then the window's pixels, or the nearest entry for a colour without one.
+    std::size_t compared = 0;
     int approximated = 0;
-    for (std::size_t n = 0; n < expected.size(); ++n) {
+    std::set<int> transparent;
+    Pixels before;
+    bool failed = false;
+    const UINT command = c.scene == Scene::kFreeMove ? ID_GO_FREEMOVE : ID_GO_AGAINSTMOVE;
+    WindowFrames(command, c.first, c.last, c.window, [&](int number, const Pixels& window) {
+      const std::size_t n = static_cast<std::size_t>(number - c.first);
+      if (failed || n >= frames) return;
       const Decoded::Image& image = gif.images[n];
-      EXPECT_EQ(image.delay, 2) << "frame " << n;
-      EXPECT_EQ(image.disposal, DISPOSE_DO_NOT) << "frame " << n;
-      EXPECT_EQ(image.transparent, NO_TRANSPARENT_COLOR) << "frame " << n;
-      // The smallest rectangle that changed; the first frame whole; one pixel for no change.
       display::Rect want{0, 0, gif.width, gif.height};
-      if (n > 0) want = Changed(expected[n - 1], expected[n], gif.width, gif.height);
+      if (n > 0) want = Changed(before, window, gif.width, gif.height);
       if (want.Empty()) want = {0, 0, 1, 1};
-      EXPECT_EQ(image.rect, want) << "frame " << n;
-      // What a viewer shows: the window's pixels, or the nearest entry for a colour without one.
-      for (std::size_t p = 0; p < expected[n].size(); ++p) {
-        const auto [shown, exact] = ShownAs(expected[n][p]);
-        approximated += !exact;
-        ASSERT_EQ(image.composed[p], shown)
-            << "frame " << n << " pixel " << p % gif.width << "," << p / gif.width << " is "
-            << expected[n][p] << " in the window";
+      if (image.delay != 2 || image.disposal != DISPOSE_DO_NOT || image.rect != want) {
+        ADD_FAILURE() << "frame " << n << ": " << image.delay << " cs, disposal "
+                      << image.disposal << ", rectangle " << image.rect.left << ","
+                      << image.rect.top << " to " << image.rect.right << ","
+                      << image.rect.bottom << " where " << want.left << "," << want.top
+                      << " to " << want.right << "," << want.bottom << " changed";
+        failed = true;
       }
+      if (image.transparent != NO_TRANSPARENT_COLOR) transparent.insert(image.transparent);
+      const Pixels& shown = gif.Next();
+      for (std::size_t p = 0; p < window.size() && !failed; ++p) {
+        if (shown[p] == window[p]) continue;
+        const auto [as, exact] = ShownAs(window[p]);
+        approximated += !exact;
+        if (shown[p] != as) {
+          ADD_FAILURE() << "frame " << n << " pixel " << p % gif.width << "," << p / gif.width
+                        << " shows " << std::hex << shown[p] << ", " << window[p]
+                        << " in the window";
+          failed = true;
+        }
+      }
+      before = window;
+      ++compared;
+    });
+    EXPECT_EQ(compared, frames);
+    if (c.window) continue;
+    EXPECT_EQ(approximated, 0);
+    // One transparent index for the whole file, shown by no frame.
+    EXPECT_EQ(transparent.size(), 1u);
+    for (const int index : transparent) EXPECT_FALSE(gif.drawn[index]) << "index " << index;
+
+    const std::uintmax_t size = fs::file_size(file);
+    const std::uintmax_t optimised = OptimisedSize(file);
+    if (optimised == 0) {
+      if (Required()) ADD_FAILURE() << "gifsicle is missing";
+      continue;
     }
-    if (!c.window) {
-      EXPECT_EQ(approximated, 0);
-    }
+    std::printf("%s: %ju bytes, gifsicle -O3 %ju bytes (%.3f)\n", c.name, size, optimised,
+                static_cast<double>(size) / static_cast<double>(optimised));
+    EXPECT_LE(size * 100, optimised * 115) << size << " bytes, gifsicle -O3 " << optimised;
   }
 }
 
@@ -319,17 +399,19 @@ TEST_F(RecordTest, ZoomedFramesAreTheFramesInBlocks) {
                       &printed),
               0)
         << printed;
-    ASSERT_TRUE(Decode(file, zoom == 1 ? &plain : &zoomed));
+    ASSERT_TRUE((zoom == 1 ? plain : zoomed).Open(file));
   }
   ASSERT_EQ(zoomed.width, plain.width * 3);
   ASSERT_EQ(zoomed.height, plain.height * 3);
   ASSERT_EQ(zoomed.images.size(), 3u);
   ASSERT_EQ(plain.images.size(), 3u);
   for (std::size_t n = 0; n < plain.images.size(); ++n) {
+    const Pixels big = zoomed.Next();
+    const Pixels& small = plain.Next();
     for (int y = 0; y < zoomed.height; ++y) {
       for (int x = 0; x < zoomed.width; ++x) {
-        ASSERT_EQ(zoomed.images[n].composed[static_cast<std::size_t>(y) * zoomed.width + x],
-                  plain.images[n].composed[static_cast<std::size_t>(y / 3) * plain.width + x / 3])
+        ASSERT_EQ(big[static_cast<std::size_t>(y) * zoomed.width + x],
+                  small[static_cast<std::size_t>(y / 3) * plain.width + x / 3])
             << "frame " << n << " pixel " << x << "," << y;
       }
     }
@@ -686,6 +768,60 @@ TEST(RecordColourMap, RepeatedEntriesAreFreeForColoursOfOurOwn) {
   EXPECT_EQ(map.FreeEntries(), 0);
   EXPECT_FALSE(map.Add(0x0000FE));
   EXPECT_EQ(map.Entries()[map.Nearest(0x10FF10)], 0x00FF00u);
+  EXPECT_EQ(map.Reserve(), std::nullopt) << "nothing left to reserve";
+
+  // A reserved entry is given by nothing: not Add, not Nearest (entries 2 to 255 hold black).
+  ColourMap two(std::vector<std::uint32_t>{0xFF0000, 0x00FF00});
+  EXPECT_EQ(two.Nearest(0x010101), 2);
+  EXPECT_EQ(two.Reserve(), 2);
+  EXPECT_EQ(two.Nearest(0x010101), 3);
+  EXPECT_TRUE(two.Add(0x123456));
+  EXPECT_EQ(two.Find(0x123456), 3);
+}
+
+// With every entry of the table a colour of its own, no entry is free for transparency: each
+// frame takes an index that none of its changed pixels needs, or none. A 64 x 64 picture of all
+// 256 colours where two corners change to entries 0 and 1, then 255 pixels to entries 0 to 254,
+// then 256 pixels to every entry.
+TEST_F(RecordTest, WithoutAFreeEntryEachFrameTakesAnIndexItDoesNotNeed) {
+  std::vector<std::uint32_t> table(256);
+  for (std::uint32_t i = 0; i < 256; ++i) table[i] = i << 16 | (i * 7 % 256) << 8 | (255 - i);
+  constexpr int kSide = 64;
+  std::vector<Pixels> frames(4, Pixels(kSide * kSide));
+  for (int p = 0; p < kSide * kSide; ++p) {
+    const int i = p % 16 == 5 ? 255 : p % 16 == 9 ? (p / 16 + 1) % 256 : (p * 37 + p / 64) % 256;
+    frames[0][p] = table[i];
+  }
+  frames[0][0] = table[2];
+  frames[0][kSide * kSide - 1] = table[3];
+  frames[1] = frames[0];
+  frames[1][0] = table[0];
+  frames[1][kSide * kSide - 1] = table[1];
+  frames[2] = frames[1];
+  for (int i = 0; i < 255; ++i) frames[2][i * 16 + 5] = table[i];
+  frames[3] = frames[2];
+  for (int i = 0; i < 256; ++i) frames[3][i * 16 + 9] = table[i];
+
+  const fs::path file = dir_ / "full.gif";
+  std::string error;
+  std::unique_ptr<GifWriter> writer = GifWriter::Create(file.string(), &error);
+  ASSERT_NE(writer, nullptr) << error;
+  ASSERT_TRUE(writer->Start(kSide, kSide, table)) << writer->error();
+  for (const Pixels& f : frames) {
+    ASSERT_TRUE(writer->AddFrame({f.data(), kSide, kSide, kSide * 4})) << writer->error();
+  }
+  ASSERT_TRUE(writer->Finish()) << writer->error();
+  EXPECT_EQ(writer->ApproximatedPixels(), 0u);
+  EXPECT_GE(writer->TransparentFrames(), 1);
+
+  Decoded gif;
+  ASSERT_TRUE(gif.Open(file));
+  ASSERT_EQ(gif.images.size(), frames.size());
+  for (std::size_t n = 0; n < frames.size(); ++n) {
+    EXPECT_TRUE(gif.Next() == frames[n]) << "frame " << n;
+  }
+  EXPECT_NE(gif.images[1].transparent, NO_TRANSPARENT_COLOR) << "most of the frame is the same";
+  EXPECT_EQ(gif.images[3].transparent, NO_TRANSPARENT_COLOR) << "every index is needed";
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ std::uint8_t ColourMap::Nearest(std::uint32_t colour) const {
   int best = 0;
   long best_distance = std::numeric_limits<long>::max();
   for (int i = 0; i < 256; ++i) {
+    if (reserved_[i]) continue;
     long distance = 0;
     for (int shift : {16, 8, 0}) {
       const long d = channel(colour, shift) - channel(entries_[i], shift);
@@ -72,6 +73,14 @@ std::uint8_t ColourMap::Nearest(std::uint32_t colour) const {
   return static_cast<std::uint8_t>(best);
 }
 
+std::optional<std::uint8_t> ColourMap::Reserve() {
+  if (free_.empty()) return std::nullopt;
+  const std::uint8_t index = free_.back();
+  free_.pop_back();
+  reserved_[index] = true;
+  return index;
+}
+
 // ---- GifWriter -----------------------------------------------------------------------------
 
 namespace {
@@ -81,12 +90,6 @@ std::string GifError(int code) {
   return text != nullptr ? text : "giflib error " + std::to_string(code);
 }
 
-// giflib's output: the bytes go to the OutputFile; a short count tells giflib that it failed.
-int PutBytes(GifFileType* gif, const GifByteType* bytes, int size) {
-  auto* output = static_cast<tools::OutputFile*>(gif->UserData);
-  return size > 0 && output->Write(bytes, static_cast<std::size_t>(size)) ? size : 0;
-}
-
 const std::uint32_t* Row(const display::PixelView& view, int y) {
   return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const char*>(view.pixels) +
                                                 y * view.stride_bytes);
@@ -94,16 +97,26 @@ const std::uint32_t* Row(const display::PixelView& view, int y) {
 
 }  // namespace
 
+// giflib's output: the bytes wait in pending_ until the writer knows which of them to keep.
+int PutPending(GifFileType* gif, const GifByteType* bytes, int size) {
+  auto* writer = static_cast<GifWriter*>(gif->UserData);
+  if (size <= 0) return 0;
+  writer->pending_.insert(writer->pending_.end(), bytes, bytes + size);
+  return size;
+}
+
 std::unique_ptr<GifWriter> GifWriter::Create(const std::string& path, std::string* error) {
   std::unique_ptr<tools::OutputFile> output = tools::OutputFile::Open(path, error);
   if (output == nullptr) return nullptr;
   int gif_error = 0;
-  GifFileType* gif = EGifOpen(output.get(), PutBytes, &gif_error);
+  GifFileType* gif = EGifOpen(nullptr, PutPending, &gif_error);
   if (gif == nullptr) {
     *error = "cannot write " + path + ": " + GifError(gif_error);
     return nullptr;
   }
-  return std::unique_ptr<GifWriter>(new GifWriter(path, std::move(output), gif));
+  auto writer = std::unique_ptr<GifWriter>(new GifWriter(path, std::move(output), gif));
+  gif->UserData = writer.get();
+  return writer;
 }
 
 GifWriter::GifWriter(std::string path, std::unique_ptr<tools::OutputFile> output, GifFileType* gif)
@@ -123,13 +136,15 @@ bool GifWriter::Start(int width, int height, std::span<const std::uint32_t> tabl
   width_ = width;
   height_ = height;
   map_ = ColourMap(table);
-  previous_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  line_.assign(static_cast<std::size_t>(width), 0);
+  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  previous_.assign(pixels, 0);
+  whole_.assign(pixels, 0);
+  keyed_.assign(pixels, 0);
   return true;
 }
 
 GifWriter::~GifWriter() {
-  // Closing writes the trailer into the buffer; without Finish the output drops it.
+  // Closing codes the trailer into pending_, which only Finish passes on.
   if (gif_ != nullptr) {
     int ignored = 0;
     EGifCloseFile(gif_, &ignored);
@@ -169,6 +184,34 @@ bool GifWriter::WriteHeader() {
       EGifPutExtensionBlock(gif_, sizeof kLoop, kLoop) == GIF_ERROR ||
       EGifPutExtensionTrailer(gif_) == GIF_ERROR) {
     return Fail("loop extension", gif_->Error);
+  }
+  return Flush(0, pending_.size());
+}
+
+bool GifWriter::Flush(std::size_t from, std::size_t to) {
+  const bool ok = output_->Write(pending_.data() + from, to - from);
+  pending_.clear();
+  return ok || Fail("frame " + std::to_string(frames_), 0);
+}
+
+bool GifWriter::Encode(const display::Rect& r, std::uint8_t* indices, int transparent) {
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;  // the next frame draws over this one
+  control.UserInputFlag = false;
+  control.DelayTime = 2;  // centiseconds
+  control.TransparentColor = transparent;
+  GifByteType extension[4];
+  EGifGCBToExtension(&control, extension);
+  const int w = r.right - r.left;
+  const int h = r.bottom - r.top;
+  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR ||
+      EGifPutImageDesc(gif_, r.left, r.top, w, h, false, nullptr) == GIF_ERROR) {
+    return Fail("frame " + std::to_string(frames_), gif_->Error);
+  }
+  for (int y = 0; y < h; ++y) {
+    if (EGifPutLine(gif_, indices + static_cast<std::size_t>(y) * w, w) == GIF_ERROR) {
+      return Fail("frame " + std::to_string(frames_), gif_->Error);
+    }
   }
   return true;
 }
@@ -218,6 +261,7 @@ bool GifWriter::AddFrame(const display::PixelView& frame) {
       if (!map_.Add(colour)) break;
     }
     if (!WriteHeader()) return false;
+    reserved_ = map_.Reserve();
   } else {
     r = {width_, height_, 0, 0};
     for (int y = 0; y < height_; ++y) {
@@ -238,27 +282,54 @@ bool GifWriter::AddFrame(const display::PixelView& frame) {
     if (r.Empty()) r = {0, 0, 1, 1};
   }
 
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;  // the next frame draws over this one
-  control.UserInputFlag = false;
-  control.DelayTime = 2;  // centiseconds
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
-  GifByteType extension[4];
-  EGifGCBToExtension(&control, extension);
-  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR) {
-    return Fail("frame " + std::to_string(frames_), gif_->Error);
-  }
+  // The rectangle's indices, whole and with what did not change left to the frame before;
+  // `needed` marks the indices of the pixels that changed.
   const int w = r.right - r.left;
-  if (EGifPutImageDesc(gif_, r.left, r.top, w, r.bottom - r.top, false, nullptr) == GIF_ERROR) {
-    return Fail("frame " + std::to_string(frames_), gif_->Error);
-  }
+  std::array<bool, 256> needed{};
+  std::uint8_t* whole = whole_.data();
+  std::uint8_t* changes = keyed_.data();  // 1 for a pixel that changed, until keyed_ is made
+  bool any_unchanged = false;
   for (int y = r.top; y < r.bottom; ++y) {
-    const std::uint32_t* row = Row(frame, y);
-    for (int x = 0; x < w; ++x) line_[x] = IndexOf(row[r.left + x]);
-    if (EGifPutLine(gif_, line_.data(), w) == GIF_ERROR) {
-      return Fail("frame " + std::to_string(frames_), gif_->Error);
+    const std::uint32_t* row = Row(frame, y) + r.left;
+    const std::uint32_t* before = previous_.data() + static_cast<std::size_t>(y) * width_ + r.left;
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t index = IndexOf(row[x]);
+      *whole++ = index;
+      const bool changed = frames_ == 0 || ((row[x] ^ before[x]) & 0x00FFFFFFu) != 0;
+      needed[index] = needed[index] || changed;
+      any_unchanged = any_unchanged || !changed;
+      *changes++ = changed;
     }
-    std::memcpy(previous_.data() + static_cast<std::size_t>(y) * width_, row, row_bytes);
+  }
+  // Transparency: the reserved entry, which nothing shows; else any index this frame's
+  // changed pixels do not need.
+  int transparent = NO_TRANSPARENT_COLOR;
+  if (any_unchanged) {
+    if (reserved_ && !needed[*reserved_]) {
+      transparent = *reserved_;
+    } else {
+      const auto free = std::find(needed.begin(), needed.end(), false);
+      if (free != needed.end()) transparent = static_cast<int>(free - needed.begin());
+    }
+  }
+
+  const std::size_t count =
+      static_cast<std::size_t>(w) * static_cast<std::size_t>(r.bottom - r.top);
+  if (!Encode(r, whole_.data(), NO_TRANSPARENT_COLOR)) return false;
+  const std::size_t whole_end = pending_.size();
+  bool keyed_smaller = false;
+  if (transparent != NO_TRANSPARENT_COLOR) {
+    for (std::size_t i = 0; i < count; ++i) {
+      keyed_[i] = keyed_[i] != 0 ? whole_[i] : static_cast<std::uint8_t>(transparent);
+    }
+    if (!Encode(r, keyed_.data(), transparent)) return false;
+    keyed_smaller = pending_.size() - whole_end < whole_end;
+  }
+  if (!(keyed_smaller ? Flush(whole_end, pending_.size()) : Flush(0, whole_end))) return false;
+  transparent_frames_ += keyed_smaller;
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::memcpy(previous_.data() + static_cast<std::size_t>(y) * width_ + r.left,
+                Row(frame, y) + r.left, static_cast<std::size_t>(w) * 4);
   }
   ++frames_;
   return true;
@@ -271,7 +342,7 @@ bool GifWriter::Finish() {
   int gif_error = 0;
   GifFileType* gif = std::exchange(gif_, nullptr);
   if (EGifCloseFile(gif, &gif_error) == GIF_ERROR) return Fail("closing", gif_error);
-  if (!output_->Commit()) return Fail("closing", 0);
+  if (!Flush(0, pending_.size()) || !output_->Commit()) return Fail("closing", 0);
   finished_ = true;
   return true;
 }
