@@ -6,24 +6,15 @@
 
 #include <memory>
 #include <span>
+#include <string>
 
 #include "display/display.h"
+#include "sdl/canvas.h"
 #include "sdl/connection.h"
 
 struct SDL_Window;
 
 namespace wevo::display::sdl {
-
-// The window's pixels as a present fills them: width × height, each content pixel a block ×
-// block square (the zoom, times the output's scale where the window system gives a window more
-// pixels than its size), of which the first columns × rows hold content.
-struct Canvas {
-  int width = 0;
-  int height = 0;
-  int block = 1;
-  int columns = 0;
-  int rows = 0;
-};
 
 class Presenter {
  public:
@@ -33,17 +24,22 @@ class Presenter {
   virtual bool PixelSize(int* width, int* height) = 0;
 
   // Shows `area` of `view`, of which `parts` changed since the window was last given those
-  // pixels (see Backend::Present), on `canvas`, which PixelSize has just measured. The area
-  // and the parts lie inside the view and the canvas's columns × rows.
+  // pixels (see Backend::Present), on `canvas`, placed in the pixels PixelSize has just
+  // measured (canvas.h). The area and the parts lie inside the view and the canvas's columns ×
+  // rows. A canvas that differs from the last one starts a new picture: the margins in the
+  // window's grey and all of the area.
   virtual bool Present(const PixelView& view, const Rect& area, std::span<const Rect> parts,
                        const Canvas& canvas) = 0;
 };
 
 // The presenter for a window of the window system that `connection` reaches: Wayland's or
-// X11's own where they take the window, else SDL's window surface.
-std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, Connection::Kind connection);
+// X11's own where they take the window, else SDL's window surface. Null when none can draw on
+// the window, with SDL's reason in `why`.
+std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, Connection::Kind connection,
+                                           std::string* why);
 
-// SDL's window surface, which every window has.
-std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window);
+// SDL's window surface; null, with SDL's reason in `why`, when SDL has none for the window (a
+// pixel format it cannot draw in, such as an 8-bit screen's).
+std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window, std::string* why);
 
 }  // namespace wevo::display::sdl
