@@ -2,12 +2,15 @@
 // desktop build.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "sdl/sdl_backend.h"
+#include "sdl/wayland.h"
 #include "sdl/x11.h"
 #include "window_system.h"
 
@@ -38,6 +41,35 @@ std::string WindowSystemDrivers() {
   return list;
 }
 
+// The names in a comma-separated driver list, as SDL reads it (ignoring case).
+std::vector<std::string> Drivers(std::string_view list) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    if (comma > start) names.emplace_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return names;
+}
+
+bool HasDriver(std::string_view list, const char* driver) {
+  for (const std::string& name : Drivers(list)) {
+    if (SDL_strcasecmp(name.c_str(), driver) == 0) return true;
+  }
+  return false;
+}
+
+std::string WithoutDriver(std::string_view list, const char* driver) {
+  std::string rest;
+  for (const std::string& name : Drivers(list)) {
+    if (SDL_strcasecmp(name.c_str(), driver) == 0) continue;
+    if (!rest.empty()) rest += ',';
+    rest += name;
+  }
+  return rest;
+}
+
 std::string Reason(const char* fallback) {
   const char* error = SDL_GetError();
   std::string reason = std::string("cannot open a window: ") + (error && *error ? error : fallback);
@@ -60,6 +92,12 @@ WindowSystemOpened OpenWindowSystem(int zoom) {
   // A desktop window, not a game: the screen saver may run and the compositor keeps working.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // On Wayland, libdecor from the start, which asks for the compositor's title bar where it
+  // draws one and draws its own elsewhere. SDL's other path asks for the compositor's
+  // (xdg-decoration) and, when the compositor answers that the client draws it (cage), SDL 2.26
+  // destroys the toplevel to start over with libdecor and never makes a new one: the window
+  // never appears.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1");
   // The shell finds the window's desktop entry, and with it the icon, by its Wayland app id or
   // its X11 class (SDL would take the program's file name for that).
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
@@ -68,15 +106,26 @@ WindowSystemOpened OpenWindowSystem(int zoom) {
   std::string startup_id;
   if (const char* id = Env("DESKTOP_STARTUP_ID")) startup_id = id;
   unsetenv("DESKTOP_STARTUP_ID");
-  // A driver named by the user (SDL_VIDEODRIVER) is theirs to choose.
-  if (!Env("SDL_VIDEODRIVER")) {
-    const std::string drivers = WindowSystemDrivers();
-    if (drivers.empty()) {
-      return {nullptr, "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY "
-                       "is set)"};
-    }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  // Drivers named by the user (SDL_VIDEODRIVER) are theirs to choose.
+  const char* named = Env("SDL_VIDEODRIVER");
+  std::string drivers = named != nullptr ? named : WindowSystemDrivers();
+  if (drivers.empty()) {
+    return {nullptr, "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY "
+                     "is set)"};
   }
+  // SDL's Wayland driver crashes as it starts on a compositor without a seat: it is left out
+  // there, and with nothing else to try that is the reason.
+  if (HasDriver(drivers, "wayland") && sdl::WaylandSeat() == sdl::Seat::kNone) {
+    drivers = WithoutDriver(drivers, "wayland");
+    if (drivers.empty()) {
+      const char* name = Env("WAYLAND_DISPLAY");
+      return {nullptr, std::string("cannot open a window: the Wayland compositor ") +
+                           (name != nullptr ? name : "") +
+                           " offers no seat (no keyboard or pointer), which SDL needs"};
+    }
+  }
+  // Over SDL_VIDEODRIVER too, which may have lost a driver above.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   sdl::InstallErrorHandler();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     WindowSystemOpened result{nullptr, Reason("no video device")};

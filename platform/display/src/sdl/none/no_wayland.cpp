@@ -5,6 +5,7 @@
 
 namespace wevo::display::sdl {
 
+Seat WaylandSeat() { return Seat::kUnknown; }
 void* WaylandConnectionOf(SDL_Window*) { return nullptr; }
 Input WaylandPollInput(void*, Deadline) { return Input::kNone; }
 std::string WaylandLostReason(void*) { return "the Wayland compositor went away"; }
