@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "display/backend.h"
+#include "sdl/canvas.h"
 
 namespace wevo::display::sdl {
 namespace {
@@ -86,28 +87,23 @@ Key TranslateKey(const SDL_Keysym& keysym) {
   }
 }
 
-// Floor division: positions left of or above the content (a held button) stay outside it.
-// divisor > 0.
-long long DivideDown(long long value, long long divisor) {
-  const long long q = value / divisor;
-  return value % divisor != 0 && value < 0 ? q - 1 : q;
-}
-
-// A mouse position in the window's coordinates, as SDL gives it, in the content's: the
-// window's size is the content's times the zoom.
+// A mouse position in the window's units, as SDL gives it, in the content's: through the
+// placement that the window's presents use (canvas.h).
 void ContentPosition(const Window* w, int x, int y, Event* ev) {
   ev->x = x;
   ev->y = y;
-  if (w == nullptr) return;
+  if (w == nullptr || w->sdl == nullptr) return;
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(w->sdl, &width, &height);
-  if (width <= 0 || height <= 0) return;
-  const auto scale = [](int v, int content, int window) {
-    return static_cast<int>(DivideDown(static_cast<long long>(v) * content, window));
-  };
-  ev->x = scale(x, w->width, width);
-  ev->y = scale(y, w->height, height);
+  int pixel_width = 0;
+  int pixel_height = 0;
+  SDL_GetWindowSizeInPixels(w->sdl, &pixel_width, &pixel_height);
+  if (width <= 0 || height <= 0 || pixel_width <= 0 || pixel_height <= 0) return;
+  const Canvas canvas = PlaceContent(w->width, w->height, w->zoom, width, pixel_width, pixel_height);
+  const ContentPoint p = ContentPointOf(canvas, width, height, x, y);
+  ev->x = p.x;
+  ev->y = p.y;
 }
 
 }  // namespace

@@ -8,22 +8,12 @@
 #include <span>
 
 #include "display/display.h"
+#include "sdl/canvas.h"
 #include "sdl/connection.h"
 
 struct SDL_Window;
 
 namespace wevo::display::sdl {
-
-// The window's pixels as a present fills them: width × height, each content pixel a block ×
-// block square (the zoom, times the output's scale where the window system gives a window more
-// pixels than its size), of which the first columns × rows hold content.
-struct Canvas {
-  int width = 0;
-  int height = 0;
-  int block = 1;
-  int columns = 0;
-  int rows = 0;
-};
 
 class Presenter {
  public:
@@ -33,8 +23,10 @@ class Presenter {
   virtual bool PixelSize(int* width, int* height) = 0;
 
   // Shows `area` of `view`, of which `parts` changed since the window was last given those
-  // pixels (see Backend::Present), on `canvas`, which PixelSize has just measured. The area
-  // and the parts lie inside the view and the canvas's columns × rows.
+  // pixels (see Backend::Present), on `canvas`, placed in the pixels PixelSize has just
+  // measured (canvas.h). The area and the parts lie inside the view and the canvas's columns ×
+  // rows. A canvas that differs from the last one starts a new picture: the margins in the
+  // window's grey and all of the area.
   virtual bool Present(const PixelView& view, const Rect& area, std::span<const Rect> parts,
                        const Canvas& canvas) = 0;
 };

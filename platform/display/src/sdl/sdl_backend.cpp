@@ -129,11 +129,14 @@ bool SdlBackend::Present(WindowId window, const PixelView& view, const Rect& are
   waiter_.Sent();
   Window* w = Native(window);
   if (w == nullptr) return false;
-  Canvas canvas;
-  if (!w->presenter->PixelSize(&canvas.width, &canvas.height)) return false;
-  canvas.block = std::max(1, std::min(canvas.width / w->width, canvas.height / w->height));
-  canvas.columns = std::min(w->width, canvas.width / canvas.block);
-  canvas.rows = std::min(w->height, canvas.height / canvas.block);
+  int pixel_width = 0;
+  int pixel_height = 0;
+  if (!w->presenter->PixelSize(&pixel_width, &pixel_height)) return false;
+  int size_width = 0;
+  int size_height = 0;
+  SDL_GetWindowSize(w->sdl, &size_width, &size_height);
+  const Canvas canvas =
+      PlaceContent(w->width, w->height, w->zoom, size_width, pixel_width, pixel_height);
   if (canvas.columns == w->width && canvas.rows == w->height) {
     return w->presenter->Present(view, area, parts, canvas);
   }

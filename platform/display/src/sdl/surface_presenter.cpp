@@ -29,36 +29,47 @@ class SurfacePresenter final : public Presenter {
                const Canvas& canvas) override {
     SDL_Surface& surface = *surface_;
     // SDL's surface keeps what was presented, so only the changed parts go into it and on to
-    // the window system; a surface SDL has made anew (at a new size) takes all of the area.
-    const bool fresh = &surface != last_ || surface.w != last_w_ || surface.h != last_h_;
+    // the window system; a surface SDL has made anew (at a new size) or a new placement takes
+    // the margins and all of the area.
+    const bool fresh = &surface != last_ || !(canvas == last_canvas_);
     last_ = &surface;
-    last_w_ = surface.w;
-    last_h_ = surface.h;
+    last_canvas_ = canvas;
     std::array<SDL_Rect, kMaxPresentParts> rects;
     int count = 0;
     if (fresh) {
-      rects[count++] = Copy(surface, view, area, canvas.block);
+      const Margins margins = MarginsOf(canvas);
+      const Uint32 grey = SDL_MapRGB(surface.format, (kWindowGrey >> 16) & 0xFF,
+                                     (kWindowGrey >> 8) & 0xFF, kWindowGrey & 0xFF);
+      for (int i = 0; i < margins.count; ++i) {
+        const Rect& m = margins.rects[static_cast<std::size_t>(i)];
+        const SDL_Rect r{m.left, m.top, m.right - m.left, m.bottom - m.top};
+        SDL_FillRect(&surface, &r, grey);
+      }
+      Copy(surface, view, area, canvas);
+      rects[count++] = SDL_Rect{0, 0, surface.w, surface.h};
     } else {
-      for (const Rect& part : parts) rects[count++] = Copy(surface, view, part, canvas.block);
+      for (const Rect& part : parts) rects[count++] = Copy(surface, view, part, canvas);
     }
     if (count == 0) return true;  // nothing changed: the window shows it already
     return SDL_UpdateWindowSurfaceRects(window_, rects.data(), count) == 0;
   }
 
  private:
-  // Area `r` of the view into the surface, each pixel a block × block square; the surface
-  // rectangle it wrote.
-  SDL_Rect Copy(SDL_Surface& surface, const PixelView& view, const Rect& r, int block) {
+  // Area `r` of the view into the surface, each pixel a block × block square at the canvas's
+  // place; the surface rectangle it wrote.
+  SDL_Rect Copy(SDL_Surface& surface, const PixelView& view, const Rect& r, const Canvas& canvas) {
     if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return SDL_Rect{};
+    const int block = canvas.block;
     const int count = r.right - r.left;
     const int scaled = count * block;
+    const int left = canvas.left + r.left * block;
     const Uint32 format = surface.format->format;
     for (int y = r.top; y < r.bottom; ++y) {
       const std::uint32_t* src = WidenedRow(view, y, r.left, count, block, row_);
       for (int dy = 0; dy < block; ++dy) {
         auto* dst = static_cast<std::uint8_t*>(surface.pixels) +
-                    static_cast<std::ptrdiff_t>(y * block + dy) * surface.pitch +
-                    static_cast<std::ptrdiff_t>(r.left) * block * surface.format->BytesPerPixel;
+                    static_cast<std::ptrdiff_t>(canvas.top + y * block + dy) * surface.pitch +
+                    static_cast<std::ptrdiff_t>(left) * surface.format->BytesPerPixel;
         if (format == SDL_PIXELFORMAT_XRGB8888) {
           std::memcpy(dst, src, static_cast<std::size_t>(scaled) * 4);
         } else {
@@ -68,14 +79,13 @@ class SurfacePresenter final : public Presenter {
       }
     }
     if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
-    return SDL_Rect{r.left * block, r.top * block, count * block, (r.bottom - r.top) * block};
+    return SDL_Rect{left, canvas.top + r.top * block, scaled, (r.bottom - r.top) * block};
   }
 
   SDL_Window* window_;
   SDL_Surface* surface_ = nullptr;    // as PixelSize found it
   const SDL_Surface* last_ = nullptr;  // as the last present found it
-  int last_w_ = 0;
-  int last_h_ = 0;
+  Canvas last_canvas_;
   std::vector<std::uint32_t> row_;  // a row widened to the block
 };
 

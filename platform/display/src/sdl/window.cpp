@@ -55,6 +55,7 @@ bool MakeNative(Window& w, int& zoom, Connection& connection) {
   SDL_SetWindowMaximumSize(sdl, width, height);
   SetFixedFrameHints(sdl);
   w.sdl = sdl;
+  w.zoom = zoom;
   w.sdl_id = SDL_GetWindowID(sdl);
   ApplyIcons(w);
   w.presenter = ChoosePresenter(sdl, connection.kind);

@@ -35,6 +35,7 @@ struct Window {
   std::vector<Icon> icons;
   int width = 0;  // the content's size; the native window is zoom times as large
   int height = 0;
+  int zoom = 1;  // as the backend chose it when SDL's window was made
   bool visible = false;
 
   SDL_Window* sdl = nullptr;  // null until then

@@ -80,16 +80,14 @@ class WaylandPresenter final : public Presenter {
       return false;
     }
     if (wl_display_get_error(display_) != 0) return false;
-    if (canvas.columns != columns_ || canvas.rows != rows_ || canvas.width != buffer_width_ ||
-        canvas.height != buffer_height_ || canvas.block != block_) {
-      // A new size starts a new picture, as a window surface remade at a new size does: until
-      // presented, pixels stay as they were (black in a new buffer).
-      columns_ = canvas.columns;
-      rows_ = canvas.rows;
-      buffer_width_ = canvas.width;
-      buffer_height_ = canvas.height;
-      block_ = canvas.block;
-      for (auto& buffer : buffers_) buffer->stale = Whole();
+    if (!(canvas == canvas_)) {
+      // A new size or placement starts a new picture, as a window surface remade at a new size
+      // does: each buffer is filled with the window's grey before it is next written.
+      canvas_ = canvas;
+      for (auto& buffer : buffers_) {
+        buffer->stale = Whole();
+        buffer->fill = true;
+      }
       last_ = nullptr;
       whole_damage_ = true;
     }
@@ -109,6 +107,11 @@ class WaylandPresenter final : public Presenter {
     if (last_ != nullptr && last_ != buffer) {
       for (const Rect& piece : Subtract(buffer->stale, r)) CopyFromLast(*buffer, piece);
     }
+    if (buffer->fill) {
+      std::fill_n(buffer->pixels, static_cast<std::size_t>(buffer->width) * buffer->height,
+                  kWindowGrey);
+      buffer->fill = false;
+    }
     Write(*buffer, view, r);
     buffer->stale = {};
     for (auto& other : buffers_) {
@@ -116,9 +119,11 @@ class WaylandPresenter final : public Presenter {
     }
     last_ = buffer;
     wl_surface_attach(surface_, buffer->wl, 0, 0);
-    const Rect d = whole_damage_ ? Rect{0, 0, buffer_width_, buffer_height_}
-                                 : Rect{r.left * block_, r.top * block_, r.right * block_,
-                                        r.bottom * block_};
+    const int block = canvas_.block;
+    const Rect d = whole_damage_ ? Rect{0, 0, canvas_.width, canvas_.height}
+                                 : Rect{canvas_.left + r.left * block, canvas_.top + r.top * block,
+                                        canvas_.left + r.right * block,
+                                        canvas_.top + r.bottom * block};
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >=
         WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
       wl_surface_damage_buffer(surface_, d.left, d.top, d.right - d.left, d.bottom - d.top);
@@ -142,6 +147,7 @@ class WaylandPresenter final : public Presenter {
     int width = 0;
     int height = 0;
     bool busy = false;  // the compositor holds it until its release
+    bool fill = true;   // to be filled with the window's grey before it is next written
     Rect stale;         // content pixels changed since it was last written
   };
 
@@ -158,7 +164,7 @@ class WaylandPresenter final : public Presenter {
   static void Release(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
 
   // The content that the buffer holds.
-  Rect Whole() const { return {0, 0, columns_, rows_}; }
+  Rect Whole() const { return {0, 0, canvas_.columns, canvas_.rows}; }
 
   // a less b as up to four rectangles: the bands above and below b, then left and right of it.
   static std::vector<Rect> Subtract(const Rect& a, const Rect& b) {
@@ -190,7 +196,7 @@ class WaylandPresenter final : public Presenter {
     for (int waits = 0;; ++waits) {
       // Buffers of an old size go as soon as the compositor is done with them.
       std::erase_if(buffers_, [this](const std::unique_ptr<Buffer>& b) {
-        if (b->busy || (b->width == buffer_width_ && b->height == buffer_height_)) return false;
+        if (b->busy || (b->width == canvas_.width && b->height == canvas_.height)) return false;
         Destroy(*b);
         return true;
       });
@@ -214,9 +220,9 @@ class WaylandPresenter final : public Presenter {
 
   Buffer* NewBuffer() {
     auto buffer = std::make_unique<Buffer>();
-    buffer->width = buffer_width_;
-    buffer->height = buffer_height_;
-    buffer->bytes = static_cast<std::size_t>(buffer_width_) * buffer_height_ * 4;
+    buffer->width = canvas_.width;
+    buffer->height = canvas_.height;
+    buffer->bytes = static_cast<std::size_t>(canvas_.width) * canvas_.height * 4;
     buffer->stale = Whole();
     const int fd = memfd_create("wevo-window", MFD_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -231,8 +237,8 @@ class WaylandPresenter final : public Presenter {
     }
     buffer->pixels = static_cast<std::uint32_t*>(memory);
     wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(buffer->bytes));
-    buffer->wl = wl_shm_pool_create_buffer(pool, 0, buffer_width_, buffer_height_,
-                                           buffer_width_ * 4, WL_SHM_FORMAT_XRGB8888);
+    buffer->wl = wl_shm_pool_create_buffer(pool, 0, canvas_.width, canvas_.height,
+                                           canvas_.width * 4, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);  // the compositor has its own copy of the descriptor once the request is sent
     if (buffer->wl == nullptr) {
@@ -265,26 +271,31 @@ class WaylandPresenter final : public Presenter {
     return wl_display_dispatch_queue_pending(display_, queue_) >= 0;
   }
 
-  // Content rectangle `piece` of the last committed buffer into `buffer`, both at the block.
+  // Content rectangle `piece` of the last committed buffer into `buffer`, both placed alike.
   void CopyFromLast(Buffer& buffer, const Rect& piece) {
-    const std::size_t bytes = static_cast<std::size_t>(piece.right - piece.left) * block_ * 4;
-    for (int y = piece.top * block_; y < piece.bottom * block_; ++y) {
-      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * buffer.width +
-                                static_cast<std::ptrdiff_t>(piece.left) * block_;
+    const int block = canvas_.block;
+    const std::size_t bytes = static_cast<std::size_t>(piece.right - piece.left) * block * 4;
+    for (int y = piece.top * block; y < piece.bottom * block; ++y) {
+      const std::ptrdiff_t at =
+          static_cast<std::ptrdiff_t>(canvas_.top + y) * buffer.width +
+          static_cast<std::ptrdiff_t>(canvas_.left) + static_cast<std::ptrdiff_t>(piece.left) * block;
       std::memcpy(buffer.pixels + at, last_->pixels + at, bytes);
     }
   }
 
-  // Area `r` of the view into the buffer, each pixel a block × block square.
+  // Area `r` of the view into the buffer, each pixel a block × block square at the canvas's
+  // place.
   void Write(Buffer& buffer, const PixelView& view, const Rect& r) {
+    const int block = canvas_.block;
     const int count = r.right - r.left;
-    const std::size_t scaled = static_cast<std::size_t>(count) * block_;
+    const std::size_t scaled = static_cast<std::size_t>(count) * block;
     for (int y = r.top; y < r.bottom; ++y) {
-      const std::uint32_t* src = WidenedRow(view, y, r.left, count, block_, row_);
-      for (int dy = 0; dy < block_; ++dy) {
+      const std::uint32_t* src = WidenedRow(view, y, r.left, count, block, row_);
+      for (int dy = 0; dy < block; ++dy) {
         std::uint32_t* dst = buffer.pixels +
-                             static_cast<std::ptrdiff_t>(y * block_ + dy) * buffer.width +
-                             static_cast<std::ptrdiff_t>(r.left) * block_;
+                             static_cast<std::ptrdiff_t>(canvas_.top + y * block + dy) * buffer.width +
+                             static_cast<std::ptrdiff_t>(canvas_.left) +
+                             static_cast<std::ptrdiff_t>(r.left) * block;
         std::memcpy(dst, src, scaled * 4);
       }
     }
@@ -300,11 +311,7 @@ class WaylandPresenter final : public Presenter {
   std::vector<std::unique_ptr<Buffer>> buffers_;
   Buffer* last_ = nullptr;          // the buffer committed last, when it has the current size
   std::vector<std::uint32_t> row_;  // a row widened to the block
-  int columns_ = 0;
-  int rows_ = 0;
-  int buffer_width_ = 0;
-  int buffer_height_ = 0;
-  int block_ = 1;
+  Canvas canvas_;  // the placement of the last present
   bool whole_damage_ = true;  // a new size: the next commit damages all of the buffer
 };
 
