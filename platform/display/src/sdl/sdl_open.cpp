@@ -92,12 +92,6 @@ WindowSystemOpened OpenWindowSystem(int zoom) {
   // A desktop window, not a game: the screen saver may run and the compositor keeps working.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // On Wayland, libdecor from the start, which asks for the compositor's title bar where it
-  // draws one and draws its own elsewhere. SDL's other path asks for the compositor's
-  // (xdg-decoration) and, when the compositor answers that the client draws it (cage), SDL 2.26
-  // destroys the toplevel to start over with libdecor and never makes a new one: the window
-  // never appears.
-  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1");
   // The shell finds the window's desktop entry, and with it the icon, by its Wayland app id or
   // its X11 class (SDL would take the program's file name for that).
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);

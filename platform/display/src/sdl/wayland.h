@@ -22,6 +22,12 @@ class Presenter;
 enum class Seat { kOffered, kNone, kUnknown };
 Seat WaylandSeat();
 
+// Whether a Wayland window that SDL has shown has no toplevel: SDL 2.26 starts a window on the
+// compositor's decorations (xdg-decoration) and, when the compositor answers that the client
+// draws them (cage), destroys the toplevel to start over with libdecor, but makes none while
+// the window is being shown: the window never appears. False for any other window.
+bool WaylandToplevelLost(SDL_Window* window);
+
 // The wl_display under a Wayland window; null for any other window.
 void* WaylandConnectionOf(SDL_Window* window);
 

@@ -43,6 +43,13 @@ Seat WaylandSeat() {
   return answer;
 }
 
+bool WaylandToplevelLost(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  return window != nullptr && SDL_GetWindowWMInfo(window, &info) &&
+         info.subsystem == SDL_SYSWM_WAYLAND && info.info.wl.xdg_toplevel == nullptr;
+}
+
 void* WaylandConnectionOf(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
