@@ -140,8 +140,20 @@ go_open() {
     sleep 0.1
   done
   [ "$pixel" = 000080 ] || fail "$1 did not open Go (#$pixel at $2,$3)"
-  differ=$(crop_differs "$(($2 + 1))" "$(($3 + 120))" "$work/sky_below.png")
-  [ "$differ" = 0 ] || fail "with Go open after $1, the sky below it differs in $differ pixels"
+  sky_below "with Go open after $1" "$2" "$3"
+}
+
+# sky_below WHAT X Y: the sky below the drop-down as it was, the content's top-left corner at
+# X,Y of the screen.
+sky_below() {
+  local differ _
+  for _ in $(seq 5); do
+    shot
+    differ=$(crop_differs "$(($2 + 1))" "$(($3 + 120))" "$work/sky_below.png")
+    [ "$differ" = 0 ] && return
+    sleep 0.1
+  done
+  fail "$1, the sky below it differs in $differ pixels"
 }
 
 # 1. Floating at its size, sway's title bar above it, the sky pixel for pixel below the menu
@@ -154,9 +166,16 @@ title=$(hex "$work/screen.png" "$((x0 + 5))" "$((y0 - 5))")
   fail "no title bar above the menu bar (#$title)"
 [ -n "$screenshot" ] && cp "$work/screen.png" "$screenshot"
 
-# 2. Go from the keyboard, closed again (Alt+G, Esc, Esc): the sky as it was.
+# 2. Go from the keyboard, its highlight moved, closed again (Alt+G, Down, Up, Esc, Esc): the
+#    sky as it was.
 input key alt+g
 go_open "Alt+G" "$((x0 + 1))" "$((y0 + 1))"
+# The drop-down's highlight moves down a line and back: a buffer of the window's that the first
+# frames did not use is on the screen by then.
+input key down
+sky_below "with Against Move highlighted" "$((x0 + 1))" "$((y0 + 1))"
+input key up
+sky_below "with Free Move highlighted again" "$((x0 + 1))" "$((y0 + 1))"
 input key escape
 input key escape
 sky_shown "after Go closed" "$((x0 + 2))" "$((y0 + 21))"
@@ -195,6 +214,10 @@ done
 input move "$((left + 12))" "$((top + 9))" 800 600
 input click
 go_open "a click where Go is drawn" "$((left + 1))" "$((top + 1))"
+input key down
+sky_below "tiled, with Against Move highlighted" "$((left + 1))" "$((top + 1))"
+input key up
+sky_below "tiled, with Free Move highlighted again" "$((left + 1))" "$((top + 1))"
 input move "$((left + 25))" "$((top + 74))" 800 600
 input click
 expect_exit_0 "a click where Exit is drawn"

@@ -2,7 +2,8 @@
 // headless backend, whose seat has neither): one virtual keyboard with the US layout of a PC
 // keyboard and one virtual pointer, kept until standard input ends, so that a client sees them
 // as a user's. Commands, one a line on standard input:
-//   key [alt+]NAME     presses and releases a key: a letter, escape, return, down or f10
+//   key [alt+]NAME     presses and releases a key: a letter, escape, return, up, down
+//                      or f10
 //   move X Y W H       moves the pointer to X,Y of a W x H layout (the compositor's outputs)
 //   click              presses and releases the left button where the pointer is
 // Each command is answered "ok" once the compositor has it (a round trip), or "error: ..." for
@@ -96,6 +97,7 @@ std::uint32_t KeyCode(const std::string& name) {
   }
   if (name == "escape") return 1;
   if (name == "return") return 28;
+  if (name == "up") return 103;
   if (name == "down") return 108;
   if (name == "f10") return 68;
   return 0;
