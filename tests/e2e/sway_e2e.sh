@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # End to end on sway, a tiling compositor, on its headless backend: Wevo as a native Wayland
 # client asks for its fixed size, and sway floats it at 324 x 343 with its own title bar; the
-# client area is the sky pixel for pixel; Go opens
-# from the keyboard (Alt+G) and from a click on it; Exit clicked ends the program with status 0.
-# Fullscreen and back gives the window its own size again. Under a rule that tiles it, the
-# window is the tile's size and shows its content whole at the largest whole zoom that fits,
-# centred in the window's grey, and a click where "Exit" is drawn ends the program.
+# client area is the sky pixel for pixel; Go opens from the keyboard (Alt+G) and from a click
+# on it; Exit clicked ends the program with status 0. Fullscreen and back gives the window its
+# own size again. At an output scale of 1.5 the window's pixels hold the content at zoom 1,
+# centred in the window's grey; under a rule that tiles it, the window is the tile's size and
+# shows its content whole at the largest whole zoom that fits, centred in grey. In both a click
+# where "Exit" is drawn ends the program.
 #   sway_e2e.sh WEVO WL_INPUT BACKGROUND_BMP [SCREENSHOT_PNG]   SCREENSHOT_PNG: sway's screen
 # Exits 77 (skipped; a failure under WEVO_REQUIRE_TOOLS) when sway, grim or the image tools are
 # missing.
@@ -197,7 +198,29 @@ input click
 input move 799 599 800 600
 expect_exit_0 "Exit clicked"
 
-# 5. Tiled by a rule, at zoom 2 (648 x 686 asked): the tile (796 x 573) holds the content at
+# 5. An output scale of 1.5 (1200 x 900 pixels, 800 x 600 in sway's units): SDL gives the
+#    324 x 343 window 486 x 515 pixels, and the content is shown there at the largest whole
+#    zoom that fits, 1, centred in grey, each pixel one of the screen's. A click where Go is
+#    drawn opens it, one where Exit is drawn ends the program.
+swaymsg output HEADLESS-1 resolution 1200x900 scale 1.5 >/dev/null
+input move 1199 899 1200 900
+start_wevo
+expect_size "at scale 1.5" floating 324 343
+left=$((x0 * 3 / 2 + (486 - 324) / 2))
+top=$((y0 * 3 / 2 + (515 - 343) / 2))
+sky_shown "at scale 1.5" "$((left + 2))" "$((top + 21))"
+[ "$(hex "$work/screen.png" "$((x0 * 3 / 2 + 3))" "$((y0 * 3 / 2 + 3))")" = C0C0C0 ] ||
+  fail "at scale 1.5: not the window's grey around the content"
+input move "$((left + 12))" "$((top + 9))" 1200 900
+input click
+go_open "at scale 1.5, a click where Go is drawn" "$((left + 1))" "$((top + 1))"
+input move "$((left + 25))" "$((top + 74))" 1200 900
+input click
+expect_exit_0 "at scale 1.5, a click where Exit is drawn"
+swaymsg output HEADLESS-1 resolution 800x600 scale 1 >/dev/null
+input move 799 599 800 600
+
+# 6. Tiled by a rule, at zoom 2 (648 x 686 asked): the tile (796 x 573) holds the content at
 #    zoom 1 only, centred, with the window's grey around it. A click where Go is drawn opens it
 #    and one where Exit is drawn ends the program.
 swaymsg 'for_window [app_id="org.wevo.Wevo"] floating disable' >/dev/null
