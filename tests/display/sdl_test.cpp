@@ -45,7 +45,7 @@ std::string Shell(const std::string& command) {
 }
 
 // A pixel that XGetImage read, as 0xRRGGBB, whatever the visual's depth: each channel's bits
-// widened to 8 (exact for colours a 16-bit visual holds).
+// widened or cut to 8 (exact for colours a 16-bit visual holds, and at 24 and 30 bits).
 std::uint32_t Rgb(const XImage& image, unsigned long pixel) {
   std::uint32_t rgb = 0;
   for (const unsigned long mask : {image.red_mask, image.green_mask, image.blue_mask}) {
@@ -316,6 +316,60 @@ TEST_F(SdlTest, OnlyTheChangedPartsReachTheWindow) {
     }
   }
   EXPECT_EQ(wrong, 0);
+  XDestroyImage(image);
+  XCloseDisplay(x);
+}
+
+// Every 8-bit value of each channel reaches the window as the screen's visual holds it: cut to
+// the visual's bits where it has fewer (16-bit: RGB565), its bits repeated where it has more
+// (30-bit: 10 a channel, so that full intensity stays full).
+TEST_F(SdlTest, EveryChannelValueShowsAsTheVisualHoldsIt) {
+  if (const std::string why = Missing(false, "xdotool"); !why.empty()) SKIP_FOR(why);
+  const std::string id = ShowAndFind("WevoSdlDepth");
+  ASSERT_FALSE(id.empty());
+  const auto win = static_cast<::Window>(std::stoul(id));
+
+  // Column x holds red x, green 255 - x and blue x * 7 (mod 256), so that every value of each
+  // channel appears beside different values of the others.
+  std::vector<std::uint32_t> ramp(320 * 240);
+  const auto colour = [](int x) {
+    const auto v = static_cast<std::uint32_t>(x % 256);
+    return v << 16 | (255 - v) << 8 | ((v * 7) & 0xFF);
+  };
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) ramp[static_cast<std::size_t>(y * 320 + x)] = colour(x);
+  }
+  ASSERT_TRUE(d_->Present(w_, {ramp.data(), 320, 240, 320 * 4}, {0, 0, 320, 240}));
+
+  ::Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  XImage* image = XGetImage(x, win, 0, 0, 320, 240, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  const auto held = [](std::uint32_t v, unsigned long mask) {
+    const int bits = std::popcount(mask);
+    const unsigned long value =
+        bits <= 8 ? v >> (8 - bits) : (v << (bits - 8)) | (v >> (16 - bits));
+    return value << std::countr_zero(mask);
+  };
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < 240; y += 60) {
+    for (int px = 0; px < 320; ++px) {
+      const std::uint32_t rgb = colour(px);
+      const unsigned long want = held(rgb >> 16, image->red_mask) |
+                                 held((rgb >> 8) & 0xFF, image->green_mask) |
+                                 held(rgb & 0xFF, image->blue_mask);
+      const unsigned long got = XGetPixel(image, px, y) &
+                                (image->red_mask | image->green_mask | image->blue_mask);
+      if (got != want && wrong++ == 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%d,%d): pixel 0x%lx, not 0x%lx (depth %d)", px, y, got,
+                      want, image->depth);
+        first = text;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << first;
   XDestroyImage(image);
   XCloseDisplay(x);
 }

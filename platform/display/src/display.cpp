@@ -49,6 +49,8 @@ bool Display::Show(WindowId window) {
   return true;
 }
 
+std::string_view Display::Refusal() const { return backend_->Refusal(); }
+
 bool Display::Hide(WindowId window) {
   Window* w = Find(window);
   if (w == nullptr) return false;

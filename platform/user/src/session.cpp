@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string_view>
 
 #include "display/display.h"
 #include "kernel/trace.h"
@@ -191,7 +192,9 @@ void ShowNativeWindow(NativeId id, bool show) {
     // A window system may refuse the window only now (SDL's is made at its first show): the
     // program cannot go on without it.
     if (!D()->Show(id)) {
-      std::fputs("Wevo: cannot open a window: the window system refused it\n", stderr);
+      std::string_view why = D()->Refusal();
+      if (why.empty()) why = "cannot open a window: the window system refused it";
+      std::fprintf(stderr, "Wevo: %.*s\n", static_cast<int>(why.size()), why.data());
       ::PostQuitMessage(1);
     }
   } else {

@@ -50,6 +50,9 @@ class Backend {
   virtual void DestroyWindow(WindowId window) = 0;
   // False when the window system refuses the window.
   virtual bool Show(WindowId window) = 0;
+  // Why the window system last refused a window, as Display::Refusal says it; empty when it
+  // gave no reason.
+  virtual std::string_view Refusal() const { return {}; }
   virtual void Hide(WindowId window) = 0;
   virtual void Resize(WindowId window, int width, int height) = 0;
   virtual void SetTitle(WindowId window, std::string_view title) = 0;

@@ -159,6 +159,9 @@ class Display {
   // Destroys the window; its pending events are dropped.
   bool DestroyWindow(WindowId window);
   bool Show(WindowId window);
+  // Why the window system last refused a window (Show or Present false), in one line such as
+  // "cannot draw on this display (Unknown window pixel format)"; empty when it gave no reason.
+  std::string_view Refusal() const;
   bool Hide(WindowId window);
   // Changes the content size (1 to kMaxWindowSize each); the window stays non-resizable by the
   // user at its new size. What was presented is lost: an expose event of the whole content

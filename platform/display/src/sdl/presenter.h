@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 
 #include "display/display.h"
 #include "sdl/canvas.h"
@@ -32,10 +33,13 @@ class Presenter {
 };
 
 // The presenter for a window of the window system that `connection` reaches: Wayland's or
-// X11's own where they take the window, else SDL's window surface.
-std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, Connection::Kind connection);
+// X11's own where they take the window, else SDL's window surface. Null when none can draw on
+// the window, with SDL's reason in `why`.
+std::unique_ptr<Presenter> ChoosePresenter(SDL_Window* window, Connection::Kind connection,
+                                           std::string* why);
 
-// SDL's window surface, which every window has.
-std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window);
+// SDL's window surface; null, with SDL's reason in `why`, when SDL has none for the window (a
+// pixel format it cannot draw in, such as an 8-bit screen's).
+std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window, std::string* why);
 
 }  // namespace wevo::display::sdl

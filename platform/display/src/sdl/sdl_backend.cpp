@@ -59,7 +59,7 @@ Window* SdlBackend::Native(WindowId id) {
   Window& w = windows_.at(id);
   if (w.sdl != nullptr) return &w;
   Connection connection = waiter_.connection();
-  if (!MakeNative(w, zoom_, connection)) return nullptr;
+  if (!MakeNative(w, zoom_, connection, &refusal_)) return nullptr;
   waiter_.Connect(connection);
   return &w;
 }

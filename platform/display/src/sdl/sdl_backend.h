@@ -36,6 +36,7 @@ class SdlBackend final : public Backend {
   bool NewWindow(WindowId window, std::string_view title, int width, int height) override;
   void DestroyWindow(WindowId window) override;
   bool Show(WindowId window) override;
+  std::string_view Refusal() const override { return refusal_; }
   void Hide(WindowId window) override;
   void Resize(WindowId window, int width, int height) override;
   void SetTitle(WindowId window, std::string_view title) override;
@@ -57,6 +58,7 @@ class SdlBackend final : public Backend {
   Waiter waiter_;
   int zoom_ = 1;  // 0 until the first window finds the desktop's scale
   std::string startup_id_;  // until the first window shows
+  std::string refusal_;     // why the window system last refused a window
 
   static inline SdlBackend* open_ = nullptr;
 };

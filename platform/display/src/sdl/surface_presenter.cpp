@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pixels.h"
@@ -91,7 +92,14 @@ class SurfacePresenter final : public Presenter {
 
 }  // namespace
 
-std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window) {
+std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window, std::string* why) {
+  // Made now, so that a window SDL cannot draw on is refused before it is ever shown (it
+  // would show black); SDL makes it again at the window's next size.
+  if (SDL_GetWindowSurface(window) == nullptr) {
+    const char* error = SDL_GetError();
+    *why = error != nullptr && *error != '\0' ? error : "no window surface";
+    return nullptr;
+  }
   return std::make_unique<SurfacePresenter>(window);
 }
 

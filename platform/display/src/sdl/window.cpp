@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "sdl/x11.h"
 
@@ -18,6 +19,21 @@ int GdkScale() {
   return static_cast<int>(std::min<long>(scale, kMaxZoom));
 }
 
+// Where a window of width × height goes. SDL puts a window of no set place in the middle of the
+// first screen, and on X11 tells the window manager that the user chose that place: on a screen
+// smaller than the window its title bar and menu bar would be off the screen. In the middle of
+// the screen's work area (without the panels), then, but never left of or above it. Wayland
+// compositors place windows themselves.
+void Place(int width, int height, int* x, int* y) {
+  SDL_Rect area{};
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) {
+    *x = *y = static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    return;
+  }
+  *x = area.x + std::max(0, (area.w - width) / 2);
+  *y = area.y + std::max(0, (area.h - height) / 2);
+}
+
 }  // namespace
 
 Window::~Window() {
@@ -32,15 +48,20 @@ WindowId FindBySdlId(const Windows& windows, Uint32 sdl_id) {
   return kNoWindow;
 }
 
-bool MakeNative(Window& w, int& zoom, Connection& connection) {
+bool MakeNative(Window& w, int& zoom, Connection& connection, std::string* refusal) {
   if (w.sdl != nullptr) return true;
   const int asked = std::max(zoom, 1);
   // High density: on a Wayland output of scale 2 the window's surface has twice as many
   // pixels as its size says, and a present fills them as blocks too.
-  SDL_Window* sdl = SDL_CreateWindow(w.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                     SDL_WINDOWPOS_UNDEFINED, w.width * asked, w.height * asked,
+  int x = 0;
+  int y = 0;
+  Place(w.width * asked, w.height * asked, &x, &y);
+  SDL_Window* sdl = SDL_CreateWindow(w.title.c_str(), x, y, w.width * asked, w.height * asked,
                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (sdl == nullptr) return false;
+  if (sdl == nullptr) {
+    *refusal = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
   if (!connection.Valid()) connection = ConnectionOf(sdl);
   if (zoom == 0) {
     // The desktop's scale: GDK_SCALE, else an X resource Xft.dpi of 192 or more. A Wayland
@@ -50,7 +71,11 @@ bool MakeNative(Window& w, int& zoom, Connection& connection) {
   }
   const int width = w.width * zoom;
   const int height = w.height * zoom;
-  if (zoom != asked) SDL_SetWindowSize(sdl, width, height);
+  if (zoom != asked) {
+    SDL_SetWindowSize(sdl, width, height);
+    Place(width, height, &x, &y);
+    SDL_SetWindowPosition(sdl, x, y);
+  }
   SDL_SetWindowMinimumSize(sdl, width, height);
   SDL_SetWindowMaximumSize(sdl, width, height);
   SetFixedFrameHints(sdl);
@@ -58,7 +83,16 @@ bool MakeNative(Window& w, int& zoom, Connection& connection) {
   w.zoom = zoom;
   w.sdl_id = SDL_GetWindowID(sdl);
   ApplyIcons(w);
-  w.presenter = ChoosePresenter(sdl, connection.kind);
+  std::string why;
+  w.presenter = ChoosePresenter(sdl, connection.kind, &why);
+  if (w.presenter == nullptr) {
+    // Never shown: no black window.
+    SDL_DestroyWindow(sdl);
+    w.sdl = nullptr;
+    w.sdl_id = 0;
+    *refusal = "cannot draw on this display (" + why + ")";
+    return false;
+  }
   return true;
 }
 

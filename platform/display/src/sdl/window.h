@@ -52,8 +52,10 @@ WindowId FindBySdlId(const Windows& windows, Uint32 sdl_id);
 // its minimum and maximum size and the frame hints, with its icons and a presenter. The first
 // window made finds the window system's connection (`connection`, left as it is after) and,
 // for a zoom of 0, the desktop's scale (`zoom`, 1 to kMaxZoom after). False when the window
-// system refuses the window (and the next need tries again).
-bool MakeNative(Window& w, int& zoom, Connection& connection);
+// system refuses the window (and the next need tries again), with why in `refusal`: "cannot
+// open a window: <SDL's reason>", or "cannot draw on this display (<reason>)" when no presenter
+// can draw on it.
+bool MakeNative(Window& w, int& zoom, Connection& connection, std::string* refusal);
 
 // Gives SDL the window's minimum and maximum size again, as they are.
 void KeepFixedSize(const Window& w);
