@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "pixels.h"
+#include "sdl/wayland.h"
 #include "sdl/x11.h"
 #include "window_system.h"
 
@@ -70,6 +71,16 @@ bool SdlBackend::Show(WindowId window) {
   if (!startup_id_.empty()) SetStartupId(w->sdl, startup_id_);
   // On X11 SDL waits until the window is mapped.
   SDL_ShowWindow(w->sdl);
+  // Shown again where SDL lost the toplevel on the way (see WaylandToplevelLost): SDL is on
+  // libdecor's path by then, and makes one.
+  if (WaylandToplevelLost(w->sdl)) {
+    SDL_HideWindow(w->sdl);
+    SDL_ShowWindow(w->sdl);
+  }
+  // SDL's Wayland driver makes the window's toplevel as it shows; on its path without
+  // libdecor, SDL 2.26 drops the minimum and maximum size given before. Given again now, they
+  // tell the compositor that the size is fixed, and a tiling one floats the window at it.
+  if (waiter_.connection().kind == Connection::Kind::kWayland) KeepFixedSize(*w);
   w->visible = true;
   if (!startup_id_.empty()) {
     EndStartup(w->sdl, startup_id_);

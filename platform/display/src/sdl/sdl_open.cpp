@@ -2,12 +2,15 @@
 // desktop build.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "sdl/sdl_backend.h"
+#include "sdl/wayland.h"
 #include "sdl/x11.h"
 #include "window_system.h"
 
@@ -36,6 +39,35 @@ std::string WindowSystemDrivers() {
     list += name;
   }
   return list;
+}
+
+// The names in a comma-separated driver list, as SDL reads it (ignoring case).
+std::vector<std::string> Drivers(std::string_view list) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    if (comma > start) names.emplace_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return names;
+}
+
+bool HasDriver(std::string_view list, const char* driver) {
+  for (const std::string& name : Drivers(list)) {
+    if (SDL_strcasecmp(name.c_str(), driver) == 0) return true;
+  }
+  return false;
+}
+
+std::string WithoutDriver(std::string_view list, const char* driver) {
+  std::string rest;
+  for (const std::string& name : Drivers(list)) {
+    if (SDL_strcasecmp(name.c_str(), driver) == 0) continue;
+    if (!rest.empty()) rest += ',';
+    rest += name;
+  }
+  return rest;
 }
 
 std::string Reason(const char* fallback) {
@@ -68,15 +100,26 @@ WindowSystemOpened OpenWindowSystem(int zoom) {
   std::string startup_id;
   if (const char* id = Env("DESKTOP_STARTUP_ID")) startup_id = id;
   unsetenv("DESKTOP_STARTUP_ID");
-  // A driver named by the user (SDL_VIDEODRIVER) is theirs to choose.
-  if (!Env("SDL_VIDEODRIVER")) {
-    const std::string drivers = WindowSystemDrivers();
-    if (drivers.empty()) {
-      return {nullptr, "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY "
-                       "is set)"};
-    }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  // Drivers named by the user (SDL_VIDEODRIVER) are theirs to choose.
+  const char* named = Env("SDL_VIDEODRIVER");
+  std::string drivers = named != nullptr ? named : WindowSystemDrivers();
+  if (drivers.empty()) {
+    return {nullptr, "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY "
+                     "is set)"};
   }
+  // SDL's Wayland driver crashes as it starts on a compositor without a seat: it is left out
+  // there, and with nothing else to try that is the reason.
+  if (HasDriver(drivers, "wayland") && sdl::WaylandSeat() == sdl::Seat::kNone) {
+    drivers = WithoutDriver(drivers, "wayland");
+    if (drivers.empty()) {
+      const char* name = Env("WAYLAND_DISPLAY");
+      return {nullptr, std::string("cannot open a window: the Wayland compositor ") +
+                           (name != nullptr ? name : "") +
+                           " offers no seat (no keyboard or pointer), which SDL needs"};
+    }
+  }
+  // Over SDL_VIDEODRIVER too, which may have lost a driver above.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   sdl::InstallErrorHandler();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     WindowSystemOpened result{nullptr, Reason("no video device")};

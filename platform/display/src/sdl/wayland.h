@@ -14,6 +14,20 @@ namespace wevo::display::sdl {
 
 class Presenter;
 
+// Whether the compositor that WAYLAND_DISPLAY names offers a seat (wl_seat), asked on a
+// connection of its own. SDL 2.26's Wayland driver dereferences the seat's input as it starts
+// and crashes on a compositor without one (Weston's headless backend). kUnknown when the
+// compositor cannot be asked: no WAYLAND_DISPLAY, a socket handed over in WAYLAND_SOCKET (which
+// only one connection may take), no compositor there, or a build without Wayland.
+enum class Seat { kOffered, kNone, kUnknown };
+Seat WaylandSeat();
+
+// Whether a Wayland window that SDL has shown has no toplevel: SDL 2.26 starts a window on the
+// compositor's decorations (xdg-decoration) and, when the compositor answers that the client
+// draws them (cage), destroys the toplevel to start over with libdecor, but makes none while
+// the window is being shown: the window never appears. False for any other window.
+bool WaylandToplevelLost(SDL_Window* window);
+
 // The wl_display under a Wayland window; null for any other window.
 void* WaylandConnectionOf(SDL_Window* window);
 

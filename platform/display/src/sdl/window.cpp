@@ -96,6 +96,15 @@ bool MakeNative(Window& w, int& zoom, Connection& connection, std::string* refus
   return true;
 }
 
+void KeepFixedSize(const Window& w) {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowMaximumSize(w.sdl, &width, &height);
+  SDL_SetWindowMaximumSize(w.sdl, width, height);
+  SDL_GetWindowMinimumSize(w.sdl, &width, &height);
+  SDL_SetWindowMinimumSize(w.sdl, width, height);
+}
+
 bool ApplyIcons(const Window& w) {
   if (w.icons.empty()) return true;
   std::vector<IconImage> images;

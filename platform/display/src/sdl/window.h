@@ -57,6 +57,9 @@ WindowId FindBySdlId(const Windows& windows, Uint32 sdl_id);
 // can draw on it.
 bool MakeNative(Window& w, int& zoom, Connection& connection, std::string* refusal);
 
+// Gives SDL the window's minimum and maximum size again, as they are.
+void KeepFixedSize(const Window& w);
+
 // The window's icons as the window system takes them: SDL's one (the largest) and, on X11,
 // every size. False when SDL cannot take them.
 bool ApplyIcons(const Window& w);

@@ -5,6 +5,8 @@
 
 namespace wevo::display::sdl {
 
+Seat WaylandSeat() { return Seat::kUnknown; }
+bool WaylandToplevelLost(SDL_Window*) { return false; }
 void* WaylandConnectionOf(SDL_Window*) { return nullptr; }
 Input WaylandPollInput(void*, Deadline) { return Input::kNone; }
 std::string WaylandLostReason(void*) { return "the Wayland compositor went away"; }

@@ -1,9 +1,11 @@
-// Waiting on the Wayland connection under SDL's windows.
+// The Wayland connection under SDL's windows: waiting on it, what to say when it is lost, and
+// asking the compositor beforehand whether SDL can start on it.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <wayland-client.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +13,42 @@
 #include "sdl/wayland.h"
 
 namespace wevo::display::sdl {
+namespace {
+
+void FindSeat(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+  if (std::strcmp(interface, wl_seat_interface.name) == 0) *static_cast<bool*>(data) = true;
+}
+void NoRemove(void*, wl_registry*, std::uint32_t) {}
+
+}  // namespace
+
+Seat WaylandSeat() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  const char* socket = std::getenv("WAYLAND_SOCKET");
+  if (name == nullptr || *name == '\0' || (socket != nullptr && *socket != '\0')) {
+    return Seat::kUnknown;
+  }
+  wl_display* display = wl_display_connect(name);
+  if (display == nullptr) return Seat::kUnknown;
+  bool seat = false;
+  Seat answer = Seat::kUnknown;
+  if (wl_registry* registry = wl_display_get_registry(display)) {
+    static const wl_registry_listener listener{&FindSeat, &NoRemove};
+    wl_registry_add_listener(registry, &listener, &seat);
+    // The registry's globals all come before the answer to the round trip.
+    if (wl_display_roundtrip(display) >= 0) answer = seat ? Seat::kOffered : Seat::kNone;
+    wl_registry_destroy(registry);
+  }
+  wl_display_disconnect(display);
+  return answer;
+}
+
+bool WaylandToplevelLost(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  return window != nullptr && SDL_GetWindowWMInfo(window, &info) &&
+         info.subsystem == SDL_SYSWM_WAYLAND && info.info.wl.xdg_toplevel == nullptr;
+}
 
 void* WaylandConnectionOf(SDL_Window* window) {
   SDL_SysWMinfo info;

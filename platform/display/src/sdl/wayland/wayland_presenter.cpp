@@ -102,15 +102,16 @@ class WaylandPresenter final : public Presenter {
 
     Buffer* buffer = FreeBuffer();
     if (buffer == nullptr) return false;
-    // The buffer catches up with what was presented since it was last written, from the
-    // buffer committed last (which holds the whole picture), except where this area covers it.
-    if (last_ != nullptr && last_ != buffer) {
-      for (const Rect& piece : Subtract(buffer->stale, r)) CopyFromLast(*buffer, piece);
-    }
+    // A buffer of a new picture is grey first, around the content and under what follows.
     if (buffer->fill) {
       std::fill_n(buffer->pixels, static_cast<std::size_t>(buffer->width) * buffer->height,
                   kWindowGrey);
       buffer->fill = false;
+    }
+    // The buffer catches up with what was presented since it was last written, from the
+    // buffer committed last (which holds the whole picture), except where this area covers it.
+    if (last_ != nullptr && last_ != buffer) {
+      for (const Rect& piece : Subtract(buffer->stale, r)) CopyFromLast(*buffer, piece);
     }
     Write(*buffer, view, r);
     buffer->stale = {};
