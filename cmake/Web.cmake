@@ -17,12 +17,6 @@ endforeach()
 set_source_files_properties(${PROJECT_SOURCE_DIR}/sprites/KeyCopy.cpp
                             TARGET_DIRECTORY wevo_sprites PROPERTIES COMPILE_OPTIONS -msimd128)
 
-# The resource compiler runs at build time under Node, with the build machine's files. It
-# compiles its WebAssembly synchronously: this Emscripten would fetch it with Node's fetch,
-# which takes no file paths.
-target_link_options(wevo-rc PRIVATE "SHELL:-s NODERAWFS=1" "SHELL:-s ENVIRONMENT=node"
-  "SHELL:-s WASM_ASYNC_COMPILATION=0")
-
 # The program waits by returning to the page: Asyncify instruments the functions that can be
 # on the stack at a wait (web/wait_paths.txt) and no others. emcc reads the list one name a line
 # and takes '.' for ' ', so comments go and a '.' becomes the wildcard '*'.
