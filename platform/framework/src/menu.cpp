@@ -1,13 +1,11 @@
 #include "framework/winapp.h"
 #include "framework/wnd.h"
-#include "window_maps.h"
+#include "wrapper_map.h"
 
 namespace {
 
-wevo::framework::WrapperMap<HMENU, CMenu>& menu_map() {
-  thread_local wevo::framework::WrapperMap<HMENU, CMenu> map;
-  return map;
-}
+void ReleaseMenu(CMenu& m) { m.m_hMenu = nullptr; }
+using MenuMap = wevo::framework::WrapperMap<HMENU, CMenu, ReleaseMenu>;
 
 }  // namespace
 
@@ -17,20 +15,25 @@ CMenu::~CMenu() { DestroyMenu(); }
 
 BOOL CMenu::Attach(HMENU hMenu) {
   if (hMenu == nullptr || m_hMenu != nullptr) return FALSE;
+  MenuMap* map = MenuMap::OfThread();
+  if (map == nullptr || !map->Attach(hMenu, this)) return FALSE;
   m_hMenu = hMenu;
-  menu_map().SetPermanent(hMenu, this);
   return TRUE;
 }
 
 HMENU CMenu::Detach() {
   HMENU h = m_hMenu;
-  if (h != nullptr && menu_map().LookupPermanent(h) == this) menu_map().RemovePermanent(h);
+  if (h != nullptr) {
+    if (MenuMap* map = MenuMap::OfThread()) map->Detach(h, this);
+  }
   m_hMenu = nullptr;
   return h;
 }
 
 CMenu* CMenu::FromHandle(HMENU hMenu) {
-  return menu_map().FromHandle(hMenu, [hMenu] {
+  MenuMap* map = MenuMap::OfThread();
+  if (map == nullptr) return nullptr;
+  return map->FromHandle(hMenu, [hMenu] {
     auto menu = std::make_unique<CMenu>();
     menu->m_hMenu = hMenu;
     return menu;
@@ -38,7 +41,7 @@ CMenu* CMenu::FromHandle(HMENU hMenu) {
 }
 
 void CMenu::DeleteTempMap() {
-  menu_map().DeleteTemp([](CMenu& m) { m.m_hMenu = nullptr; });
+  if (MenuMap* map = MenuMap::OfThread()) map->DeleteTemp();
 }
 
 BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }

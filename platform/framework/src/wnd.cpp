@@ -5,14 +5,12 @@
 #include "framework/dc.h"
 #include "framework/winapp.h"
 #include "user/class_library.h"
-#include "window_maps.h"
+#include "wrapper_map.h"
 
 namespace {
 
-wevo::framework::WrapperMap<HWND, CWnd>& window_map() {
-  thread_local wevo::framework::WrapperMap<HWND, CWnd> map;
-  return map;
-}
+void ReleaseWindow(CWnd& w) { w.m_hWnd = nullptr; }
+using WindowMap = wevo::framework::WrapperMap<HWND, CWnd, ReleaseWindow>;
 
 // The message being handled by the innermost class-library window procedure, for Default().
 thread_local MSG last_sent_message{};
@@ -62,8 +60,9 @@ CWnd::~CWnd() {
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
-  if (!::IsWindow(hWnd)) return nullptr;
-  return window_map().FromHandle(hWnd, [hWnd] {
+  WindowMap* map = WindowMap::OfThread();
+  if (!::IsWindow(hWnd) || map == nullptr) return nullptr;
+  return map->FromHandle(hWnd, [hWnd] {
     auto wnd = std::make_unique<CWnd>();
     wnd->m_hWnd = hWnd;
     return wnd;
@@ -71,25 +70,27 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
-  return hWnd != nullptr ? window_map().LookupPermanent(hWnd) : nullptr;
+  WindowMap* map = WindowMap::OfThread();
+  return hWnd != nullptr && map != nullptr ? map->LookupPermanent(hWnd) : nullptr;
 }
 
 void CWnd::DeleteTempMap() {
-  window_map().DeleteTemp([](CWnd& w) { w.m_hWnd = nullptr; });
+  if (WindowMap* map = WindowMap::OfThread()) map->DeleteTemp();
 }
 
 BOOL CWnd::Attach(HWND hWndNew) {
-  if (hWndNew == nullptr || m_hWnd != nullptr || FromHandlePermanent(hWndNew) != nullptr) {
-    return FALSE;
-  }
+  if (hWndNew == nullptr || m_hWnd != nullptr) return FALSE;
+  WindowMap* map = WindowMap::OfThread();
+  if (map == nullptr || !map->Attach(hWndNew, this)) return FALSE;
   m_hWnd = hWndNew;
-  window_map().SetPermanent(hWndNew, this);
   return TRUE;
 }
 
 HWND CWnd::Detach() {
   HWND h = m_hWnd;
-  if (h != nullptr && FromHandlePermanent(h) == this) window_map().RemovePermanent(h);
+  if (h != nullptr) {
+    if (WindowMap* map = WindowMap::OfThread()) map->Detach(h, this);
+  }
   m_hWnd = nullptr;
   return h;
 }
