@@ -16,6 +16,13 @@ if(WEVO_FUZZ)  # libFuzzer coverage in every library; fuzz/run configures this b
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(NOT EMSCRIPTEN)
+  # Each function in a section of its own, and programs linked without the sections that
+  # nothing reaches: what the platform.unused test (tests/unused) reads to find unused code.
+  add_compile_options(-ffunction-sections)
+  add_link_options(-Wl,--gc-sections)
+endif()
+
 # wevo_target_defaults(<target>): our warnings on our own code, and with WEVO_WERROR (the test
 # command's and CI's builds) as errors.
 function(wevo_target_defaults target)

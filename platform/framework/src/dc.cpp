@@ -81,11 +81,6 @@ CBrush* CDC::SelectObject(CBrush* pBrush) {
   return CBrush::FromHandle(static_cast<HBRUSH>(previous));
 }
 
-CGdiObject* CDC::SelectObject(CGdiObject* pObject) {
-  if (pObject == nullptr) return nullptr;
-  return CGdiObject::FromHandle(::SelectObject(m_hDC, pObject->m_hObject));
-}
-
 CGdiObject* CDC::SelectStockObject(int nIndex) {
   HGDIOBJ stock = ::GetStockObject(nIndex);
   if (stock == nullptr) return nullptr;
@@ -107,10 +102,6 @@ CBitmap* CDC::GetCurrentBitmap() const {
 
 CPalette* CDC::GetCurrentPalette() const {
   return CPalette::FromHandle(static_cast<HPALETTE>(::GetCurrentObject(m_hDC, OBJ_PAL)));
-}
-
-CBrush* CDC::GetCurrentBrush() const {
-  return CBrush::FromHandle(static_cast<HBRUSH>(::GetCurrentObject(m_hDC, OBJ_BRUSH)));
 }
 
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc,

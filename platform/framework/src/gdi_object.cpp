@@ -102,11 +102,6 @@ CBitmap* CBitmap::FromHandle(HBITMAP h) {
              : nullptr;
 }
 
-BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight) {
-  if (pDC == nullptr) return FALSE;
-  return AttachNew(::CreateCompatibleBitmap(pDC->m_hDC, nWidth, nHeight));
-}
-
 int CBitmap::GetBitmap(BITMAP* pBitMap) const {
   return ::GetObject(m_hObject, sizeof(BITMAP), pBitMap);
 }

@@ -47,12 +47,6 @@ void CMenu::DeleteTempMap() {
 BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
 BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
 
-BOOL CMenu::LoadMenu(LPCTSTR lpszResourceName) {
-  return Attach(::LoadMenu(AfxGetResourceHandle(), lpszResourceName));
-}
-
-BOOL CMenu::LoadMenu(UINT nIDResource) { return LoadMenu(MAKEINTRESOURCE(nIDResource)); }
-
 BOOL CMenu::DestroyMenu() {
   if (m_hMenu == nullptr) return FALSE;
   return ::DestroyMenu(Detach());
@@ -73,8 +67,6 @@ UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
 UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const {
   return ::GetMenuState(m_hMenu, nID, nFlags);
 }
-
-UINT CMenu::GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
 
 UINT CMenu::GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }
 
