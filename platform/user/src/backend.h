@@ -27,7 +27,6 @@ void SetNativeIcon(NativeId id, const std::vector<IconImage>& images);
 // was presented before.
 void PresentNative(NativeId id, const std::uint32_t* pixels, int width, int height,
                    int stride_bytes, const RECT& rect, std::span<const RECT> changed);
-SIZE NativeScreenSize();
 
 struct InputEvent {
   enum class Kind {
