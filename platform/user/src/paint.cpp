@@ -123,6 +123,7 @@ void PaintFrameParts(Window& w) {
     }
     if (dc != nullptr) ::DeleteDC(dc);
   }
+  DescribeMenuOf(w);
 }
 
 }  // namespace
