@@ -1,7 +1,6 @@
 #include "menu_json.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 namespace wevo::display {
@@ -41,9 +40,10 @@ void AppendString(std::string& out, std::string_view text) {
       out += '\\';
       out += c;
     } else if (static_cast<std::uint8_t>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      out += escaped;
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[(c >> 4) & 0xF];
+      out += kHex[c & 0xF];
     } else {
       out.append(text.substr(0, n));
     }
