@@ -99,7 +99,9 @@ class MenuTracker {
     chosen_ = item.id;
     chosen_text_ = item.text;
   }
-  void Describe() {
+  // Out of line: the loop is on the paths that wait, which the browser build instruments, and
+  // its every call costs code there.
+  [[gnu::noinline]] void Describe() {
     if (Window* w = Live()) DescribeMenuOf(*w);
   }
   void ChooseItem(int item);
