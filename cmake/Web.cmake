@@ -81,7 +81,7 @@ set(WEVO_PAGE_DIRS ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/checked)
 set(WEVO_PAGE_OUTPUTS)
 # The page's files beside each build of the program: the menu's font (made with the program's,
 # platform/gdi/text) with its licence, and the page's own.
-foreach(file index.html page.js page.css DejaVuSans.woff2 DejaVuSans.ttf DejaVuSans-LICENSE.txt)
+foreach(file index.html page.js a11y.js page.css DejaVuSans.woff2 DejaVuSans.ttf DejaVuSans-LICENSE.txt)
   if(file STREQUAL DejaVuSans-LICENSE.txt)
     set(source ${WEVO_UI_FONT_LICENSE})
   elseif(file MATCHES "^DejaVuSans")

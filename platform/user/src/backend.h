@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display.h"
 #include "gdi/surface.h"
 #include "internal.h"
 #include "user/user.h"
@@ -27,6 +28,8 @@ void SetNativeIcon(NativeId id, const std::vector<IconImage>& images);
 // was presented before.
 void PresentNative(NativeId id, const std::uint32_t* pixels, int width, int height,
                    int stride_bytes, const RECT& rect, std::span<const RECT> changed);
+// Tells the display what the window's menu shows (for screen readers, on the page).
+void DescribeNativeMenu(NativeId id, const display::MenuDescription& menu);
 
 struct InputEvent {
   enum class Kind {

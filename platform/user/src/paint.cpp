@@ -109,6 +109,7 @@ void PaintFrameParts(Window& w) {
     }
     if (dc != nullptr) ::DeleteDC(dc);
   }
+  DescribeMenuOf(w);
 }
 
 }  // namespace

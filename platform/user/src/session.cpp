@@ -232,6 +232,10 @@ void PresentNative(NativeId id, const std::uint32_t* pixels, int width, int heig
                std::span<const display::Rect>(parts.data(), count));
 }
 
+void DescribeNativeMenu(NativeId id, const display::MenuDescription& menu) {
+  if (D() != nullptr) D()->DescribeMenu(id, menu);
+}
+
 std::optional<InputEvent> PollInput() {
   // A zero wait takes what is due without counting as a busy-wait step.
   if (D() == nullptr) return std::nullopt;

@@ -29,6 +29,7 @@ struct Window {
   std::string title;
   RECT rect{};  // the window rectangle, screen coordinates
   HMENU menu = nullptr;
+  std::string menu_chosen;  // the item its menu last closed with by a choice (DescribeMenuOf)
   bool visible = false;
   // What the window system shows. A window that becomes visible is shown there with its first
   // present, once the program has had the chance to size and paint it.
