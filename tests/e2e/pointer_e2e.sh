@@ -33,7 +33,6 @@ fail() { echo "FAIL: $*"; [ -s "$work/wevo.err" ] && cat "$work/wevo.err"; exit 
 click() {
   xdotool mousemove --sync --window "$id" $(($1 * zoom + zoom / 2)) $(($2 * zoom + zoom / 2)) \
     click 1 >/dev/null 2>&1
-  sleep 0.5
 }
 
 content() {  # content OUT: the window's content at zoom 1, as it is on the screen now
@@ -54,6 +53,27 @@ differ() {
   echo "${n%% *}"
 }
 
+# Checks on the content as it is now ($work/now.png).
+go_open() {  # the title "Go" selected (navy)
+  [ "$(convert "$work/now.png" -format "%[pixel:p{1,1}]" info:)" = "srgb(0,0,128)" ]
+}
+against_move() {  # the menu is closed, the client animates, and off the diagonal, where Free
+  # Move's lattice would stand, it is still the sky
+  ! go_open || return 1
+  convert "$work/now.png" -crop 320x320+2+21 +repage "$work/client.png"
+  [ "$(differ "$work/client.png" "$work/sky.png")" -gt 0 ] 2>/dev/null &&
+    [ "$(differ "$work/client.png" "$work/sky.png" 50x30+200+100)" = 0 ]
+}
+# shows CHECK WHAT: waits up to 5 s for the content to pass CHECK.
+shows() {
+  for _ in $(seq 25); do
+    content "$work/now.png"
+    "$1" && return 0
+    sleep 0.2
+  done
+  fail "zoom $zoom: $2"
+}
+
 convert "$background" "$work/sky.png"
 for zoom in 1 2; do
   start_wevo --zoom "$zoom"
@@ -61,24 +81,14 @@ for zoom in 1 2; do
   sleep 0.5
   window_geometry
 
-  # Go: its title is selected (navy) and the drop-down's edge is below it.
   click 20 9
-  content "$work/open.png"
-  got=$(convert "$work/open.png" -format "%[pixel:p{1,1}]" info:)
-  [ "$got" = "srgb(0,0,128)" ] || fail "zoom $zoom: a click on Go did not open it ($got at 1,1)"
-
-  # Against Move: the butterflies fly along the diagonal, and above it, where Free Move's
-  # lattice would stand, the client is still the sky.
+  shows go_open "a click on Go did not open it"
   click 60 50
-  content "$work/scene.png"
-  convert "$work/scene.png" -crop 320x320+2+21 +repage "$work/client.png"
-  [ "$(differ "$work/client.png" "$work/sky.png")" -gt 0 ] 2>/dev/null ||
-    fail "zoom $zoom: a click on Against Move started no scene"
-  [ "$(differ "$work/client.png" "$work/sky.png" 50x30+200+100)" = 0 ] ||
-    fail "zoom $zoom: the scene that started is not Against Move"
+  shows against_move "a click on Against Move did not start Against Move"
 
   # Exit, from the menu in the middle of the scene.
   click 20 9
+  shows go_open "a click on Go in the middle of the scene did not open it"
   click 60 74
   for _ in $(seq 100); do kill -0 "$wevo_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$wevo_pid" 2>/dev/null && fail "zoom $zoom: the program did not end after a click on Exit"
