@@ -30,7 +30,7 @@ struct FrameModel {
 
 int Held(int v) { return v < 0 ? 0 : (v > kLimit ? kLimit : v); }
 
-// The generator is drawn from every nine frames from frame 8 on, the butterfly in front first:
+// The generator is drawn every nine frames from frame 8 on, for the butterfly in front first:
 // draw j at frame 8 + 9j, even j for the one in front, odd j for the one behind. The one behind
 // flies legs of 18 frames, leg L from frame 18L, leg 0 down and right, leg L > 0 the way of draw
 // 2L - 1. The one in front moves on even frames only: leg 0 takes the moves of frames 0 to 8,
