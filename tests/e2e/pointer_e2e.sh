@@ -37,8 +37,8 @@ click() {
 
 content() {  # content OUT: the window's content at zoom 1, as it is on the screen now
   import -window root "$work/root.png" || fail "no screenshot"
-  convert "$work/root.png" -crop "${width}x${height}+${x0}+${y0}" +repage -sample "$((100 / zoom))%" \
-    "$1"
+  convert "$work/root.png" -crop "${width}x${height}+${x0}+${y0}" +repage \
+    -sample "$((100 / zoom))%" "$1"
 }
 
 # differ A B [GEOMETRY]: how many pixels differ (in the part GEOMETRY of both).
@@ -91,7 +91,8 @@ for zoom in 1 2; do
   shows go_open "a click on Go in the middle of the scene did not open it"
   click 60 74
   for _ in $(seq 100); do kill -0 "$wevo_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$wevo_pid" 2>/dev/null && fail "zoom $zoom: the program did not end after a click on Exit"
+  kill -0 "$wevo_pid" 2>/dev/null &&
+    fail "zoom $zoom: the program did not end after a click on Exit"
   wait "$wevo_pid"
   status=$?
   wevo_pid=
