@@ -41,8 +41,8 @@ void CMainFrame::RunScene(void (CMainFrame::*pfnScene)()) {
   }
 }
 
-// Set-up steps 3 to 6: two memory DCs holding the images, the sprites bound to them, and the
-// canvas reset to the pristine background. A DC that cannot be created or an image that
+// After the client DC is taken: two memory DCs holding the images, the sprites bound to them,
+// and the canvas reset to the pristine background. A DC that cannot be created or an image that
 // cannot be selected raises the resource exception, as the client DC's wrapper does when it
 // gets no DC; the keyed drawing needs the canvas DC to hold m_canvas.
 void CMainFrame::BeginScene(CDC* pDC, CDC* pBackDC, CDC* pCanvasDC, SCENESAVE* pSave) {
@@ -60,15 +60,17 @@ void CMainFrame::BeginScene(CDC* pDC, CDC* pBackDC, CDC* pCanvasDC, SCENESAVE* p
   pCanvasDC->BitBlt(0, 0, m_background.m_nWidth, m_background.m_nHeight, pBackDC, 0, 0, SRCCOPY);
 }
 
-// Set-up step 8: the canvas palette is the window's for the scene.
+// Once the list holds the scene's sprites: the canvas palette is the window's for the scene.
 void CMainFrame::SelectScenePalette(CDC* pDC, SCENESAVE* pSave) {
   CPalette* pOldPalette = pDC->SelectPalette(&m_canvas.m_palette, FALSE);
   pSave->hOldPalette = pOldPalette != NULL ? (HPALETTE)pOldPalette->GetSafeHandle() : NULL;
   pDC->RealizePalette();
 }
 
-// Tear-down steps 1 to 4. The body's DC objects then release the client DC and delete the
-// canvas DC and the background DC, in that order.
+// After the last frame: the window's previous palette back in background mode, the list
+// emptied, each memory DC's previous bitmap back, and the Go commands enabled again. The body's
+// DC objects then release the client DC and delete the canvas DC and the background DC, in
+// that order.
 void CMainFrame::EndScene(CDC* pDC, CDC* pBackDC, CDC* pCanvasDC, const SCENESAVE& save) {
   if (save.hOldPalette != NULL) ::SelectPalette(pDC->GetSafeHdc(), save.hOldPalette, TRUE);
   m_list.RemoveAll();

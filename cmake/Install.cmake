@@ -15,8 +15,8 @@ install(FILES ${packaging}/${WEVO_APP_ID}.desktop
 install(FILES ${packaging}/${WEVO_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The manual page and the changelog, compressed as Debian keeps them (gzip -9n: no name or time
-# stamp inside, so that the package is the same from build to build), and the licence in
-# Debian's machine-readable form. They are made with the program, so that installing only
+# stamp inside, so that the package is the same from build to build), and the licences (the
+# program's and the built-in font's) in Debian's machine-readable form. They are made with the program, so that installing only
 # what `wevo` needs (the package test) still finds them.
 set(wevo_docs)
 foreach(doc wevo.1 changelog)
@@ -58,9 +58,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${WEVO_MAINTAINER}")
 # desktop program that plays its scenes, with nothing to play.
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries come from dpkg-shlibdeps; the menu's font is the file that WEVO_FONT names.
+# The libraries come from dpkg-shlibdeps; the menu's font is built into the program.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 # On Wayland desktops that leave decorations to the client, SDL draws the title bar with
 # libdecor, which it loads at run time.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")

@@ -17,12 +17,6 @@ endforeach()
 set_source_files_properties(${PROJECT_SOURCE_DIR}/sprites/KeyCopy.cpp
                             TARGET_DIRECTORY wevo_sprites PROPERTIES COMPILE_OPTIONS -msimd128)
 
-# The resource compiler runs at build time under Node, with the build machine's files. It
-# compiles its WebAssembly synchronously: this Emscripten would fetch it with Node's fetch,
-# which takes no file paths.
-target_link_options(wevo-rc PRIVATE "SHELL:-s NODERAWFS=1" "SHELL:-s ENVIRONMENT=node"
-  "SHELL:-s WASM_ASYNC_COMPILATION=0")
-
 # The program waits by returning to the page: Asyncify instruments the functions that can be
 # on the stack at a wait (web/wait_paths.txt) and no others. emcc reads the list one name a line
 # and takes '.' for ' ', so comments go and a '.' becomes the wildcard '*'.
@@ -83,48 +77,14 @@ add_custom_command(
 add_custom_target(wevo_wait_paths ALL DEPENDS ${PROJECT_BINARY_DIR}/CMakeFiles/wait_paths.checked)
 add_dependencies(wevo wevo_wait_paths)
 
-# The menu's font, cut down to what the page can show (web/subset_font.py, with Debian's
-# python3-fonttools and python3-brotli): WOFF2, and TrueType for a browser without WOFF2.
-set(WEVO_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf CACHE FILEPATH
-    "DejaVu Sans, served with the page for the menu's text (Debian's fonts-dejavu-core)")
-if(NOT EXISTS ${WEVO_FONT})
-  message(FATAL_ERROR "The page needs DejaVu Sans (${WEVO_FONT}): scripts/deps web installs it")
-endif()
-# Debian's Python has Debian's fontTools; a Python from elsewhere on the PATH may not.
-if(NOT WEVO_FONT_PYTHON)
-  find_program(wevo_debian_python python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CACHE)
-  find_program(wevo_path_python python3 NO_CACHE)
-  foreach(python ${wevo_debian_python} ${wevo_path_python})
-    execute_process(COMMAND ${python} -c "import fontTools.subset, brotli"
-                    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
-    if(NOT failed)
-      set(WEVO_FONT_PYTHON ${python} CACHE FILEPATH "Python 3 with fontTools and Brotli")
-      break()
-    endif()
-  endforeach()
-endif()
-if(NOT WEVO_FONT_PYTHON)
-  message(FATAL_ERROR "The page's font is cut down with fontTools and Brotli in Python 3: "
-                      "scripts/deps web installs python3-fonttools and python3-brotli")
-endif()
-
-set(WEVO_FONT_TEXTS ${PROJECT_SOURCE_DIR}/res/wevo.rc ${PROJECT_SOURCE_DIR}/web/index.html
-    ${PROJECT_SOURCE_DIR}/web/page.js)
 set(WEVO_PAGE_DIRS ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/checked)
 set(WEVO_PAGE_OUTPUTS)
-add_custom_command(
-  OUTPUT ${PROJECT_BINARY_DIR}/DejaVuSans.woff2 ${PROJECT_BINARY_DIR}/DejaVuSans.ttf
-  COMMAND ${WEVO_FONT_PYTHON} ${PROJECT_SOURCE_DIR}/web/subset_font.py ${WEVO_FONT}
-          ${PROJECT_BINARY_DIR}/DejaVuSans.woff2 ${PROJECT_BINARY_DIR}/DejaVuSans.ttf
-          ${WEVO_FONT_TEXTS}
-  DEPENDS ${WEVO_FONT} ${PROJECT_SOURCE_DIR}/web/subset_font.py ${WEVO_FONT_TEXTS}
-  VERBATIM)
-list(APPEND WEVO_PAGE_OUTPUTS ${PROJECT_BINARY_DIR}/DejaVuSans.woff2
-     ${PROJECT_BINARY_DIR}/DejaVuSans.ttf)
-
-# The page's files beside each build of the program.
-foreach(file index.html page.js page.css DejaVuSans.woff2 DejaVuSans.ttf)
-  if(file MATCHES "^DejaVuSans")
+# The page's files beside each build of the program: the menu's font (made with the program's,
+# platform/gdi/text) with its licence, and the page's own.
+foreach(file index.html page.js a11y.js page.css DejaVuSans.woff2 DejaVuSans.ttf DejaVuSans-LICENSE.txt)
+  if(file STREQUAL DejaVuSans-LICENSE.txt)
+    set(source ${WEVO_UI_FONT_LICENSE})
+  elseif(file MATCHES "^DejaVuSans")
     set(source ${PROJECT_BINARY_DIR}/${file})
   else()
     set(source ${PROJECT_SOURCE_DIR}/web/${file})
@@ -142,5 +102,6 @@ foreach(file index.html page.js page.css DejaVuSans.woff2 DejaVuSans.ttf)
   endforeach()
 endforeach()
 add_custom_target(wevo_page ALL DEPENDS ${WEVO_PAGE_OUTPUTS})
+add_dependencies(wevo_page wevo_ui_font)
 add_dependencies(wevo wevo_page)
 add_dependencies(wevo-checked wevo_page)

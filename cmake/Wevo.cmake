@@ -16,6 +16,13 @@ if(WEVO_FUZZ)  # libFuzzer coverage in every library; fuzz/run configures this b
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(NOT EMSCRIPTEN)
+  # Each function in a section of its own, and programs linked without the sections that
+  # nothing reaches: what the platform.unused test (tests/unused) reads to find unused code.
+  add_compile_options(-ffunction-sections)
+  add_link_options(-Wl,--gc-sections)
+endif()
+
 # wevo_target_defaults(<target>): our warnings on our own code, and with WEVO_WERROR (the test
 # command's and CI's builds) as errors.
 function(wevo_target_defaults target)
@@ -53,6 +60,14 @@ endfunction()
 # <target> is an object library: link it straight into the executable, exactly one per
 # program. (In a static archive the table would be dropped, because only the kernel, which
 # comes later on the link line, refers to it.)
+# The C preprocessor that reads the scripts: the build's C compiler, or for the page (whose
+# compiler is Emscripten's) the build machine's.
+if(EMSCRIPTEN)
+  find_program(WEVO_HOST_CC NAMES cc gcc clang REQUIRED)
+  set(WEVO_RC_CPP ${WEVO_HOST_CC})
+else()
+  set(WEVO_RC_CPP ${CMAKE_C_COMPILER})
+endif()
 function(wevo_add_resources target script)
   cmake_parse_arguments(R "" "" "INCLUDE_DIRS" ${ARGN})
   get_filename_component(script_path ${script} ABSOLUTE)
@@ -64,8 +79,9 @@ function(wevo_add_resources target script)
   endforeach()
   add_custom_command(
     OUTPUT ${out}
-    COMMAND wevo-rc ${include_args} --depfile ${out}.d -o ${out} ${script_path}
-    DEPENDS wevo-rc ${script_path}
+    COMMAND ${WEVO_RC_COMMAND} --cpp ${WEVO_RC_CPP} ${include_args} --depfile ${out}.d -o ${out}
+            ${script_path}
+    DEPENDS ${WEVO_RC_DEPENDS} ${script_path}
     DEPFILE ${out}.d
     COMMENT "Compiling resources ${script}"
     VERBATIM)

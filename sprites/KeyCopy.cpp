@@ -6,7 +6,6 @@
 
 #include "KeyCopy.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -121,21 +120,19 @@ KEYCOPY_AVX512_TARGET void KeyCopyAvx512(BYTE* pDst, std::ptrdiff_t nDstStep, co
 
 #endif  // KEYCOPY_X86
 
-BOOL IsSupported(KEYCOPYPATH path) {
+// The platform's names for the paths: one choice for the process (WEVO_SIMD).
+wevo::kernel::SimdPath PlatformPath(KEYCOPYPATH path) {
   switch (path) {
-    case KEYCOPY_PORTABLE:
-      return TRUE;
-#ifdef KEYCOPY_X86
     case KEYCOPY_AVX2:
-      return __builtin_cpu_supports("avx2");
+      return wevo::kernel::SimdPath::kAvx2;
     case KEYCOPY_AVX512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("bmi2");
-#endif
+      return wevo::kernel::SimdPath::kAvx512;
     default:
-      return FALSE;
+      return wevo::kernel::SimdPath::kPortable;
   }
 }
+
+BOOL IsSupported(KEYCOPYPATH path) { return wevo::kernel::SimdPathSupported(PlatformPath(path)); }
 
 KEYCOPYPROC ProcFor(KEYCOPYPATH path) {
   switch (path) {
@@ -151,13 +148,14 @@ KEYCOPYPROC ProcFor(KEYCOPYPATH path) {
 }
 
 KEYCOPYPATH InitialPath() {
-  if (const char* pszName = std::getenv("WEVO_SIMD")) {
-    for (KEYCOPYPATH path : {KEYCOPY_PORTABLE, KEYCOPY_AVX2, KEYCOPY_AVX512})
-      if (std::strcmp(pszName, GetKeyCopyPathName(path)) == 0 && IsSupported(path)) return path;
+  switch (wevo::kernel::ChosenSimdPath()) {
+    case wevo::kernel::SimdPath::kAvx2:
+      return KEYCOPY_AVX2;
+    case wevo::kernel::SimdPath::kAvx512:
+      return KEYCOPY_AVX512;
+    default:
+      return KEYCOPY_PORTABLE;
   }
-  if (IsSupported(KEYCOPY_AVX512)) return KEYCOPY_AVX512;
-  if (IsSupported(KEYCOPY_AVX2)) return KEYCOPY_AVX2;
-  return KEYCOPY_PORTABLE;
 }
 
 struct KEYCOPYCHOICE {
@@ -192,12 +190,5 @@ BOOL SetKeyCopyPath(KEYCOPYPATH path) {
 }
 
 LPCSTR GetKeyCopyPathName(KEYCOPYPATH path) {
-  switch (path) {
-    case KEYCOPY_AVX2:
-      return "avx2";
-    case KEYCOPY_AVX512:
-      return "avx512";
-    default:
-      return "portable";
-  }
+  return wevo::kernel::SimdPathName(PlatformPath(path));
 }

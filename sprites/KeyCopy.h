@@ -2,8 +2,9 @@
 //
 // One routine per instruction set, all giving the same bytes as the plain loop
 //     for each row: for each i: if (src[i] != key) dst[i] = src[i];
-// The fastest that the processor supports is chosen once, at the first call, unless the
-// environment variable WEVO_SIMD names another ("portable", "avx2", "avx512").
+// The path is the platform's one choice for the process (the fastest that the processor
+// supports, unless the environment variable WEVO_SIMD names another: "portable", "avx2",
+// "avx512"), taken at the first call.
 
 #pragma once
 

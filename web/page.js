@@ -14,20 +14,29 @@
   const status = document.getElementById('wevo-status');
   const context = canvas.getContext('2d', {alpha: false});
   const kFont = '12px "DejaVu Sans"';
+  // Screen readers' view of the menu and the changes a sighted visitor sees (a11y.js).
+  const mirror = wevoA11y.createMenuMirror(canvas, document.getElementById('wevo-news'));
 
   // On screens of two or more device pixels per CSS pixel the canvas is enlarged by the
-  // largest whole number that fits, so that every content pixel is a crisp square.
+  // largest whole number that fits, so that every content pixel is a crisp square; on a screen
+  // too narrow for it, it is made smaller (a11y.js). The caption keeps in proportion.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const scale = ratio >= 2 ? Math.floor(ratio) / ratio : 1;
+    const desktop = getComputedStyle(document.getElementById('wevo-desktop'));
+    const room = document.documentElement.clientWidth - parseFloat(desktop.paddingLeft) -
+                 parseFloat(desktop.paddingRight) - 2;  // the window's border
+    const scale = wevoA11y.canvasScale(ratio, canvas.width, room);
     canvas.style.width = canvas.width * scale + 'px';
     canvas.style.height = canvas.height * scale + 'px';
+    win.style.setProperty('--wevo-scale', scale);
   }
   function watchRatio() {
     const query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
     query.addEventListener('change', () => { fit(); watchRatio(); }, {once: true});
   }
   watchRatio();
+  fit();
+  addEventListener('resize', fit);
 
   // The calendar time that seeds Free Move: ?time=SECONDS, whole seconds since 1970.
   function programArguments() {
@@ -80,6 +89,7 @@
         firstPresent = false;
         performance.mark('wevo-first-present');
       }
+      mirror.presented();
       // The page's tests and benchmark listen here for the frames.
       if (window.wevoPresented) window.wevoPresented(x, y, width, height);
     },
@@ -91,6 +101,10 @@
     },
     focus() {
       canvas.focus({preventScroll: true});
+    },
+    // What the program's menu shows, for the mirror.
+    menu(description) {
+      mirror.update(description);
     },
   };
 
@@ -110,11 +124,17 @@
     status.textContent = code ? 'Wevo ended with status ' + code + '.' : '';
     document.title = 'Wevo has ended';
     restart.focus();
+    mirror.update(null);
+    mirror.announce('Wevo has ended. The button "Start Wevo again" starts it anew.');
   }
 
   async function start() {
     ended.hidden = true;
     firstPresent = true;
+    if (typeof WebAssembly !== 'object') {
+      status.textContent = 'This browser cannot run Wevo, for it has no WebAssembly.';
+      return;
+    }
     status.textContent = 'Loading Wevo\u2026';
     const args = programArguments();
     const failed = (error) => { status.textContent = 'Wevo could not start: ' + error; };
@@ -147,6 +167,7 @@
   }
 
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  wevoA11y.sendStrayKeys(canvas, () => !win.hidden);
   restart.addEventListener('click', start);
   start();
 })();

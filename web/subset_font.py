@@ -47,8 +47,8 @@ def main(argv):
     logging.getLogger('fontTools.subset').setLevel(logging.ERROR)
     options = subset.Options()
     options.notdef_outline = True  # the missing-glyph box, as the whole font draws it
-    options.recalc_timestamp = False  # the same bytes from the same inputs
-    font = TTFont(font_path)
+    options.recalc_timestamp = False  # the same bytes from the same inputs: neither the
+    font = TTFont(font_path, recalcTimestamp=False)  # subsetter nor saving stamps the time
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=wanted)
     subsetter.subset(font)

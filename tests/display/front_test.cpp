@@ -42,6 +42,7 @@ class Recorder final : public Backend {
     presents.push_back({area, {parts.begin(), parts.end()}});
     return true;
   }
+  void DescribeMenu(WindowId, const MenuDescription& menu) override { menus.push_back(menu); }
   std::optional<Event> Poll() override { return Take(); }
   std::optional<Event> Wait(std::uint64_t end) override {
     ends.push_back(end);
@@ -62,6 +63,7 @@ class Recorder final : public Backend {
   std::vector<Presented> presents;
   std::vector<std::uint64_t> ends;
   std::deque<Event> events;
+  std::vector<MenuDescription> menus;
 };
 
 class FrontTest : public ::testing::Test {
@@ -134,6 +136,45 @@ TEST_F(FrontTest, BadCallsNeverReachTheBackend) {
   EXPECT_TRUE(d_->DestroyWindow(w_));
   EXPECT_FALSE(d_->Show(w_));
   EXPECT_EQ(b_->calls, (std::vector<std::string>{"new", "destroy"}));
+}
+
+// A menu reaches the backend made consistent, and only when it changes.
+TEST_F(FrontTest, AMenuDescriptionReachesTheBackendConsistentAndOnlyWhenItChanges) {
+  const std::vector<MenuItemDescription> bar{{"&Go", false, false}};
+  const std::vector<MenuItemDescription> go{
+      {"Free Move", true, false}, {"", false, true}, {"E&xit", false, false}};
+  struct Case {
+    const char* what;
+    MenuDescription sent;
+    MenuDescription expected;
+  };
+  const Case cases[] = {
+      {"the bar alone", {bar, -1, false, {}, -1, "Free Move"}, {bar, -1, false, {}, -1, "Free Move"}},
+      {"a selection off the bar opens nothing",
+       {bar, 1, true, go, 0, ""}, {bar, -1, false, {}, -1, ""}},
+      {"a drop-down that does not show has no items", {bar, 0, false, go, 2, ""}, {bar, 0, false, {}, -1, ""}},
+      {"a highlight on a separator is none", {bar, 0, true, go, 1, ""}, {bar, 0, true, go, -1, ""}},
+      {"nothing is chosen while the menu is in use",
+       {bar, 0, true, go, 2, "Free Move"}, {bar, 0, true, go, 2, ""}},
+      {"a highlight past the items is none", {bar, 0, true, go, 3, ""}, {bar, 0, true, go, -1, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    b_->menus.clear();
+    ASSERT_TRUE(d_->DescribeMenu(w_, c.sent));
+    ASSERT_EQ(b_->menus.size(), 1u);
+    EXPECT_EQ(b_->menus[0], c.expected);
+    // The same again, or another that comes out the same, changes nothing.
+    ASSERT_TRUE(d_->DescribeMenu(w_, c.sent));
+    ASSERT_TRUE(d_->DescribeMenu(w_, c.expected));
+    EXPECT_EQ(b_->menus.size(), 1u);
+  }
+  EXPECT_FALSE(d_->DescribeMenu(w_ + 1, {}));
+  // A new window starts without a menu: describing none tells its backend nothing.
+  const WindowId other = d_->NewWindow("other", 4, 4);
+  b_->menus.clear();
+  ASSERT_TRUE(d_->DescribeMenu(other, {}));
+  EXPECT_TRUE(b_->menus.empty());
 }
 
 // Events of windows that have gone are dropped, exposes come clipped to the content, and a

@@ -100,10 +100,10 @@ class SdlTest : public ::testing::Test {
       if (Env("WEVO_REQUIRE_TOOLS")) FAIL() << "no DISPLAY";
       GTEST_SKIP() << "no DISPLAY: run through tests/e2e/xvfb-run.sh";
     }
-    auto opened = Open({.name = "sdl"});
+    auto opened = Open({.name = "sdl", .zoom = zoom_});
     ASSERT_TRUE(opened.display) << opened.error;
     d_ = std::move(opened.display);
-    w_ = d_->NewWindow("Wevo SDL test", 320, 240);
+    w_ = d_->NewWindow("Wevo SDL test", content_width_, content_height_);
     ASSERT_NE(w_, kNoWindow);
   }
 
@@ -130,6 +130,9 @@ class SdlTest : public ::testing::Test {
     return id.substr(0, id.find('\n'));
   }
 
+  int zoom_ = 0;  // the desktop's
+  int content_width_ = 320;
+  int content_height_ = 240;
   std::unique_ptr<Display> d_;
   WindowId w_ = kNoWindow;
 };
@@ -254,6 +257,61 @@ TEST_F(SdlTest, WindowManagerSeesAFixedFrameAndClosesThroughUs) {
   ASSERT_TRUE(close);
   EXPECT_EQ(close->window, w_);
 }
+
+// A real pointer, moved and clicked through XTEST, at zoom 1 and 2: each place in the window
+// arrives as the content pixel that shows there, the window's position divided by the zoom.
+class SdlPointerTest : public SdlTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    zoom_ = GetParam();
+    content_width_ = 160;
+    content_height_ = 120;
+    SdlTest::SetUp();
+  }
+
+  // The last pointer event of `type` within a moment, once the X server has moved the pointer.
+  std::optional<Event> Last(EventType type) {
+    std::optional<Event> last;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < end) {
+      if (auto e = d_->WaitEvent(50); e && e->type == type) last = e;
+    }
+    return last;
+  }
+};
+
+TEST_P(SdlPointerTest, APlaceInTheWindowArrivesAsTheContentPixelShownThere) {
+  if (const std::string why = Missing(false, "xdotool"); !why.empty()) SKIP_FOR(why);
+  const int zoom = GetParam();
+  const std::string id = ShowAndFind("WevoSdlPointer" + std::to_string(zoom));
+  ASSERT_FALSE(id.empty());
+  const int width = 160 * zoom, height = 120 * zoom;  // the window's pixels
+  struct Place {
+    int x, y;
+  };
+  for (const Place p : {Place{0, 0}, Place{1, 1}, Place{3, 2}, Place{101, 57},
+                        Place{width - 1, 0}, Place{0, height - 1}, Place{width - 1, height - 1}}) {
+    Shell("xdotool mousemove --sync --window " + id + " " + std::to_string(p.x) + " " +
+          std::to_string(p.y));
+    const auto moved = Last(EventType::kMouseMove);
+    ASSERT_TRUE(moved) << "no motion at " << p.x << "," << p.y;
+    EXPECT_EQ(moved->window, w_);
+    EXPECT_EQ(moved->x, p.x / zoom) << "window " << p.x << "," << p.y << " at zoom " << zoom;
+    EXPECT_EQ(moved->y, p.y / zoom) << "window " << p.x << "," << p.y << " at zoom " << zoom;
+  }
+
+  // A click: the button goes down and up where the pointer is.
+  Shell("xdotool mousemove --sync --window " + id + " 101 57 click 1");
+  for (const EventType type : {EventType::kMouseDown, EventType::kMouseUp}) {
+    const auto e = Await(type);
+    ASSERT_TRUE(e) << "no button event";
+    EXPECT_EQ(e->button, MouseButton::kLeft);
+    EXPECT_EQ(e->x, 101 / zoom);
+    EXPECT_EQ(e->y, 57 / zoom);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zoom, SdlPointerTest, ::testing::Values(1, 2));
 
 // The window system first hears of a window when it is shown, and then at the size it has by
 // then, with its title: a window made hidden and resized before it is shown (as the program's

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # End to end on the real display. A first start shows the sky in the client and draws its menu
-# in DejaVu Sans from the packaged file, with no lookup through Fontconfig and nothing kept in
-# the user's cache. Alt+G opens the program's "&Go" menu (the title selected, the drop-down with
+# in the DejaVu Sans built into the program: no font file is opened, Fontconfig is not loaded,
+# and nothing is kept in the user's cache. Alt+G opens the program's "&Go" menu (the title selected, the drop-down with
 # its raised edge below it); the menu bar closed and the menu open look exactly as in the
 # reference picture beside this script. Esc twice closes the menu and the window shows again
 # what it showed before, and Alt+G then x (Exit) ends the program with status 0.
 #   menu_e2e.sh WEVO [SCREENSHOT_PNG]     SCREENSHOT_PNG: the window with its menu open
-# WEVO_E2E_FONT names the packaged font file (Debian's place by default).
 # WEVO_E2E_WRITE_REFERENCE=1 writes the reference picture from this run instead of comparing
 # with it: after a change that is meant to change how the menu looks, and only then.
-# Runs itself on a private X server with openbox (xvfb-run.sh beside it). Exits 77 (skipped)
-# when a tool or the font file is missing; with WEVO_REQUIRE_TOOLS=1 that is a failure.
+# Runs itself on a private X server with openbox (xvfb-run.sh beside it), the program under
+# strace, which lists the files it opens. Exits 77 (skipped) when a tool is missing; with
+# WEVO_REQUIRE_TOOLS=1 that is a failure.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,22 +20,48 @@ fi
 
 wevo=$1
 screenshot=${2:-}
-font=${WEVO_E2E_FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf}
 background=$here/../../res/background.bmp
 reference=$here/menu_reference.png
 source "$here/../support/require.sh"
 source "$here/wevo_window.sh"
-require xdotool xprop xwininfo import convert compare
-[ -f "$font" ] || skip "no packaged font file $font"
+require xdotool xprop xwininfo import convert compare strace
 
 work=$(mktemp -d)
 wevo_pid=
+program_pid=
 cleanup() {
+  # strace leaves its program running when it is stopped: the program goes first.
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
   [ -n "$wevo_pid" ] && kill "$wevo_pid" 2>/dev/null && wait "$wevo_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+
+# A first start under strace (where the leak checker cannot run) until its menu is open, drawn
+# in the program's own font: no font file was opened (nor a font folder or Fontconfig's
+# configuration or caches) and Fontconfig is not loaded.
+program=$wevo
+wevo=strace
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 XDG_CACHE_HOME=$work/cache \
+  start_wevo -f -qq -o "$work/opened" -e trace=open,openat,openat2 -- "$program"
+wevo=$program
+program_pid=$(ps -o pid= --ppid "$wevo_pid" | tr -d ' ')
+[ -n "$program_pid" ] || fail "the program does not run under strace"
+xdotool key --clearmodifiers alt+g
+sleep 0.5
+opened=$(grep -oE '"[^"]*"' "$work/opened" | sort -u)
+fonts=$(grep -iE '\.(ttf|otf|ttc|pfb|pcf|woff2?)(\.gz)?"$|/fonts(/|"$)|fontconfig' <<<"$opened")
+[ -z "$fonts" ] || fail "the program opened $(tr '\n' ' ' <<<"$fonts")"
+grep -q 'libSDL2' <<<"$opened" || fail "strace saw no files opened: $(head -c 300 "$work/opened")"
+maps=$(cat "/proc/$program_pid/maps") || fail "cannot read the program's memory map"
+if grep -qE 'libfontconfig|\.(ttf|otf)$' <<<"$maps"; then
+  fail "the program maps $(grep -E 'libfontconfig|\.(ttf|otf)$' <<<"$maps" | awk '{print $6}' | sort -u)"
+fi
+kill "$program_pid"
+wait "$wevo_pid" 2>/dev/null
+wevo_pid=
+program_pid=
 
 XDG_CACHE_HOME=$work/cache start_wevo
 
@@ -74,13 +100,7 @@ crop "$work/before.png" "${width}x${height}+0+0" "$work/before-content.png"
 crop "$work/before.png" 320x320+2+21 "$work/client.png"
 same "$work/client.png" "$background" "the client at the first start"
 
-# The font is the packaged file, which FreeType keeps mapped; Fontconfig, whose caches would be
-# mapped, was not asked. Nothing is kept in the user's cache.
-maps=$(cat "/proc/$wevo_pid/maps") || fail "cannot read the program's memory map"
-grep -qF " $font" <<<"$maps" || fail "the menu's font is not $font: $(grep -F .ttf <<<"$maps")"
-if grep -qE 'fontconfig/[^/]*\.cache-[0-9]+$' <<<"$maps"; then
-  fail "the first start asked Fontconfig for the menu's font"
-fi
+# Nothing is kept in the user's cache.
 [ ! -e "$work/cache/wevo" ] ||
   fail "the program keeps $(find "$work/cache/wevo" | tr '\n' ' ')in the cache"
 
@@ -140,5 +160,6 @@ kill -0 "$wevo_pid" 2>/dev/null && fail "the program did not end after Exit"
 wait "$wevo_pid"
 status=$?
 wevo_pid=
+program_pid=
 [ "$status" = 0 ] || fail "exit status $status: $(cat "$work/wevo.err")"
 echo "PASS"

@@ -311,7 +311,7 @@ TEST_P(RandomEdits, AreAlwaysShownAndReported) {
 std::vector<SimdPath> RunnablePaths() {
   std::vector<SimdPath> paths;
   for (SimdPath p : {SimdPath::kPortable, SimdPath::kAvx2, SimdPath::kAvx512})
-    if (ConvertPathSupported(p)) paths.push_back(p);
+    if (SimdPathSupported(p)) paths.push_back(p);
   return paths;
 }
 

@@ -130,6 +130,9 @@ std::span<const ResourceEntry> ModuleResourceTable() {
     auto truncated = PackedDib({8, 8, 8, 256, 256, 0});
     truncated.resize(truncated.size() - 9);
     s.Add(kTruncated, std::move(truncated));
+    auto one_short = PackedDib({8, 8, 8, 256, 256, 0});
+    one_short.pop_back();
+    s.Add(kOneByteShort, std::move(one_short));
     s.Add(kManyColours, PackedDib({32, 40, 8, 300, 0, 0}));
     s.Add(kShortTable, PackedDib({4, 1, 8, 0, 16, 0}));
     // The short table's pixels would be read from inside the table: only its size matters.

@@ -23,6 +23,7 @@ enum : UINT {
   kTruncated = 202,    // 8 × 8, 8 bits, pixel rows cut short
   kManyColours = 203,  // 32 × 40, 8 bits, biClrUsed 300: rows right after the header
   kShortTable = 204,   // 4 × 1, 8 bits, biClrUsed 0, but only 16 table entries present
+  kOneByteShort = 205, // 8 × 8, 8 bits, the last pixel byte missing
 };
 
 struct DibShape {

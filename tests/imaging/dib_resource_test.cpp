@@ -105,7 +105,7 @@ TEST_F(DibResourceTest, MoreThan256ColoursMeanRowsAfterTheHeaderAndAHalftonePale
 }
 
 TEST_F(DibResourceTest, MissingOrShortResourcesFail) {
-  for (UINT id : {UINT{999}, UINT{kTruncated}, UINT{kShortTable}}) {
+  for (UINT id : {UINT{999}, UINT{kTruncated}, UINT{kOneByteShort}, UINT{kShortTable}}) {
     SCOPED_TRACE(id);
     CDibBitmap image;
     EXPECT_FALSE(image.LoadFromResource(id));

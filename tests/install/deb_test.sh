@@ -61,8 +61,12 @@ grep -Eq '^.+ <[^ >]+@[^ >]+>$' <<<"$(field Maintainer)" || fail "Maintainer: $(
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')  # the packages' names
-for lib in libc6 libstdc++6 libsdl2-2.0-0 libfreetype6 libfontconfig1 fonts-dejavu-core; do
+for lib in libc6 libstdc++6 libsdl2-2.0-0 libfreetype6; do
   grep -qxF -- "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
+done
+# The menu's font is built in: no font package, no Fontconfig.
+for pkg in fonts-dejavu-core libfontconfig1; do
+  ! grep -qxF -- "$pkg" <<<"$names" || fail "Depends has $pkg: $depends"
 done
 echo "Depends: $depends"
 
@@ -80,6 +84,9 @@ grep -q '<project_license>MIT</project_license>' "$work/root/usr/share/metainfo/
 copyright="$work/root/usr/share/doc/wevo/copyright"
 head -n1 "$copyright" | grep -q '^Format: .*copyright-format/1.0/' || fail "copyright: not Debian's format"
 grep -qx 'License: Expat' "$copyright" || fail "copyright: no MIT (Expat) licence"
+grep -qx 'License: bitstream-vera' "$copyright" &&
+  grep -qF 'Copyright (c) 2003 by Bitstream, Inc.' "$copyright" ||
+  fail "copyright: no notice for the built-in DejaVu Sans"
 zcat "$work/root/usr/share/man/man1/wevo.1.gz" | grep -q '^\.TH WEVO 1 ' || fail "wevo.1.gz is no manual page"
 for size in 16 32 48 64 128 256; do
   png="$work/root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"

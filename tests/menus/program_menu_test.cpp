@@ -251,6 +251,74 @@ TEST_F(ProgramMenuTest, DuringFreeMoveTheMenuGreysGoHoldsTheSceneStillAndExitEnd
       << "the scene did not go on after the menu closed";
 }
 
+// What the display is told of the menu, for screen readers: the bar, the drop-down's items with
+// their states as the keys move the highlight, what was chosen, and the greyed Go items of a
+// scene.
+TEST_F(ProgramMenuTest, TheDisplayIsToldWhatTheMenuShowsAsItChanges) {
+  using wevo::display::MenuItemDescription;
+  const std::vector<MenuItemDescription> bar{{"&Go", false, false}};
+  const auto go = [](bool busy) {
+    return std::vector<MenuItemDescription>{
+        {"Free Move", busy, false}, {"Against Move", busy, false}, {"", false, true},
+        {"E&xit", false, false}};
+  };
+  const auto menu = [this]() -> const wevo::display::MenuDescription& { return Shown().menu; };
+  const auto expect = [&](int selected, bool open, std::vector<MenuItemDescription> items,
+                          int highlighted) {
+    EXPECT_EQ(menu().bar, bar);
+    EXPECT_EQ(menu().selected, selected);
+    EXPECT_EQ(menu().open, open);
+    EXPECT_EQ(menu().items, items);
+    EXPECT_EQ(menu().highlighted, highlighted);
+    EXPECT_EQ(menu().chosen, "");
+  };
+  std::string chosen;  // as told at the first look for input once the menu has closed
+  bool used = false;
+  int code = Run(app_, {
+      [&] {
+        expect(-1, false, {}, -1);
+        Press(Key::kG, kModAlt);
+      },
+      [&] {
+        expect(0, true, go(false), kFreeMove);
+        Press(Key::kDown);
+      },
+      [&] {
+        expect(0, true, go(false), kAgainstMove);
+        Press(Key::kDown);
+      },
+      [&] {
+        expect(0, true, go(false), kExit);  // past the separator
+        Press(Key::kEscape);
+      },
+      [&] {
+        expect(0, false, {}, -1);  // back on the bar
+        Press(Key::kEscape);
+      },
+      [&] {
+        expect(-1, false, {}, -1);
+        // Free Move; what the menu closed with is told until it is next used.
+        Press(Key::kG, kModAlt);
+        Press(Key::kReturn);
+        D().SetLookHandler([&](HeadlessDisplay&) {
+          if (Tracking()) {
+            used = true;
+          } else if (used && chosen.empty()) {
+            chosen = menu().chosen + ".";
+          }
+        });
+        Press(Key::kG, kModAlt, 500);
+      },
+      [&] {
+        EXPECT_EQ(chosen, "Free Move.");
+        expect(0, true, go(true), kFreeMove);
+        Press(Key::kX);
+      },
+  });
+  EXPECT_EQ(code, 0);
+  ExpectNothingLeft();
+}
+
 TEST_F(ProgramMenuTest, TheWindowManagersCloseAndAltF4DuringTheMenuCloseTheWindow) {
   const std::pair<const char*, std::function<void(ProgramMenuTest&)>> ways[] = {
       {"the window manager's close", [](ProgramMenuTest& t) { t.D().RequestClose(t.Win()); }},

@@ -9,7 +9,7 @@ namespace {
 struct BadScript {
   const char* what;
   std::string script;
-  int line;
+  int line;  // of the script, or of bad.h when the message names 'Y'
   const char* message;
 };
 
@@ -43,14 +43,15 @@ const BadScript kBadScripts[] = {
     {"id 0", "0 MENU BEGIN MENUITEM \"a\", 1 END\n", 1, "outside 1 to 65535"},
     {"id too large", "70000 MENU BEGIN MENUITEM \"a\", 1 END\n", 1, "outside 1 to 65535"},
     {"division by zero", "(4 / 0) MENU BEGIN MENUITEM \"a\", 1 END\n", 1, "division by zero"},
-    {"function-like macro", "#define F(x) x\n", 1, "function-like macro"},
-    {"redefinition", "#define A 1\n#define A 2\n", 2, "redefined with a different value"},
-    {"unsupported directive", "\n#line 5\n", 2, "unsupported directive #line"},
-    {"if without endif", "#ifdef X\n\n", 1, "#if without #endif"},
+    {"if without endif", "#ifdef X\n\n", 1, "unterminated #ifdef"},
     {"else without if", "#else\n", 1, "#else without #if"},
     {"error directive", "#if 1\n#error stop here\n#endif\n", 2, "#error stop here"},
-    {"include not found", "#include \"nowhere.h\"\n", 1, "cannot find include file"},
-    {"self include", "#include \"test.rc\"\n", 1, "nested too deeply"},
+    {"include not found", "\n#include \"nowhere.h\"\n", 2, "nowhere.h: No such file"},
+    {"self include", "#include \"test.rc\"\n", 1, "nested depth"},
+    // After an include and a macro spread over lines, lines still count from the script.
+    {"after an include", "#include \"ids.h\"\n#define TWO(a, b) \\\n  a b\nTWO(1, X)\n", 4,
+     "unknown resource type 'X'"},
+    {"in an included file", "\n#include \"bad.h\"\n", 3, "unknown resource type 'Y'"},
     {"invalid UTF-8", "M MENU BEGIN MENUITEM \"\xC3\x28\", 1 END\n", 1, "not valid UTF-8"},
     {"overlong UTF-8", "M MENU BEGIN MENUITEM \"\xC0\xAF\", 1 END\n", 1, "not valid UTF-8"},
     {"stray character", "M MENU BEGIN MENUITEM \"a\", 1; END\n", 1, "unexpected character ';'"},
@@ -79,6 +80,8 @@ class RcErrorTest : public RcTest {
     ByteVector truncated = MakeIco({{16, 16, true, 296}});
     truncated.resize(truncated.size() - 1);
     Write("truncated.ico", truncated);
+    Write("ids.h", "#define ID_A 1\n\n");
+    Write("bad.h", "// a header with a resource in it\n\n1 Y \"x\"\n");
   }
 };
 
@@ -90,7 +93,9 @@ TEST_F(RcErrorTest, BadScriptsReportFileAndLine) {
       CompileScript(script, {});
       ADD_FAILURE() << "compiled without error";
     } catch (const CompileError& e) {
-      std::string expected_prefix = script.string() + ":" + std::to_string(bad.line) + ": ";
+      std::filesystem::path file =
+          std::string(bad.message).find("'Y'") != std::string::npos ? dir_ / "bad.h" : script;
+      std::string expected_prefix = file.string() + ":" + std::to_string(bad.line) + ": ";
       std::string what = e.what();
       EXPECT_EQ(what.rfind(expected_prefix, 0), 0u) << what;
       EXPECT_NE(what.find(bad.message), std::string::npos) << what;

@@ -292,16 +292,16 @@ TEST_F(RcTest, VersionValuesEscapesAndWidths) {
   EXPECT_EQ(root.Child(u"Words")->value, (ByteVector{1, 0, 0, 0, 1, 0, 2, 0}));
 }
 
-TEST_F(RcTest, PreprocessorDefinesIncludesConditionsAndComments) {
+TEST_F(RcTest, PreprocessorDefinesIncludesConditionsMacrosAndComments) {
   Write("inc/ids.h",
         "#pragma once\n"
-        "// C++ declarations in a header are not the script's business\n"
-        "struct Unused { int x; };\n"
-        "#define ID_BASE 0x100\n"
-        "#define ID_NEXT (ID_BASE + 1)\n"
+        "// C++ declarations in a shared header are kept from the script\n"
         "#ifndef RC_INVOKED\n"
-        "#error not seen by the resource compiler\n"
-        "#endif\n");
+        "struct Unused { int x; };\n"
+        "#endif\n"
+        "#define PAIR(a, b) a MENU BEGIN MENUITEM \"p\", b END\n"
+        "#define ID_BASE 0x100\n"
+        "#define ID_NEXT (ID_BASE + 1)\n");
   Write("shared/common.h", "#define ID_SHARED 42\n");
   CompiledScript compiled = Compile(
       "#include \"inc/ids.h\"\n"
@@ -315,9 +315,13 @@ TEST_F(RcTest, PreprocessorDefinesIncludesConditionsAndComments) {
       "#endif\n"
       "#ifdef ID_BASE\n"
       "ID_BASE MENU BEGIN MENUITEM \"b\", 1 END\n"
-      "#endif\n",
+      "#endif\n"
+      "PAIR(7,\n"
+      "     ID_SHARED)\n",
       {dir_ / "shared"});
-  ASSERT_EQ(compiled.resources.size(), 2u);
+  ASSERT_EQ(compiled.resources.size(), 3u);
+  EXPECT_EQ(compiled.resources[2].name.id, 7);
+  EXPECT_EQ(compiled.resources[2].where.line, 13);
   EXPECT_EQ(compiled.resources[0].name.id, 0x101);
   EXPECT_EQ(GetU16(compiled.resources[0].data, 6), 42);
   EXPECT_EQ(compiled.resources[1].name.id, 0x100);

@@ -53,12 +53,20 @@ TEST_F(RcToolTest, WritesTableAndDepfile) {
 }
 
 TEST_F(RcToolTest, ErrorsExitNonZeroWithFileAndLine) {
-  std::filesystem::path script = Write("bad.rc", "M MENU\nBEGIN\n  MENUITEM \"a\", ID_X\nEND\n");
+  // The script's name reaches the preprocessor as one argument, never through a shell.
+  std::filesystem::path script =
+      Write("bad $(touch pwned).rc", "M MENU\nBEGIN\n  MENUITEM \"a\", ID_X\nEND\n");
   std::filesystem::path out = dir_ / "table.cpp";
   std::string err;
   EXPECT_EQ(Run("-o " + Quoted(out) + " " + Quoted(script), &err), 1);
   EXPECT_EQ(err, script.string() + ":3: 'ID_X' is not defined\n");
   EXPECT_FALSE(std::filesystem::exists(out));  // no half-written table
+  EXPECT_FALSE(std::filesystem::exists("pwned"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "pwned"));
+
+  EXPECT_EQ(Run("--cpp /nowhere/cc -o " + Quoted(out) + " " + Quoted(script), &err), 1);
+  EXPECT_EQ(err, script.string() + ": cannot run the preprocessor '/nowhere/cc': No such file or "
+                                   "directory\n");
 
   EXPECT_EQ(Run("", &err), 2);
   EXPECT_NE(err.find("usage"), std::string::npos);

@@ -68,18 +68,26 @@ TEST_F(AgainstMoveTest, NamedFramesShowTheButterfliesWhereAndInTheOrderDescribed
 }
 
 // Two runs, the second across the wrap of the 32-bit tick count: the same frames, each on
-// screen for at least 20 ms of virtual time.
-TEST_F(AgainstMoveTest, TwoRunsGiveTheSameFramesEachAtLeastTwentyMilliseconds) {
+// screen for exactly 20 ms of virtual time, and the scene over 20 ms after its last frame.
+TEST_F(AgainstMoveTest, TwoRunsGiveTheSameFramesEachExactlyTwentyMilliseconds) {
   std::vector<std::vector<Presented>> runs;
   for (std::uint64_t start : {std::uint64_t{0}, std::uint64_t{0xFFFFFFFFu} - 20000}) {
     start_clock_ = start;
+    std::uint64_t ended = 0;
     int code = Run({
-        [&](HeadlessDisplay& d, CSpriteApp& app) { Command(d, app, ID_GO_AGAINSTMOVE); },
+        [&](HeadlessDisplay& d, CSpriteApp& app) {
+          Command(d, app, ID_GO_AGAINSTMOVE);
+          // The scene is over when the program first looks for input after its tear-down.
+          d.SetLookHandler([&](HeadlessDisplay& d) {
+            if (ended == 0 && SceneFrames() == 2000 && !Frame(app)->m_bBusy) ended = d.Now();
+          });
+        },
         [&](HeadlessDisplay& d, CSpriteApp&) { d.RequestClose(Window(d)); },
     });
     EXPECT_EQ(code, 0);
     ASSERT_EQ(SceneFrames(), 2000u);
     runs.emplace_back(presents_.begin() + SceneStart(), presents_.end());
+    EXPECT_EQ(ended - runs.back().front().time, 2000u * 20) << "the scene's length";
   }
   EXPECT_LT(runs[1].front().time, 0xFFFFFFFFu);
   EXPECT_GT(runs[1].back().time, 0xFFFFFFFFu) << "the second run crossed the wrap";
@@ -87,9 +95,7 @@ TEST_F(AgainstMoveTest, TwoRunsGiveTheSameFramesEachAtLeastTwentyMilliseconds) {
     ASSERT_EQ(runs[0][n].hash, runs[1][n].hash) << "frame " << n;
     if (n == 0) continue;
     for (const auto& run : runs) {
-      const std::uint64_t length = run[n].time - run[n - 1].time;
-      ASSERT_GE(length, 20u) << "frame " << n - 1;
-      ASSERT_LE(length, 25u) << "frame " << n - 1;
+      ASSERT_EQ(run[n].time - run[n - 1].time, 20u) << "frame " << n - 1;
     }
   }
 }

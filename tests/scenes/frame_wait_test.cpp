@@ -68,8 +68,7 @@ TEST_F(FrameWaitTest, WaitsByTheTickCountAcrossItsWrap) {
       const std::uint64_t before = display_->Now();
       FrameWait(20);
       const std::uint64_t waited = display_->Now() - before;
-      EXPECT_GE(waited, 20u) << "from " << start;
-      EXPECT_LT(waited, 25u) << "from " << start;
+      EXPECT_EQ(waited, 20u) << "from " << start;
       EXPECT_GE(app_.idle_counts.size(), 2u);
     });
   }

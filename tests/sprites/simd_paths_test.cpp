@@ -4,6 +4,7 @@
 // are instantiated: the tests' names end in the paths that ran (portable, avx2, avx512).
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,7 +92,7 @@ using wevo::gdi::SimdPath;
 std::vector<SimdPath> RunnableConvertPaths() {
   std::vector<SimdPath> paths;
   for (SimdPath p : {SimdPath::kPortable, SimdPath::kAvx2, SimdPath::kAvx512})
-    if (wevo::gdi::ConvertPathSupported(p)) paths.push_back(p);
+    if (wevo::gdi::SimdPathSupported(p)) paths.push_back(p);
   return paths;
 }
 
@@ -142,5 +143,41 @@ TEST_P(ConvertPaths, EmptyBlockTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(, ConvertPaths, ::testing::ValuesIn(RunnableConvertPaths()),
                          [](const auto& info) { return std::string(wevo::gdi::SimdPathName(info.param)); });
+
+// WEVO_SIMD picks one path for the keyed copy and the conversion alike; a name the processor
+// cannot run, or no name, gives the fastest it can. The choice is made once per process: each
+// case runs in a process of its own.
+TEST(SimdChoiceDeathTest, OneChoiceForBothKernels) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto fastest = [] {
+    for (auto p : {wevo::kernel::SimdPath::kAvx512, wevo::kernel::SimdPath::kAvx2}) {
+      if (wevo::kernel::SimdPathSupported(p)) return p;
+    }
+    return wevo::kernel::SimdPath::kPortable;
+  }();
+  const struct {
+    const char* name;
+    wevo::kernel::SimdPath expected;
+  } cases[] = {
+      {"portable", wevo::kernel::SimdPath::kPortable},
+      {"avx2", wevo::kernel::SimdPathSupported(wevo::kernel::SimdPath::kAvx2)
+                   ? wevo::kernel::SimdPath::kAvx2
+                   : fastest},
+      {"sse9", fastest},
+      {nullptr, fastest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(unset)");
+    EXPECT_EXIT(
+        {
+          if (c.name) ::setenv("WEVO_SIMD", c.name, 1); else ::unsetenv("WEVO_SIMD");
+          const bool same = std::string(GetKeyCopyPathName(GetKeyCopyPath())) ==
+                                wevo::kernel::SimdPathName(c.expected) &&
+                            wevo::gdi::ConvertPath() == c.expected;
+          std::exit(same ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,16 +115,18 @@ TEST(MnemonicTest, Strip) {
 }
 
 TEST(FontOpenTest, BadSourcesAreErrorsThatSayWhy) {
+  const std::uint8_t text[] = {'n', 'o', ' ', 'f', 'o', 'n', 't'};
+  const auto ui = UiFontSource().data;
   const struct {
     FontSource source;
     const char* says;
   } cases[] = {
-      {{"/nonexistent/font.ttf", "", 12}, "cannot load the font file \"/nonexistent/font.ttf\""},
-      {{"/dev/null", "", 12}, "cannot load the font file \"/dev/null\""},  // not a font
-      {{"", "", 12}, "no font file or family given"},
-      {{UiFontSource().file, kUiFamily, 0}, "font size 0 px is out of range"},
-      {{UiFontSource().file, kUiFamily, -3}, "font size -3 px is out of range"},
-      {{UiFontSource().file, kUiFamily, kMaxPixelSize + 1}, "px is out of range"},
+      {{text, "", 12}, "cannot load the font: its 7 bytes are no font"},
+      {{{}, kUiFamily, 12}, "its 0 bytes are no font"},
+      {{{}, "", 12}, "no font data or family given"},
+      {{ui, kUiFamily, 0}, "font size 0 px is out of range"},
+      {{ui, kUiFamily, -3}, "font size -3 px is out of range"},
+      {{ui, kUiFamily, kMaxPixelSize + 1}, "px is out of range"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -132,44 +136,12 @@ TEST(FontOpenTest, BadSourcesAreErrorsThatSayWhy) {
   }
 }
 
-// Where the file is missing or is no font, the family's font is found instead.
-TEST(FontOpenTest, AFileThatDoesNotOpenFallsBackToTheFamily) {
-  for (const char* file : {"/nonexistent/DejaVuSans.ttf", "/dev/null"}) {
-    std::string error;
-    const auto font = Font::Open({file, kUiFamily, kUiPixelSize}, &error);
-    ASSERT_NE(font, nullptr) << file << ": " << error;
-    EXPECT_NE(font->file(), file);
-    EXPECT_EQ(font->family(), kUiFamily) << font->file();
-    EXPECT_GT(font->Measure("Go"), 0);
-  }
-}
-
-// With no font for Fontconfig to find, the packaged file still opens, and a source whose file
-// is missing gives no font and says why in one line. Fontconfig reads its configuration once
-// per process: this runs in a process of its own.
-TEST(FontOpenDeathTest, WithoutAnyFontForFontconfig) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        const std::string config = ::testing::TempDir() + "no_fonts.conf";
-        std::FILE* f = std::fopen(config.c_str(), "w");
-        if (f == nullptr) std::exit(2);
-        std::fputs("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n", f);
-        std::fclose(f);
-        ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
-        std::string error;
-        const bool packaged = Font::OpenUi(&error) != nullptr;
-        const auto none = Font::Open({"/nonexistent/DejaVuSans.ttf", kUiFamily, 12}, &error);
-        std::fprintf(stderr, "[%s]\n", error.c_str());
-        std::exit(packaged && none == nullptr ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0),
-      "\\[cannot load the font file \"/nonexistent/DejaVuSans.ttf\", and no font found for "
-      "\"DejaVu Sans\"\\]");
-}
-
-TEST_F(FontTest, UiFontIsThePackagedDejaVuSansWithSaneMetrics) {
-  EXPECT_EQ(font_->file(), UiFontSource().file);
+TEST_F(FontTest, UiFontIsTheBuiltInDejaVuSansWithSaneMetrics) {
+  // A TrueType file ('\0\1\0\0'), not WOFF2, which FreeType opens only with Brotli.
+  const auto data = UiFontSource().data;
+  ASSERT_GE(data.size(), 4u);
+  EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.begin() + 4),
+            (std::vector<std::uint8_t>{0, 1, 0, 0}));
   EXPECT_EQ(font_->family(), "DejaVu Sans");
   EXPECT_EQ(font_->pixel_size(), kUiPixelSize);
   const Metrics& m = font_->metrics();
@@ -179,6 +151,35 @@ TEST_F(FontTest, UiFontIsThePackagedDejaVuSansWithSaneMetrics) {
   EXPECT_LE(m.ascent + m.descent, 2 * kUiPixelSize);
   EXPECT_GE(m.underline_thickness, 1);
   EXPECT_LE(m.underline_offset + m.underline_thickness, m.descent);
+}
+
+// The built-in subset draws the menus' texts exactly as the whole DejaVu Sans that it is cut
+// from, at the menus' size and a size either side. (From 14 px on, the whole font's legacy
+// kerning table, which the subset leaves out as browsers read GPOS, moves "Fr" and "We" by a
+// pixel: FreeType kerns from that table only.)
+TEST(FontOpenTest, SubsetDrawsAsTheWholeFont) {
+  std::ifstream in(WEVO_WHOLE_FONT, std::ios::binary);
+  ASSERT_TRUE(in) << WEVO_WHOLE_FONT;
+  const std::vector<std::uint8_t> whole((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 2 * UiFontSource().data.size());
+  for (int size = kUiPixelSize - 1; size <= kUiPixelSize + 1; ++size) {
+    SCOPED_TRACE(size);
+    const auto subset = Font::Open({UiFontSource().data, kUiFamily, size});
+    const auto full = Font::Open({whole, kUiFamily, size});
+    ASSERT_NE(subset, nullptr);
+    ASSERT_NE(full, nullptr);
+    for (const char* label : {"&Go", "Free Move", "Against Move", "E&xit", "Wevo \xC3\xA9\xC2\xB2"}) {
+      Canvas a(200, 40), b(200, 40);
+      EXPECT_EQ(subset->DrawLabel(a.Buffer(), 2, 2, label, kBlack, {0, 0, 200, 40}),
+                full->DrawLabel(b.Buffer(), 2, 2, label, kBlack, {0, 0, 200, 40}));
+      bool same = true;
+      for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 200; ++x) same = same && a.At(x, y) == b.At(x, y);
+      }
+      EXPECT_TRUE(same) << label;
+    }
+  }
 }
 
 TEST_F(FontTest, Measure) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs puppeteer-core from the lock file beside this script into DIR/node_modules, unless
-# that lock file is already installed there. No browser is downloaded: the page's tests, the
+# Installs the browser tests' npm packages (puppeteer-core, axe-core) from the lock file beside
+# this script into DIR/node_modules, unless that lock file is already installed there. No browser is downloaded: the page's tests, the
 # benchmark and the screenshot run Debian's Chromium (/usr/bin/chromium).
 #   tests/web/install-puppeteer.sh DIR
 set -euo pipefail

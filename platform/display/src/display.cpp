@@ -34,7 +34,7 @@ WindowId Display::NewWindow(std::string_view title, int width, int height) {
   if (!ValidSize(width, height)) return kNoWindow;
   const WindowId id = next_id_++;
   if (!backend_->NewWindow(id, title, width, height)) return kNoWindow;
-  windows_[id] = {width, height, false};
+  windows_[id] = {width, height, false, {}};
   return id;
 }
 
@@ -87,6 +87,27 @@ bool Display::SetTitle(WindowId window, std::string_view title) {
 bool Display::SetIcon(WindowId window, std::span<const IconImage> images) {
   if (Find(window) == nullptr || !ValidIconImages(images)) return false;
   return backend_->SetIcon(window, images);
+}
+
+bool Display::DescribeMenu(WindowId window, const MenuDescription& menu) {
+  Window* w = Find(window);
+  if (w == nullptr) return false;
+  MenuDescription m = menu;
+  const auto within = [](int i, std::size_t n) { return i >= 0 && static_cast<std::size_t>(i) < n; };
+  if (!within(m.selected, m.bar.size())) {
+    m.selected = -1;
+    m.open = false;
+  }
+  if (!m.open) m.items.clear();
+  if (!within(m.highlighted, m.items.size()) ||
+      m.items[static_cast<std::size_t>(m.highlighted)].separator) {
+    m.highlighted = -1;
+  }
+  if (m.selected >= 0) m.chosen.clear();
+  if (m == w->menu) return true;
+  w->menu = std::move(m);
+  backend_->DescribeMenu(window, w->menu);
+  return true;
 }
 
 bool Display::Present(WindowId window, const PixelView& surface, const Rect& area,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kernel/kernel.h"
+#include "kernel/simd.h"
 #include "kernel/trace.h"
 #include "kernel/types.h"
 #include "framework/object.h"

@@ -1,36 +1,16 @@
-// CDC and its per-thread handle maps.
+// CDC and its per-thread handle map.
 #include "framework/dc.h"
 
 #include <memory>
-#include <new>
-#include <unordered_map>
+
+#include "wrapper_map.h"
 
 IMPLEMENT_DYNAMIC(CDC, CObject)
 
 namespace {
 
-struct DcMaps {
-  std::unordered_map<HDC, CDC*> permanent;
-  std::unordered_map<HDC, std::unique_ptr<CDC>> temporary;
-
-  void FreeTemporaries() {
-    for (auto& [handle, wrapper] : temporary) wrapper->m_hDC = nullptr;
-    temporary.clear();
-  }
-  ~DcMaps();
-};
-
-thread_local bool t_maps_gone = false;
-
-DcMaps::~DcMaps() {
-  FreeTemporaries();
-  t_maps_gone = true;
-}
-
-DcMaps* Maps() {
-  thread_local DcMaps maps;
-  return t_maps_gone ? nullptr : &maps;
-}
+void ReleaseDc(CDC& dc) { dc.m_hDC = nullptr; }
+using DcMap = wevo::framework::WrapperMap<HDC, CDC, ReleaseDc>;
 
 bool IsDc(HDC h) {
   const DWORD type = ::GetObjectType(h);
@@ -44,34 +24,23 @@ CDC::~CDC() {
 }
 
 CDC* CDC::FromHandle(HDC hDC) {
-  if (hDC == nullptr || !IsDc(hDC)) return nullptr;
-  DcMaps* maps = Maps();
-  if (maps == nullptr) return nullptr;
-  if (auto it = maps->permanent.find(hDC); it != maps->permanent.end()) return it->second;
-  if (auto it = maps->temporary.find(hDC); it != maps->temporary.end()) return it->second.get();
-  auto wrapper = std::make_unique<CDC>();
-  wrapper->m_hDC = hDC;
-  CDC* result = wrapper.get();
-  maps->temporary.emplace(hDC, std::move(wrapper));
-  return result;
+  DcMap* map = DcMap::OfThread();
+  if (hDC == nullptr || !IsDc(hDC) || map == nullptr) return nullptr;
+  return map->FromHandle(hDC, [hDC] {
+    auto wrapper = std::make_unique<CDC>();
+    wrapper->m_hDC = hDC;
+    return wrapper;
+  });
 }
 
 void CDC::DeleteTempMap() {
-  if (DcMaps* maps = Maps()) maps->FreeTemporaries();
+  if (DcMap* map = DcMap::OfThread()) map->DeleteTemp();
 }
 
 BOOL CDC::Attach(HDC hDC) {
   if (hDC == nullptr || m_hDC != nullptr || !IsDc(hDC)) return FALSE;
-  DcMaps* maps = Maps();
-  if (maps == nullptr) return FALSE;
-  // Without memory for the map's entry the handle stays unattached, as for any refusal.
-  bool inserted = false;
-  try {
-    inserted = maps->permanent.try_emplace(hDC, this).second;
-  } catch (const std::bad_alloc&) {
-    return FALSE;
-  }
-  if (!inserted) return FALSE;
+  DcMap* map = DcMap::OfThread();
+  if (map == nullptr || !map->Attach(hDC, this)) return FALSE;
   m_hDC = hDC;
   return TRUE;
 }
@@ -79,11 +48,7 @@ BOOL CDC::Attach(HDC hDC) {
 HDC CDC::Detach() {
   HDC h = m_hDC;
   if (h != nullptr) {
-    if (DcMaps* maps = Maps()) {
-      if (auto it = maps->permanent.find(h); it != maps->permanent.end() && it->second == this) {
-        maps->permanent.erase(it);
-      }
-    }
+    if (DcMap* map = DcMap::OfThread()) map->Detach(h, this);
   }
   m_hDC = nullptr;
   return h;
@@ -116,11 +81,6 @@ CBrush* CDC::SelectObject(CBrush* pBrush) {
   return CBrush::FromHandle(static_cast<HBRUSH>(previous));
 }
 
-CGdiObject* CDC::SelectObject(CGdiObject* pObject) {
-  if (pObject == nullptr) return nullptr;
-  return CGdiObject::FromHandle(::SelectObject(m_hDC, pObject->m_hObject));
-}
-
 CGdiObject* CDC::SelectStockObject(int nIndex) {
   HGDIOBJ stock = ::GetStockObject(nIndex);
   if (stock == nullptr) return nullptr;
@@ -142,10 +102,6 @@ CBitmap* CDC::GetCurrentBitmap() const {
 
 CPalette* CDC::GetCurrentPalette() const {
   return CPalette::FromHandle(static_cast<HPALETTE>(::GetCurrentObject(m_hDC, OBJ_PAL)));
-}
-
-CBrush* CDC::GetCurrentBrush() const {
-  return CBrush::FromHandle(static_cast<HBRUSH>(::GetCurrentObject(m_hDC, OBJ_BRUSH)));
 }
 
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc,
@@ -180,13 +136,11 @@ int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) {
 
 int CDC::GetDeviceCaps(int nIndex) const { return ::GetDeviceCaps(m_hDC, nIndex); }
 
-namespace wevo::framework {
-int TemporaryDcCount() {
-  DcMaps* maps = Maps();
-  return maps == nullptr ? 0 : static_cast<int>(maps->temporary.size());
+int wevo::framework::TemporaryDcCount() {
+  DcMap* map = DcMap::OfThread();
+  return map == nullptr ? 0 : static_cast<int>(map->temporary_count());
 }
-int PermanentDcCount() {
-  DcMaps* maps = Maps();
-  return maps == nullptr ? 0 : static_cast<int>(maps->permanent.size());
+int wevo::framework::PermanentDcCount() {
+  DcMap* map = DcMap::OfThread();
+  return map == nullptr ? 0 : static_cast<int>(map->permanent_count());
 }
-}  // namespace wevo::framework

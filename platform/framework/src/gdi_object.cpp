@@ -1,15 +1,14 @@
-// CGdiObject and its per-thread handle maps; CBitmap, CPalette and CBrush.
+// CGdiObject and its per-thread handle map; CBitmap, CPalette and CBrush.
 #include "framework/gdi_object.h"
 
 #include <memory>
-#include <new>
-#include <unordered_map>
 
 #include "framework/bitmap.h"
 #include "framework/brush.h"
 #include "framework/dc.h"
 #include "framework/palette.h"
 #include "gdi_error.h"
+#include "wrapper_map.h"
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
@@ -18,31 +17,8 @@ IMPLEMENT_DYNAMIC(CBrush, CGdiObject)
 
 namespace {
 
-struct GdiMaps {
-  std::unordered_map<HGDIOBJ, CGdiObject*> permanent;
-  std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>> temporary;
-
-  void FreeTemporaries() {
-    // Temporaries never own their objects: let go of the handles before freeing them.
-    for (auto& [handle, wrapper] : temporary) wrapper->m_hObject = nullptr;
-    temporary.clear();
-  }
-  ~GdiMaps();
-};
-
-// Wrappers may outlive the thread's maps (static objects at exit); after the maps are gone
-// they are simply not looked up any more.
-thread_local bool t_maps_gone = false;
-
-GdiMaps::~GdiMaps() {
-  FreeTemporaries();
-  t_maps_gone = true;
-}
-
-GdiMaps* Maps() {
-  thread_local GdiMaps maps;
-  return t_maps_gone ? nullptr : &maps;
-}
+void ReleaseGdiObject(CGdiObject& o) { o.m_hObject = nullptr; }
+using GdiMap = wevo::framework::WrapperMap<HGDIOBJ, CGdiObject, ReleaseGdiObject>;
 
 bool IsGdiObject(HGDIOBJ h) {
   const DWORD type = ::GetObjectType(h);
@@ -54,45 +30,34 @@ bool IsGdiObject(HGDIOBJ h) {
 CGdiObject::~CGdiObject() { DeleteObject(); }
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ h) {
-  if (h == nullptr || !IsGdiObject(h)) return nullptr;
-  GdiMaps* maps = Maps();
-  if (maps == nullptr) return nullptr;
-  if (auto it = maps->permanent.find(h); it != maps->permanent.end()) return it->second;
-  if (auto it = maps->temporary.find(h); it != maps->temporary.end()) return it->second.get();
-  std::unique_ptr<CGdiObject> wrapper;
-  switch (::GetObjectType(h)) {
-    case OBJ_BITMAP:
-      wrapper = std::make_unique<CBitmap>();
-      break;
-    case OBJ_PAL:
-      wrapper = std::make_unique<CPalette>();
-      break;
-    default:
-      wrapper = std::make_unique<CBrush>();
-      break;
-  }
-  wrapper->m_hObject = h;
-  CGdiObject* result = wrapper.get();
-  maps->temporary.emplace(h, std::move(wrapper));
-  return result;
+  GdiMap* map = GdiMap::OfThread();
+  if (h == nullptr || !IsGdiObject(h) || map == nullptr) return nullptr;
+  return map->FromHandle(h, [h]() -> std::unique_ptr<CGdiObject> {
+    std::unique_ptr<CGdiObject> wrapper;
+    switch (::GetObjectType(h)) {
+      case OBJ_BITMAP:
+        wrapper = std::make_unique<CBitmap>();
+        break;
+      case OBJ_PAL:
+        wrapper = std::make_unique<CPalette>();
+        break;
+      default:
+        wrapper = std::make_unique<CBrush>();
+        break;
+    }
+    wrapper->m_hObject = h;
+    return wrapper;
+  });
 }
 
 void CGdiObject::DeleteTempMap() {
-  if (GdiMaps* maps = Maps()) maps->FreeTemporaries();
+  if (GdiMap* map = GdiMap::OfThread()) map->DeleteTemp();
 }
 
 BOOL CGdiObject::Attach(HGDIOBJ h) {
   if (h == nullptr || m_hObject != nullptr || !IsGdiObject(h)) return FALSE;
-  GdiMaps* maps = Maps();
-  if (maps == nullptr) return FALSE;
-  // Without memory for the map's entry the handle stays unattached, as for any refusal.
-  bool inserted = false;
-  try {
-    inserted = maps->permanent.try_emplace(h, this).second;
-  } catch (const std::bad_alloc&) {
-    return FALSE;
-  }
-  if (!inserted) return FALSE;  // another wrapper owns it
+  GdiMap* map = GdiMap::OfThread();
+  if (map == nullptr || !map->Attach(h, this)) return FALSE;
   m_hObject = h;
   return TRUE;
 }
@@ -100,11 +65,7 @@ BOOL CGdiObject::Attach(HGDIOBJ h) {
 HGDIOBJ CGdiObject::Detach() {
   HGDIOBJ h = m_hObject;
   if (h != nullptr) {
-    if (GdiMaps* maps = Maps()) {
-      if (auto it = maps->permanent.find(h); it != maps->permanent.end() && it->second == this) {
-        maps->permanent.erase(it);
-      }
-    }
+    if (GdiMap* map = GdiMap::OfThread()) map->Detach(h, this);
   }
   m_hObject = nullptr;
   return h;
@@ -130,16 +91,6 @@ BOOL CGdiObject::AttachNew(HGDIOBJ h) {
   return TRUE;
 }
 
-namespace wevo::framework {
-int TemporaryGdiObjectCount() {
-  GdiMaps* maps = Maps();
-  return maps == nullptr ? 0 : static_cast<int>(maps->temporary.size());
-}
-int PermanentGdiObjectCount() {
-  GdiMaps* maps = Maps();
-  return maps == nullptr ? 0 : static_cast<int>(maps->permanent.size());
-}
-}  // namespace wevo::framework
 
 // ---- CBitmap ------------------------------------------------------------------------------
 
@@ -149,11 +100,6 @@ CBitmap* CBitmap::FromHandle(HBITMAP h) {
   return wrapper != nullptr && wrapper->IsKindOf(RUNTIME_CLASS(CBitmap))
              ? static_cast<CBitmap*>(wrapper)
              : nullptr;
-}
-
-BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight) {
-  if (pDC == nullptr) return FALSE;
-  return AttachNew(::CreateCompatibleBitmap(pDC->m_hDC, nWidth, nHeight));
 }
 
 int CBitmap::GetBitmap(BITMAP* pBitMap) const {
@@ -209,3 +155,12 @@ CBrush* CBrush::FromHandle(HBRUSH h) {
 }
 
 BOOL CBrush::CreateSolidBrush(COLORREF crColor) { return AttachNew(::CreateSolidBrush(crColor)); }
+
+int wevo::framework::TemporaryGdiObjectCount() {
+  GdiMap* map = GdiMap::OfThread();
+  return map == nullptr ? 0 : static_cast<int>(map->temporary_count());
+}
+int wevo::framework::PermanentGdiObjectCount() {
+  GdiMap* map = GdiMap::OfThread();
+  return map == nullptr ? 0 : static_cast<int>(map->permanent_count());
+}

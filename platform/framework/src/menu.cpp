@@ -1,13 +1,11 @@
 #include "framework/winapp.h"
 #include "framework/wnd.h"
-#include "window_maps.h"
+#include "wrapper_map.h"
 
 namespace {
 
-wevo::framework::WrapperMap<HMENU, CMenu>& menu_map() {
-  thread_local wevo::framework::WrapperMap<HMENU, CMenu> map;
-  return map;
-}
+void ReleaseMenu(CMenu& m) { m.m_hMenu = nullptr; }
+using MenuMap = wevo::framework::WrapperMap<HMENU, CMenu, ReleaseMenu>;
 
 }  // namespace
 
@@ -17,20 +15,25 @@ CMenu::~CMenu() { DestroyMenu(); }
 
 BOOL CMenu::Attach(HMENU hMenu) {
   if (hMenu == nullptr || m_hMenu != nullptr) return FALSE;
+  MenuMap* map = MenuMap::OfThread();
+  if (map == nullptr || !map->Attach(hMenu, this)) return FALSE;
   m_hMenu = hMenu;
-  menu_map().SetPermanent(hMenu, this);
   return TRUE;
 }
 
 HMENU CMenu::Detach() {
   HMENU h = m_hMenu;
-  if (h != nullptr && menu_map().LookupPermanent(h) == this) menu_map().RemovePermanent(h);
+  if (h != nullptr) {
+    if (MenuMap* map = MenuMap::OfThread()) map->Detach(h, this);
+  }
   m_hMenu = nullptr;
   return h;
 }
 
 CMenu* CMenu::FromHandle(HMENU hMenu) {
-  return menu_map().FromHandle(hMenu, [hMenu] {
+  MenuMap* map = MenuMap::OfThread();
+  if (map == nullptr) return nullptr;
+  return map->FromHandle(hMenu, [hMenu] {
     auto menu = std::make_unique<CMenu>();
     menu->m_hMenu = hMenu;
     return menu;
@@ -38,17 +41,11 @@ CMenu* CMenu::FromHandle(HMENU hMenu) {
 }
 
 void CMenu::DeleteTempMap() {
-  menu_map().DeleteTemp([](CMenu& m) { m.m_hMenu = nullptr; });
+  if (MenuMap* map = MenuMap::OfThread()) map->DeleteTemp();
 }
 
 BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
 BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
-
-BOOL CMenu::LoadMenu(LPCTSTR lpszResourceName) {
-  return Attach(::LoadMenu(AfxGetResourceHandle(), lpszResourceName));
-}
-
-BOOL CMenu::LoadMenu(UINT nIDResource) { return LoadMenu(MAKEINTRESOURCE(nIDResource)); }
 
 BOOL CMenu::DestroyMenu() {
   if (m_hMenu == nullptr) return FALSE;
@@ -70,8 +67,6 @@ UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
 UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const {
   return ::GetMenuState(m_hMenu, nID, nFlags);
 }
-
-UINT CMenu::GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
 
 UINT CMenu::GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }
 

@@ -69,13 +69,11 @@ void*& CPtrList::GetHead() {
   if (head_ == nullptr) AfxThrowInvalidArgException();
   return head_->data;
 }
-void* CPtrList::GetHead() const { return const_cast<CPtrList*>(this)->GetHead(); }
 
 void*& CPtrList::GetTail() {
   if (tail_ == nullptr) AfxThrowInvalidArgException();
   return tail_->data;
 }
-void* CPtrList::GetTail() const { return const_cast<CPtrList*>(this)->GetTail(); }
 
 void* CPtrList::RemoveHead() {
   if (head_ == nullptr) AfxThrowInvalidArgException();
@@ -141,7 +139,6 @@ void* CPtrList::GetPrev(POSITION& rPosition) const {
 }
 
 void*& CPtrList::GetAt(POSITION position) { return NodeAt(position)->data; }
-void* CPtrList::GetAt(POSITION position) const { return NodeAt(position)->data; }
 
 void CPtrList::SetAt(POSITION pos, void* newElement) { NodeAt(pos)->data = newElement; }
 

@@ -34,19 +34,9 @@ CString& CString::operator=(LPCTSTR psz) {
   return *this;
 }
 
-CString& CString::operator=(TCHAR ch) {
-  data_.assign(1, ch);
-  return *this;
-}
-
 TCHAR CString::GetAt(int nIndex) const {
   if (nIndex < 0 || nIndex >= GetLength()) AfxThrowInvalidArgException();
   return data_[static_cast<std::size_t>(nIndex)];
-}
-
-void CString::SetAt(int nIndex, TCHAR ch) {
-  if (nIndex < 0 || nIndex >= GetLength()) AfxThrowInvalidArgException();
-  data_[static_cast<std::size_t>(nIndex)] = ch;
 }
 
 CString& CString::operator+=(const CString& other) {

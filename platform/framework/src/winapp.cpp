@@ -132,18 +132,8 @@ BOOL CWinApp::OnIdle(LONG lCount) {
 
 int CWinApp::ExitInstance() { return CWinThread::ExitInstance(); }
 
-HICON CWinApp::LoadIcon(LPCTSTR lpszResourceName) const {
-  return ::LoadIcon(AfxGetResourceHandle(), lpszResourceName);
-}
-
-HICON CWinApp::LoadIcon(UINT nIDResource) const { return LoadIcon(MAKEINTRESOURCE(nIDResource)); }
-
 HCURSOR CWinApp::LoadStandardCursor(LPCTSTR lpszCursorName) const {
   return ::LoadCursor(nullptr, lpszCursorName);
-}
-
-HCURSOR CWinApp::LoadCursor(UINT nIDResource) const {
-  return ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(nIDResource));
 }
 
 BOOL CWinApp::Enable3dControlsStatic() { return TRUE; }

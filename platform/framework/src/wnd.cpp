@@ -5,14 +5,12 @@
 #include "framework/dc.h"
 #include "framework/winapp.h"
 #include "user/class_library.h"
-#include "window_maps.h"
+#include "wrapper_map.h"
 
 namespace {
 
-wevo::framework::WrapperMap<HWND, CWnd>& window_map() {
-  thread_local wevo::framework::WrapperMap<HWND, CWnd> map;
-  return map;
-}
+void ReleaseWindow(CWnd& w) { w.m_hWnd = nullptr; }
+using WindowMap = wevo::framework::WrapperMap<HWND, CWnd, ReleaseWindow>;
 
 // The message being handled by the innermost class-library window procedure, for Default().
 thread_local MSG last_sent_message{};
@@ -62,8 +60,9 @@ CWnd::~CWnd() {
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
-  if (!::IsWindow(hWnd)) return nullptr;
-  return window_map().FromHandle(hWnd, [hWnd] {
+  WindowMap* map = WindowMap::OfThread();
+  if (!::IsWindow(hWnd) || map == nullptr) return nullptr;
+  return map->FromHandle(hWnd, [hWnd] {
     auto wnd = std::make_unique<CWnd>();
     wnd->m_hWnd = hWnd;
     return wnd;
@@ -71,35 +70,29 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
-  return hWnd != nullptr ? window_map().LookupPermanent(hWnd) : nullptr;
+  WindowMap* map = WindowMap::OfThread();
+  return hWnd != nullptr && map != nullptr ? map->LookupPermanent(hWnd) : nullptr;
 }
 
 void CWnd::DeleteTempMap() {
-  window_map().DeleteTemp([](CWnd& w) { w.m_hWnd = nullptr; });
+  if (WindowMap* map = WindowMap::OfThread()) map->DeleteTemp();
 }
 
 BOOL CWnd::Attach(HWND hWndNew) {
-  if (hWndNew == nullptr || m_hWnd != nullptr || FromHandlePermanent(hWndNew) != nullptr) {
-    return FALSE;
-  }
+  if (hWndNew == nullptr || m_hWnd != nullptr) return FALSE;
+  WindowMap* map = WindowMap::OfThread();
+  if (map == nullptr || !map->Attach(hWndNew, this)) return FALSE;
   m_hWnd = hWndNew;
-  window_map().SetPermanent(hWndNew, this);
   return TRUE;
 }
 
 HWND CWnd::Detach() {
   HWND h = m_hWnd;
-  if (h != nullptr && FromHandlePermanent(h) == this) window_map().RemovePermanent(h);
+  if (h != nullptr) {
+    if (WindowMap* map = WindowMap::OfThread()) map->Detach(h, this);
+  }
   m_hWnd = nullptr;
   return h;
-}
-
-BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                  CWnd* pParentWnd, UINT nID, CCreateContext*) {
-  return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect.left, rect.top,
-                  rect.right - rect.left, rect.bottom - rect.top,
-                  pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr,
-                  reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(nID)));
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
@@ -175,16 +168,6 @@ BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
 
 void CWnd::GetClientRect(LPRECT lpRect) const { ::GetClientRect(m_hWnd, lpRect); }
 
-void CWnd::GetWindowRect(LPRECT lpRect) const { ::GetWindowRect(m_hWnd, lpRect); }
-
-CMenu* CWnd::GetMenu() const { return CMenu::FromHandle(::GetMenu(m_hWnd)); }
-
-void CWnd::SetWindowText(LPCTSTR lpszString) { ::SetWindowText(m_hWnd, lpszString); }
-
-int CWnd::GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const {
-  return ::GetWindowText(m_hWnd, lpszStringBuf, nMaxCount);
-}
-
 BOOL CWnd::IsFrameWnd() const { return IsKindOf(RUNTIME_CLASS(CFrameWnd)); }
 
 void CWnd::CalcWindowRect(LPRECT lpClientRect, UINT nAdjustType) {
@@ -202,22 +185,7 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
                         y, cx, cy, nFlags);
 }
 
-void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
-  ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint);
-}
-
-void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
-
-void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) { ::InvalidateRect(m_hWnd, lpRect, bErase); }
-
-void CWnd::ValidateRect(LPCRECT lpRect) { ::ValidateRect(m_hWnd, lpRect); }
-
 CDC* CWnd::GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
-
-int CWnd::ReleaseDC(CDC* pDC) {
-  // The temporary wrapper goes at idle time; the DC goes now.
-  return pDC != nullptr ? ::ReleaseDC(m_hWnd, pDC->m_hDC) : 0;
-}
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::SendMessage(m_hWnd, message, wParam, lParam);
@@ -306,9 +274,3 @@ BOOL CWnd::OnHelpInfo(HELPINFO*) {
   }
   return static_cast<BOOL>(Default());
 }
-
-void CWnd::OnClose() { Default(); }
-void CWnd::OnDestroy() { Default(); }
-void CWnd::OnPaint() { Default(); }
-void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
-void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }

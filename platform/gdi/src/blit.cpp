@@ -7,7 +7,6 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "convert.h"
 #include "gdi/convert.h"
 #include "objects.h"
 

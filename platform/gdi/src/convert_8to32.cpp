@@ -178,22 +178,6 @@ WEVO_AVX512 void ConvertAvx512(std::span<const std::uint32_t, 256> table, const 
 
 #endif  // WEVO_CONVERT_X86
 
-bool Supported(SimdPath path) {
-  switch (path) {
-    case SimdPath::kPortable:
-      return true;
-#ifdef WEVO_CONVERT_X86
-    case SimdPath::kAvx2:
-      return __builtin_cpu_supports("avx2");
-    case SimdPath::kAvx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
-#endif
-    default:
-      return false;
-  }
-}
-
 Kernel KernelFor(SimdPath path) {
   switch (path) {
 #ifdef WEVO_CONVERT_X86
@@ -207,16 +191,6 @@ Kernel KernelFor(SimdPath path) {
   }
 }
 
-SimdPath InitialPath() {
-  if (const char* name = std::getenv("WEVO_SIMD")) {
-    for (SimdPath p : {SimdPath::kPortable, SimdPath::kAvx2, SimdPath::kAvx512})
-      if (std::string_view(name) == SimdPathName(p) && Supported(p)) return p;
-  }
-  for (SimdPath p : {SimdPath::kAvx512, SimdPath::kAvx2})
-    if (Supported(p)) return p;
-  return SimdPath::kPortable;
-}
-
 struct Choice {
   SimdPath path;
   Kernel kernel;
@@ -224,7 +198,7 @@ struct Choice {
 
 Choice& Current() {
   static Choice choice = [] {
-    const SimdPath p = InitialPath();
+    const SimdPath p = kernel::ChosenSimdPath();
     return Choice{p, KernelFor(p)};
   }();
   return choice;
@@ -241,23 +215,10 @@ void Convert8To32(std::span<const std::uint32_t, 256> table, const std::uint8_t*
 
 SimdPath ConvertPath() { return Current().path; }
 
-bool ConvertPathSupported(SimdPath path) { return Supported(path); }
-
 bool SetConvertPath(SimdPath path) {
-  if (!Supported(path)) return false;
+  if (!SimdPathSupported(path)) return false;
   Current() = Choice{path, KernelFor(path)};
   return true;
-}
-
-const char* SimdPathName(SimdPath path) {
-  switch (path) {
-    case SimdPath::kAvx2:
-      return "avx2";
-    case SimdPath::kAvx512:
-      return "avx512";
-    default:
-      return "portable";
-  }
 }
 
 }  // namespace wevo::gdi

@@ -55,7 +55,5 @@ long Calls(Operation op) {
   return i < kOperations ? switches().calls[i] : 0;
 }
 
-void ResetCalls() { switches().calls.fill(0); }
-
 }  // namespace testing
 }  // namespace wevo::gdi

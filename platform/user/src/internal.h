@@ -14,16 +14,7 @@
 
 namespace wevo::user {
 
-// ---- Session ------------------------------------------------------------------------------
-display::Display* CurrentDisplay();
 SIZE ScreenSize();
-
-// ---- Painting the frame --------------------------------------------------------------------
-// Paints the menu bar of a window into a DC whose origin is the bar's top-left corner, in place
-// of the built-in bar (titles in the menu font, the one the menu loop tracks selected). An empty
-// function brings the built-in one back.
-using MenuBarPainter = std::function<void(HWND, HDC, const RECT& bar)>;
-void SetMenuBarPainter(MenuBarPainter painter);
 
 // ---- The menu bar and its drop-downs --------------------------------------------------------
 // The built-in menu loop. It runs inside the dispatch of the message that opened the menu and
@@ -36,8 +27,6 @@ void SetMenuBarPainter(MenuBarPainter painter);
 // then left for the caller's loop. One loop at a time: a request during a loop is ignored.
 void TrackMenuBar(HWND hWnd, UINT command, LPARAM lParam);
 
-// A DC on the native content (origin at its top-left, no clipping but the surface's).
-HDC GetContentDC(HWND hWnd);
 
 // ---- Windows and their classes ---------------------------------------------------------------
 std::size_t WindowsOfClass(LPCTSTR class_name);
@@ -63,6 +52,5 @@ struct MenuItemInfo {
   std::string text;       // UTF-8, with its '&' mnemonic marks
 };
 const std::vector<MenuItemInfo>* MenuItems(HMENU hMenu);
-BOOL SetMenuItemHilite(HMENU hMenu, UINT nPos, BOOL bHilite);
 
 }  // namespace wevo::user

@@ -153,13 +153,6 @@ bool IsPopupMenu(HMENU hMenu) {
   return menu != nullptr && menu->popup;
 }
 
-BOOL SetMenuItemHilite(HMENU hMenu, UINT nPos, BOOL bHilite) {
-  MenuItemInfo* item = FindItem(hMenu, nPos, MF_BYPOSITION);
-  if (item == nullptr) return FALSE;
-  item->flags = bHilite ? (item->flags | MF_HILITE) : (item->flags & ~UINT{MF_HILITE});
-  return TRUE;
-}
-
 std::size_t LiveMenuCount() { return menus().live(); }
 
 }  // namespace wevo::user

@@ -103,8 +103,7 @@ void DrawRaisedEdge(const ContentDC& dc, const RECT& r) {
 }  // namespace
 
 const text::Font* MenuFont() {
-  // DejaVu Sans from its packaged file (Fontconfig only where that is missing), once, where the
-  // menus first need it.
+  // The DejaVu Sans built into the program, opened once, where the menus first need it.
   static const std::unique_ptr<text::Font> font = [] {
     TRACE_SPAN("menu_font");
     std::string error;

@@ -36,4 +36,8 @@ void DrawPopup(Window& w, HMENU popup_menu, const PopupLayout& geometry, int hot
 // The bar item the running menu loop shows selected on this window; -1 when none.
 int TrackedBarItem(HWND hWnd);
 
+// Tells the display what the window's menu shows now: its bar, and while the menu loop runs on
+// it, what the loop selects, opens and highlights (display::MenuDescription).
+void DescribeMenuOf(Window& w);
+
 }  // namespace wevo::user

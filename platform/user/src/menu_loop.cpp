@@ -35,6 +35,14 @@ char32_t KeyCharacter(UINT vk) {
   return 0;
 }
 
+display::MenuItemDescription Described(const MenuItemInfo& item) {
+  display::MenuItemDescription d;
+  d.separator = (item.flags & MF_SEPARATOR) != 0;
+  if (!d.separator) d.text = item.text;
+  d.greyed = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+  return d;
+}
+
 class MenuTracker;
 MenuTracker* g_tracker = nullptr;
 
@@ -45,6 +53,8 @@ class MenuTracker {
   void Run(UINT command, LPARAM lParam);
 
   MenuTrackingState State() const { return {hwnd_, bar_item_, open_, item_}; }
+  // What the loop shows, into a description that holds the bar.
+  void Describe(display::MenuDescription& d) const;
   HWND window() const { return hwnd_; }
   int bar_item() const { return bar_item_; }
 
@@ -84,9 +94,15 @@ class MenuTracker {
   void OpenPopup(bool keyboard, bool select_last);
   void ClosePopup();
   void Highlight(int item);
-  void Choose(UINT id) {
+  void Choose(const MenuItemInfo& item) {
     end_ = End::kChoose;
-    chosen_ = id;
+    chosen_ = item.id;
+    chosen_text_ = item.text;
+  }
+  // Out of line: the loop is on the paths that wait, which the browser build instruments, and
+  // its every call costs code there.
+  [[gnu::noinline]] void Describe() {
+    if (Window* w = Live()) DescribeMenuOf(*w);
   }
   void ChooseItem(int item);
   void ChooseTitle();
@@ -106,6 +122,7 @@ class MenuTracker {
   int item_ = -1;
   End end_ = End::kNone;
   UINT chosen_ = 0;
+  std::string chosen_text_;
   bool close_requested_ = false;
   bool quit_ = false;
   int quit_code_ = 0;
@@ -189,7 +206,7 @@ void MenuTracker::Highlight(int item) {
 
 void MenuTracker::ChooseItem(int item) {
   const MenuItemInfo* chosen = ItemAt(item);
-  if (chosen != nullptr && Choosable(*chosen)) Choose(chosen->id);  // never a greyed item
+  if (chosen != nullptr && Choosable(*chosen)) Choose(*chosen);  // never a greyed item
 }
 
 // After a dispatched message: a drop-down whose menu changed under it goes back to the bar;
@@ -221,7 +238,7 @@ void MenuTracker::ChooseTitle() {
     return;
   }
   const MenuItemInfo& title = (*titles)[static_cast<std::size_t>(bar_item_)];
-  if (Choosable(title)) Choose(title.id);
+  if (Choosable(title)) Choose(title);
 }
 
 void MenuTracker::OnMnemonic(char32_t c) {
@@ -402,6 +419,7 @@ void MenuTracker::Run(UINT command, LPARAM lParam) {
   if (title < 0) return;
 
   g_tracker = this;
+  w->menu_chosen.clear();
   Session& s = session();
   previous_capture_ = s.capture;
   s.capture = hwnd_;
@@ -414,6 +432,7 @@ void MenuTracker::Run(UINT command, LPARAM lParam) {
       OpenPopup(keyboard, false);
       if (!open_ && keyboard && lParam != 0) ChooseTitle();  // Alt with a command title's letter
     }
+    Describe();
   }
 
   while (end_ == End::kNone && Live() != nullptr && s.active == hwnd_) {
@@ -439,6 +458,7 @@ void MenuTracker::Run(UINT command, LPARAM lParam) {
       DispatchMessage(&msg);
       Refresh();
     }
+    Describe();
   }
   Finish();
 }
@@ -450,12 +470,23 @@ void MenuTracker::Finish() {
   if (Window* w = Live()) {
     ClosePopup();
     DrawBar(*w, -1);
+    if (end_ == End::kChoose) w->menu_chosen = chosen_text_;
+    DescribeMenuOf(*w);
     SendMessage(hwnd_, WM_EXITMENULOOP, FALSE, 0);
     if (end_ == End::kChoose) PostMessage(hwnd_, WM_COMMAND, MAKEWPARAM(chosen_, 0), 0);
   }
   // What ended the loop is handled by the loop that called it.
   if (close_requested_) PostMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
   if (quit_) PostQuitMessage(quit_code_);
+}
+
+void MenuTracker::Describe(display::MenuDescription& d) const {
+  d.selected = bar_item_;
+  d.open = open_;
+  d.highlighted = item_;
+  if (const auto* items = Items()) {
+    for (const MenuItemInfo& item : *items) d.items.push_back(Described(item));
+  }
 }
 
 }  // namespace
@@ -470,6 +501,19 @@ void TrackMenuBar(HWND hWnd, UINT command, LPARAM lParam) {
 
 int TrackedBarItem(HWND hWnd) {
   return g_tracker != nullptr && g_tracker->window() == hWnd ? g_tracker->bar_item() : -1;
+}
+
+void DescribeMenuOf(Window& w) {
+  display::MenuDescription d;
+  if (const auto* titles = MenuItems(w.menu)) {
+    for (const MenuItemInfo& title : *titles) d.bar.push_back(Described(title));
+  }
+  if (g_tracker != nullptr && g_tracker->window() == w.hwnd) {
+    g_tracker->Describe(d);
+  } else {
+    d.chosen = w.menu_chosen;
+  }
+  native::DescribeNativeMenu(w.native, d);
 }
 
 std::optional<MenuTrackingState> CurrentMenuTracking() {

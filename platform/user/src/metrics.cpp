@@ -106,7 +106,3 @@ BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyl
   lpRect->bottom += side;
   return TRUE;
 }
-
-BOOL AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu) {
-  return AdjustWindowRectEx(lpRect, dwStyle, bMenu, 0);
-}

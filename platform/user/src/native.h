@@ -28,7 +28,8 @@ void SetNativeIcon(NativeId id, const std::vector<IconImage>& images);
 // was presented before.
 void PresentNative(NativeId id, const std::uint32_t* pixels, int width, int height,
                    int stride_bytes, const RECT& rect, std::span<const RECT> changed);
-SIZE NativeScreenSize();
+// Tells the display what the window's menu shows (for screen readers, on the page).
+void DescribeNativeMenu(NativeId id, const display::MenuDescription& menu);
 
 // The display's events of its windows (display::Event): the user layer takes each as it is.
 std::optional<display::Event> PollInput();

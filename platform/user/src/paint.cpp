@@ -81,15 +81,6 @@ bool NeedsPaint(const Window& w) {
   return w.visible && !w.destroying && (!Empty(w.update) || w.frame_dirty);
 }
 
-void SetMenuBarPainter(MenuBarPainter painter) { session().menu_bar_painter = std::move(painter); }
-
-HDC GetContentDC(HWND hWnd) {
-  Window* w = WindowOf(hWnd);
-  if (w == nullptr) return nullptr;
-  ContentLayout l = ComputeLayout(*w);
-  return HandOut(w->surface->CreateDC({0, 0}, {0, 0, l.content.cx, l.content.cy}));
-}
-
 namespace {
 // The menu bar and the client edge, drawn into the surface directly.
 void PaintFrameParts(Window& w) {
@@ -97,13 +88,8 @@ void PaintFrameParts(Window& w) {
   FrameGeometry g = ComputeFrameGeometry(w.style, w.ex_style, w.menu != nullptr);
   if (!Empty(l.menu_bar)) {
     HDC bar = w.surface->CreateDC({l.menu_bar.left, l.menu_bar.top}, l.menu_bar);
-    RECT local{0, 0, l.menu_bar.right - l.menu_bar.left, l.menu_bar.bottom - l.menu_bar.top};
     try {
-      if (session().menu_bar_painter) {
-        session().menu_bar_painter(w.hwnd, bar, local);
-      } else {
-        DrawBar(w, TrackedBarItem(w.hwnd));
-      }
+      DrawBar(w, TrackedBarItem(w.hwnd));
     } catch (...) {
       if (bar != nullptr) ::DeleteDC(bar);
       throw;
@@ -123,6 +109,7 @@ void PaintFrameParts(Window& w) {
     }
     if (dc != nullptr) ::DeleteDC(dc);
   }
+  DescribeMenuOf(w);
 }
 
 }  // namespace
@@ -136,11 +123,6 @@ void PaintFrame(Window& w) {
   } catch (const std::bad_alloc&) {
     w.frame_dirty = true;
   }
-}
-
-void ForgetDCsOf(HWND) {
-  // DCs of a destroyed window stay handed out until released: their surface is gone, so they
-  // draw nothing, and ReleaseDC takes them back.
 }
 
 bool PresentDamage() {
@@ -171,8 +153,6 @@ void ReleaseAllDCs() {
   session().dcs.clear();
   for (HDC dc : dcs) ::DeleteDC(dc);
 }
-
-std::size_t HandedOutDCCount() { return session().dcs.size(); }
 
 }  // namespace wevo::user
 
@@ -238,34 +218,6 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
   if (wevo::user::Empty(r)) return TRUE;
   w->update = wevo::user::Union(w->update, r);
   if (bErase) w->erase = true;
-  return TRUE;
-}
-
-BOOL ValidateRect(HWND hWnd, const RECT* lpRect) {
-  Window* w = WindowOf(hWnd);
-  if (w == nullptr) return FALSE;
-  if (lpRect == nullptr) {
-    w->update = {0, 0, 0, 0};
-    w->erase = false;
-    return TRUE;
-  }
-  // The update region is kept as one rectangle: validating a part that covers it whole, or
-  // a full band across it, shrinks it; anything else leaves it as it is.
-  RECT u = w->update;
-  RECT v = *lpRect;
-  if (v.left <= u.left && v.right >= u.right) {
-    if (v.top <= u.top && v.bottom > u.top) u.top = std::min(v.bottom, u.bottom);
-    if (v.bottom >= u.bottom && v.top < u.bottom) u.bottom = std::max(v.top, u.top);
-  }
-  if (v.top <= u.top && v.bottom >= u.bottom) {
-    if (v.left <= u.left && v.right > u.left) u.left = std::min(v.right, u.right);
-    if (v.right >= u.right && v.left < u.right) u.right = std::max(v.left, u.left);
-  }
-  if (wevo::user::Empty(u)) {
-    u = {0, 0, 0, 0};
-    w->erase = false;
-  }
-  w->update = u;
   return TRUE;
 }
 

@@ -39,15 +39,12 @@ void Stop() {
   UnregisterAllClasses();
   ForgetHelpRequests();
   s.creation_hook = nullptr;
-  s.menu_bar_painter = nullptr;
   s.windows_created = 0;
   kernel::SetTickSource(nullptr);
   s.display.reset();
 }
 
 bool Started() { return session().display != nullptr; }
-
-display::Display* CurrentDisplay() { return session().display.get(); }
 
 SIZE ScreenSize() { return {1024, 768}; }
 
@@ -120,7 +117,9 @@ void PresentNative(NativeId id, const std::uint32_t* pixels, int width, int heig
                std::span<const display::Rect>(parts.data(), count));
 }
 
-SIZE NativeScreenSize() { return ScreenSize(); }
+void DescribeNativeMenu(NativeId id, const display::MenuDescription& menu) {
+  if (D() != nullptr) D()->DescribeMenu(id, menu);
+}
 
 std::optional<display::Event> PollInput() {
   // A zero wait takes what is due without counting as a busy-wait step.

@@ -29,11 +29,11 @@ struct Window {
   std::string title;
   RECT rect{};  // the window rectangle, screen coordinates
   HMENU menu = nullptr;
+  std::string menu_chosen;  // the item its menu last closed with by a choice (DescribeMenuOf)
   bool visible = false;
   // What the window system shows. A window that becomes visible is shown there with its first
   // present, once the program has had the chance to size and paint it.
   bool native_visible = false;
-  bool enabled = true;
   bool destroying = false;
   LONG_PTR id = 0;
   LONG_PTR user_data = 0;
@@ -61,9 +61,8 @@ struct Session {
   POINT cursor{};  // screen coordinates of the last mouse event
   BYTE keys[256] = {};
   bool alt_alone = false;  // Alt went down and nothing else was taken from the queue since
-  std::vector<HDC> dcs;    // DCs handed out by GetDC, GetWindowDC, BeginPaint, GetContentDC
+  std::vector<HDC> dcs;    // DCs handed out by GetDC, GetWindowDC, BeginPaint
   CreationHook creation_hook;
-  MenuBarPainter menu_bar_painter;
   int windows_created = 0;
   IdlePacer pacer;  // how long an empty PeekMessage may sleep
 };
@@ -80,7 +79,6 @@ POINT ContentOrigin(const Window& w);
 void PurgeMessagesOf(HWND hWnd);
 void InvalidateAll(Window& w, bool erase);
 bool NeedsPaint(const Window& w);
-void ForgetDCsOf(HWND hWnd);
 void PaintFrame(Window& w);
 
 }  // namespace wevo::user

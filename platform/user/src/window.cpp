@@ -220,13 +220,6 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, 
   return WindowOf(hwnd) != nullptr ? hwnd : nullptr;
 }
 
-HWND CreateWindow(LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle, int x, int y,
-                  int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
-                  LPVOID lpParam) {
-  return CreateWindowEx(0, lpClassName, lpWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent,
-                        hMenu, hInstance, lpParam);
-}
-
 BOOL DestroyWindow(HWND hWnd) {
   auto& s = session();
   Window* w = WindowOf(hWnd);
@@ -308,10 +301,6 @@ BOOL SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags) {
   return TRUE;
 }
 
-BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL) {
-  return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight, SWP_NOZORDER);
-}
-
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect) {
   Window* w = WindowOf(hWnd);
   if (w == nullptr || lpRect == nullptr) return FALSE;
@@ -358,8 +347,7 @@ LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex) {
     case GWLP_ID:
       return w->id;
     case GWL_STYLE:
-      return static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0) |
-                                   (w->enabled ? 0 : WS_DISABLED));
+      return static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0));
     case GWL_EXSTYLE:
       return static_cast<LONG_PTR>(w->ex_style);
     case GWLP_USERDATA:
@@ -401,63 +389,10 @@ LONG GetWindowLong(HWND hWnd, int nIndex) {
   return static_cast<LONG>(GetWindowLongPtr(hWnd, nIndex));
 }
 
-LONG SetWindowLong(HWND hWnd, int nIndex, LONG dwNewLong) {
-  return static_cast<LONG>(SetWindowLongPtr(hWnd, nIndex, dwNewLong));
-}
-
-BOOL SetWindowText(HWND hWnd, LPCTSTR lpString) {
-  if (WindowOf(hWnd) == nullptr) return FALSE;
-  return static_cast<BOOL>(SendMessage(
-      hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString != nullptr ? lpString : "")));
-}
-
 int GetWindowText(HWND hWnd, LPTSTR lpString, int nMaxCount) {
   if (WindowOf(hWnd) == nullptr || lpString == nullptr || nMaxCount <= 0) return 0;
   return static_cast<int>(SendMessage(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount),
                                       reinterpret_cast<LPARAM>(lpString)));
-}
-
-int GetWindowTextLength(HWND hWnd) {
-  if (WindowOf(hWnd) == nullptr) return 0;
-  return static_cast<int>(SendMessage(hWnd, WM_GETTEXTLENGTH, 0, 0));
-}
-
-HWND GetParent(HWND) { return nullptr; }  // top-level windows only
-
-HWND GetFocus() { return session().active; }
-
-HWND SetFocus(HWND hWnd) {
-  HWND previous = session().active;
-  if (WindowOf(hWnd) != nullptr) session().active = hWnd;
-  return previous;
-}
-
-HWND GetActiveWindow() { return session().active; }
-
-HWND GetCapture() { return session().capture; }
-
-HWND SetCapture(HWND hWnd) {
-  HWND previous = session().capture;
-  if (WindowOf(hWnd) != nullptr) session().capture = hWnd;
-  return previous;
-}
-
-BOOL ReleaseCapture() {
-  session().capture = nullptr;
-  return TRUE;
-}
-
-BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
-  Window* w = WindowOf(hWnd);
-  if (w == nullptr) return FALSE;
-  BOOL was_disabled = !w->enabled;
-  w->enabled = bEnable != FALSE;
-  return was_disabled;
-}
-
-BOOL IsWindowEnabled(HWND hWnd) {
-  Window* w = WindowOf(hWnd);
-  return w != nullptr && w->enabled;
 }
 
 HMENU GetMenu(HWND hWnd) {
@@ -471,12 +406,5 @@ BOOL SetMenu(HWND hWnd, HMENU hMenu) {
   // The window no longer owns the menu it had: the caller destroys it.
   w->menu = hMenu;
   wevo::user::ApplyGeometry(*w);
-  return TRUE;
-}
-
-BOOL DrawMenuBar(HWND hWnd) {
-  Window* w = WindowOf(hWnd);
-  if (w == nullptr) return FALSE;
-  w->frame_dirty = true;
   return TRUE;
 }

@@ -1,7 +1,8 @@
 // wevo-rc: compiles a resource script into a C++ resource table.
 //
-//   wevo-rc [-I dir]... [--depfile file.d] -o table.cpp script.rc
+//   wevo-rc [-I dir]... [--cpp program] [--depfile file.d] -o table.cpp script.rc
 //
+// The script is read through the C preprocessor `program` (default cc), run with -E.
 // Exit status 0 on success, 1 on an error in the script (reported as file:line: message),
 // 2 on a usage error.
 #include <cstdio>
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 
 int Usage(const char* message) {
   std::fprintf(stderr,
-               "wevo-rc: %s\nusage: wevo-rc [-I dir]... [--depfile file.d] -o out.cpp script.rc\n",
+               "wevo-rc: %s\nusage: wevo-rc [-I dir]... [--cpp program] [--depfile file.d] -o out.cpp "
+               "script.rc\n",
                message);
   return 2;
 }
@@ -39,14 +41,16 @@ bool WriteFile(const fs::path& path, const std::string& text) {
 int main(int argc, char** argv) {
   std::vector<fs::path> include_dirs;
   fs::path output, depfile, script;
+  std::string preprocessor = "cc";
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "-I" || arg == "-o" || arg == "--depfile") {
+    if (arg == "-I" || arg == "-o" || arg == "--depfile" || arg == "--cpp") {
       if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
       const char* v = argv[++i];
       if (arg == "-I") include_dirs.emplace_back(v);
       if (arg == "-o") output = v;
       if (arg == "--depfile") depfile = v;
+      if (arg == "--cpp") preprocessor = v;
     } else if (arg.rfind("-I", 0) == 0 && arg.size() > 2) {
       include_dirs.emplace_back(arg.substr(2));
     } else if (!arg.empty() && arg[0] == '-') {
@@ -61,7 +65,7 @@ int main(int argc, char** argv) {
   if (output.empty()) return Usage("no output file given (-o)");
 
   try {
-    wevo::rc::CompiledScript compiled = wevo::rc::CompileScript(script, include_dirs);
+    wevo::rc::CompiledScript compiled = wevo::rc::CompileScript(script, include_dirs, preprocessor);
     if (!WriteFile(output, wevo::rc::EmitTable(compiled.resources, script.filename().string())) ||
         (!depfile.empty() && !WriteFile(depfile, wevo::rc::EmitDepfile(output, compiled.inputs)))) {
       return 1;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "expression.h"
-#include "preprocessor.h"
+#include "preprocess.h"
 
 namespace wevo::rc {
 namespace {
@@ -429,16 +429,17 @@ class Parser {
 
 }  // namespace
 
-CompiledScript CompileScript(const fs::path& script, const std::vector<fs::path>& include_dirs) {
-  Preprocessor preprocessor(include_dirs);
-  std::vector<Token> tokens = preprocessor.Run(script);
+CompiledScript CompileScript(const fs::path& script, const std::vector<fs::path>& include_dirs,
+                             const std::string& preprocessor) {
+  Preprocessed preprocessed = Preprocess(script, include_dirs, preprocessor);
+  std::vector<Token> tokens = std::move(preprocessed.tokens);
   Location end{script.string(), tokens.empty() ? 0 : tokens.back().where.line};
   if (!tokens.empty() && tokens.back().where.file != script.string()) end.line = 0;
   Parser parser(std::move(tokens), end);
   parser.Run();
   CompiledScript result;
   result.resources = parser.TakeResources();
-  result.inputs = preprocessor.files_read();
+  result.inputs = std::move(preprocessed.files);
   for (const auto& p : parser.pictures()) {
     if (std::find(result.inputs.begin(), result.inputs.end(), p) == result.inputs.end()) {
       result.inputs.push_back(p);

@@ -36,9 +36,11 @@ struct CompiledScript {
   std::vector<std::filesystem::path> inputs;  // every file read: script, headers, pictures
 };
 
-// Compiles a script. Resources take the language of the last LANGUAGE statement before
-// them, LANG_NEUTRAL before the first. Throws CompileError.
+// Compiles a script, read through the C preprocessor `preprocessor` (preprocess.h).
+// Resources take the language of the last LANGUAGE statement before them, LANG_NEUTRAL
+// before the first. Throws CompileError.
 CompiledScript CompileScript(const std::filesystem::path& script,
-                             const std::vector<std::filesystem::path>& include_dirs);
+                             const std::vector<std::filesystem::path>& include_dirs,
+                             const std::string& preprocessor = "cc");
 
 }  // namespace wevo::rc

@@ -57,6 +57,9 @@ class Backend {
   virtual void Resize(WindowId window, int width, int height) = 0;
   virtual void SetTitle(WindowId window, std::string_view title) = 0;
   virtual bool SetIcon(WindowId window, std::span<const IconImage> images) = 0;
+  // What the window's menu shows now (Display::DescribeMenu), for a backend that tells
+  // assistive technology; the desktop's ignore it.
+  virtual void DescribeMenu(WindowId /*window*/, const MenuDescription& /*menu*/) {}
 
   // Shows `area` of `view` at the same content pixels. Only `parts` changed since the window
   // was last given those pixels; a backend that keeps what it showed writes those alone, and

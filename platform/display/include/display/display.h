@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wevo::display {
 
@@ -130,6 +131,30 @@ struct Event {
   Rect area;                     // kExpose: the part to present again, inside the content
 };
 
+// One item of a menu as the user layer describes it: its text as the menu has it, the letter
+// after "&" its mnemonic ("E&xit"; "&&" is an ampersand), and whether it is greyed. A separator
+// has no text.
+struct MenuItemDescription {
+  std::string text;
+  bool greyed = false;
+  bool separator = false;
+  friend bool operator==(const MenuItemDescription&, const MenuItemDescription&) = default;
+};
+
+// What a window's menu shows, for a display that tells assistive technology about it (the
+// page mirrors it for screen readers); the others ignore it.
+struct MenuDescription {
+  std::vector<MenuItemDescription> bar;  // the bar's titles; none for a window without a menu
+  int selected = -1;  // the bar title selected while the menu is in use; -1: not in use
+  bool open = false;  // the selected title's drop-down shows
+  std::vector<MenuItemDescription> items;  // that drop-down's items, while it shows
+  int highlighted = -1;  // the highlighted one of those items; -1: none
+  // While the menu is not in use: the text of the item that it last closed with by a choice
+  // (not by Esc or a click elsewhere); else empty.
+  std::string chosen;
+  friend bool operator==(const MenuDescription&, const MenuDescription&) = default;
+};
+
 class Backend;
 
 // The display: what the user layer calls. It checks every argument and clips every present
@@ -167,6 +192,11 @@ class Display {
   // Sets the window's icon from one or more sizes; false when `images` is empty or one of them
   // is malformed (sizes out of 1..256, pixel count not width * height).
   bool SetIcon(WindowId window, std::span<const IconImage> images);
+  // Tells the display what the window's menu shows now. The front hands its backend only a
+  // description that differs from the window's last one, and a consistent one: a selection out
+  // of the bar is none (and nothing open), the items of a drop-down that does not show are
+  // none, a highlight out of them or on a separator is none. A new window has no menu.
+  bool DescribeMenu(WindowId window, const MenuDescription& menu);
 
   // Shows `area` of `surface` in the window. The surface's pixel (x, y) shows at content pixel
   // (x, y); the area is clipped to the surface and to the content (nothing left to show is
@@ -215,6 +245,7 @@ class Display {
     int width = 0;  // the content's size
     int height = 0;
     bool visible = false;
+    MenuDescription menu;  // as last described to the backend
   };
 
   Window* Find(WindowId window);

@@ -50,6 +50,10 @@ struct HeadlessWindowState {
   // nothing was presented since creation or the last resize.
   std::vector<std::uint32_t> pixels;
   std::uint64_t presents = 0;  // Present calls with some of their area on the content
+  // The menu as last described (Display::DescribeMenu), and how many descriptions reached the
+  // backend (the front passes on only those that change something).
+  MenuDescription menu;
+  std::uint64_t menu_descriptions = 0;
 
   std::uint32_t Pixel(int x, int y) const;  // 0 outside the content
   PixelView View() const;

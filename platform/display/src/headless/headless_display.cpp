@@ -116,6 +116,12 @@ class HeadlessBackend final : public Backend {
     return true;
   }
 
+  void DescribeMenu(WindowId id, const MenuDescription& menu) override {
+    HeadlessWindowState& w = windows.at(id);
+    w.menu = menu;
+    ++w.menu_descriptions;
+  }
+
   bool Present(WindowId id, const PixelView& view, const Rect& area,
                std::span<const Rect> parts) override {
     HeadlessWindowState& w = windows.at(id);

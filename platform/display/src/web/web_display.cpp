@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "display/backend.h"
+#include "menu_json.h"
 #include "pixels.h"
 #include "table.h"
 
@@ -36,6 +37,7 @@ void wevo_web_put(const std::uint8_t* rgba, int x, int y, int width, int height)
 void wevo_web_presented(int x, int y, int width, int height);
 void wevo_web_point(double client_x, double client_y, int* x, int* y);
 void wevo_web_focus();
+void wevo_web_menu(const char* json);
 }
 
 namespace wevo::display {
@@ -192,6 +194,11 @@ class WebBackend final : public Backend {
       wevo_web_icon(rgba.data(), image.width, image.height, i + 1 == images.size() ? 1 : 0);
     }
     return true;
+  }
+
+  // The page mirrors the menu for screen readers (web/a11y.js).
+  void DescribeMenu(WindowId, const MenuDescription& menu) override {
+    wevo_web_menu(MenuJson(menu).c_str());
   }
 
   bool Present(WindowId, const PixelView& view, const Rect& area,

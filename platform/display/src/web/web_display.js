@@ -128,4 +128,7 @@ mergeInto(LibraryManager.library, {
   wevo_web_focus: function() {
     Module['page'].focus();
   },
+  wevo_web_menu: function(json) {
+    Module['page'].menu(JSON.parse(UTF8ToString(json)));
+  },
 });

@@ -17,6 +17,5 @@ class CBitmap : public CGdiObject {
 
   operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
 
-  BOOL CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight);
   int GetBitmap(BITMAP* pBitMap) const;
 };

@@ -40,14 +40,12 @@ class CDC : public CObject {
   // holds it), or null when the selection failed.
   CBitmap* SelectObject(CBitmap* pBitmap);
   CBrush* SelectObject(CBrush* pBrush);
-  CGdiObject* SelectObject(CGdiObject* pObject);
   CGdiObject* SelectStockObject(int nIndex);
   CPalette* SelectPalette(CPalette* pPalette, BOOL bForceBackground);
   UINT RealizePalette();
 
   CBitmap* GetCurrentBitmap() const;
   CPalette* GetCurrentPalette() const;
-  CBrush* GetCurrentBrush() const;
 
   BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
   BOOL PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop);

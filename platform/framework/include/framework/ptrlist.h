@@ -31,9 +31,7 @@ class CPtrList : public CObject {
   BOOL IsEmpty() const { return count_ == 0 ? TRUE : FALSE; }
 
   void*& GetHead();
-  void* GetHead() const;
   void*& GetTail();
-  void* GetTail() const;
 
   void* RemoveHead();
   void* RemoveTail();
@@ -51,7 +49,6 @@ class CPtrList : public CObject {
   void* GetPrev(POSITION& rPosition) const;
 
   void*& GetAt(POSITION position);
-  void* GetAt(POSITION position) const;
   void SetAt(POSITION pos, void* newElement);
   void RemoveAt(POSITION position);
 

@@ -24,7 +24,6 @@ class CString {
   CString& operator=(const CString& other) = default;
   CString& operator=(CString&& other) noexcept = default;
   CString& operator=(LPCTSTR psz);
-  CString& operator=(TCHAR ch);
 
   int GetLength() const { return static_cast<int>(data_.size()); }
   BOOL IsEmpty() const { return data_.empty() ? TRUE : FALSE; }
@@ -33,7 +32,6 @@ class CString {
   // Index outside 0 .. GetLength() - 1: CInvalidArgException.
   TCHAR GetAt(int nIndex) const;
   TCHAR operator[](int nIndex) const { return GetAt(nIndex); }
-  void SetAt(int nIndex, TCHAR ch);
 
   // The characters, NUL-terminated; valid until the string is next changed.
   operator LPCTSTR() const { return data_.c_str(); }  // NOLINT(google-explicit-constructor)

@@ -55,10 +55,7 @@ class CWinApp : public CWinThread {
   BOOL OnIdle(LONG lCount) override;
   int ExitInstance() override;
 
-  HICON LoadIcon(LPCTSTR lpszResourceName) const;
-  HICON LoadIcon(UINT nIDResource) const;
   HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const;
-  HCURSOR LoadCursor(UINT nIDResource) const;
 
   // Turns on three-dimensional controls; there is nothing to turn on. Returns TRUE.
   BOOL Enable3dControlsStatic();

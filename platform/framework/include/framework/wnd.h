@@ -32,14 +32,11 @@ class CMenu : public CObject {
 
   BOOL CreateMenu();
   BOOL CreatePopupMenu();
-  BOOL LoadMenu(LPCTSTR lpszResourceName);
-  BOOL LoadMenu(UINT nIDResource);
   BOOL DestroyMenu();
   BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
   UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
   UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
   UINT GetMenuState(UINT nID, UINT nFlags) const;
-  UINT GetMenuItemCount() const;
   UINT GetMenuItemID(int nPos) const;
   CMenu* GetSubMenu(int nPos) const;
 };
@@ -68,9 +65,6 @@ class CWnd : public CCmdTarget {
   HWND Detach();
 
   // Creation. lpszClassName must be registered. nIDorHMenu is the window's menu handle.
-  virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
-                      const RECT& rect, CWnd* pParentWnd, UINT nID,
-                      CCreateContext* pContext = nullptr);
   BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                 int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
                 LPVOID lpParam = nullptr);
@@ -82,10 +76,6 @@ class CWnd : public CCmdTarget {
   DWORD GetExStyle() const;
   BOOL IsWindowVisible() const;
   void GetClientRect(LPRECT lpRect) const;
-  void GetWindowRect(LPRECT lpRect) const;
-  CMenu* GetMenu() const;
-  void SetWindowText(LPCTSTR lpszString);
-  int GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const;
   BOOL IsFrameWnd() const;
 
   enum AdjustType { adjustBorder = 0, adjustOutside = 1 };
@@ -96,14 +86,9 @@ class CWnd : public CCmdTarget {
   BOOL ShowWindow(int nCmdShow);
   void UpdateWindow();
   BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
-  void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
-  void Invalidate(BOOL bErase = TRUE);
-  void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
-  void ValidateRect(LPCRECT lpRect);
 
   // A temporary DC wrapper of the client area (freed at idle); null when none can be had.
   CDC* GetDC();
-  int ReleaseDC(CDC* pDC);
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -123,11 +108,6 @@ class CWnd : public CCmdTarget {
 
   afx_msg void OnNcDestroy();
   afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
-  afx_msg void OnClose();
-  afx_msg void OnDestroy();
-  afx_msg void OnPaint();
-  afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
-  afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
 
   LRESULT Default();  // DefWindowProc with the message being handled
 

@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <span>
 
+#include "kernel/simd.h"
+
 namespace wevo::gdi {
 
-enum class SimdPath { kPortable, kAvx2, kAvx512 };
+using kernel::SimdPath;
+using kernel::SimdPathName;
+using kernel::SimdPathSupported;
 
 // Converts a block of `width` × `height` pixels: destination pixel i of row r becomes
 // table[source byte i of row r]. `src_step` and `dst_step` are the byte distances from one
@@ -21,15 +25,9 @@ void Convert8To32(std::span<const std::uint32_t, 256> table, const std::uint8_t*
                   std::ptrdiff_t src_step, std::uint32_t* dst, std::ptrdiff_t dst_step,
                   int width, int height) noexcept;
 
-// The path in use. The first call picks the fastest that the processor supports, or the
-// one that the environment variable WEVO_SIMD names ("portable", "avx2", "avx512") when the
-// processor supports it.
+// The path in use: kernel::ChosenSimdPath() until SetConvertPath.
 SimdPath ConvertPath();
-// Whether this processor (and this build) can run `path`.
-bool ConvertPathSupported(SimdPath path);
 // Forces a path (benchmarks, tests); false, changing nothing, when it is not supported.
 bool SetConvertPath(SimdPath path);
-// "portable", "avx2" or "avx512".
-const char* SimdPathName(SimdPath path);
 
 }  // namespace wevo::gdi

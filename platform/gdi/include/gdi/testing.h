@@ -25,9 +25,8 @@ void FailNext(Operation op, int skip = 0);
 // Forgets every failure still to come.
 void ClearFailures();
 
-// Calls of `op` since the process started or the last ResetCalls, failed ones included.
+// Calls of `op` since the process started, failed ones included.
 long Calls(Operation op);
-void ResetCalls();
 
 // For the platform's layers: counts a call of `op` and says whether it must fail.
 bool Fails(Operation op);

@@ -1,7 +1,8 @@
 // What a text backend gives the front (font.cpp): a face's metrics, where its characters go, and
 // the coverage of laid-out text. The front checks every argument, clips, blends and underlines,
-// so a backend repeats none of that. One backend per build, chosen by CMake: FreeType, with
-// Fontconfig where a font's file is missing (freetype/), or the browser's canvas (web/).
+// so a backend repeats none of that. One backend per build, chosen by CMake: FreeType, from a
+// font's bytes in memory (freetype/), or the browser's canvas (web/). Each also defines
+// UiFontSource (text.h).
 #pragma once
 
 #include <cstddef>
@@ -49,12 +50,11 @@ class Face {
 struct OpenedFace {
   std::unique_ptr<Face> face;  // null when nothing could be opened
   Metrics metrics;             // the underline where the font puts it, even below the line
-  std::string file;
   std::string family;
 };
 
-// Opens the font that `source` names, at its pixel size (which the caller has checked, as it
-// has that the source names a file or a family). On failure, the face is null and *error says
+// Opens the font that `source` gives, at its pixel size (which the caller has checked, as it
+// has that the source has bytes or a family). On failure, the face is null and *error says
 // why in one line.
 OpenedFace OpenFace(const FontSource& source, std::string* error);
 

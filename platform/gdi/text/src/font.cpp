@@ -60,13 +60,10 @@ Area Within(const PixelBuffer& b, const Rect& clip) {
 
 }  // namespace
 
-FontSource UiFontSource() { return {WEVO_UI_FONT_FILE, kUiFamily, kUiPixelSize}; }
-
 struct Font::Impl {
   std::unique_ptr<Face> face;
   Metrics metrics;
   int pixel_size = 0;
-  std::string file;
   std::string family;
 };
 
@@ -78,8 +75,8 @@ std::unique_ptr<Font> Font::Open(const FontSource& source, std::string* error) {
     SetError(error, "font size " + std::to_string(source.pixel_size) + " px is out of range");
     return nullptr;
   }
-  if (source.file.empty() && source.family.empty()) {
-    SetError(error, "no font file or family given");
+  if (source.data.empty() && source.family.empty()) {
+    SetError(error, "no font data or family given");
     return nullptr;
   }
   OpenedFace opened = OpenFace(source, error);
@@ -88,7 +85,6 @@ std::unique_ptr<Font> Font::Open(const FontSource& source, std::string* error) {
   impl->face = std::move(opened.face);
   impl->metrics = opened.metrics;
   impl->pixel_size = source.pixel_size;
-  impl->file = std::move(opened.file);
   impl->family = std::move(opened.family);
   // The underline stays inside the line.
   Metrics& m = impl->metrics;
@@ -101,7 +97,6 @@ std::unique_ptr<Font> Font::OpenUi(std::string* error) { return Open(UiFontSourc
 
 const Metrics& Font::metrics() const { return impl_->metrics; }
 int Font::pixel_size() const { return impl_->pixel_size; }
-const std::string& Font::file() const { return impl_->file; }
 const std::string& Font::family() const { return impl_->family; }
 
 int Font::Measure(std::string_view utf8) const { return ClampToInt(impl_->face->Advance(utf8)); }

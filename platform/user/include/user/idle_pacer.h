@@ -1,40 +1,17 @@
 // How long PeekMessage may sleep on an empty queue.
 //
-// A program that paces its frames polls: after each frame it reads the tick count, then peeks,
-// idles and reads the tick count again until enough time has passed. Every round that finds the
-// queue empty and the time not yet up ends as the one before it did, and input wakes a sleeping
-// PeekMessage at once; so the rounds between two tick readings whose outcome is already known
-// can be slept through. The pacer learns, frame by frame, after how many milliseconds past the
-// frame's start reading the program stops polling (the frame's length), and lets the first
-// empty peeks of a frame sleep to the tick where the shortest of the last frames ended, less a
-// margin. After a sleep the rounds go on a tick at a time.
-//
-// What a sleep keeps: while the program's limit stays as learned, every reading it acts on is
-// one it would have made with rounds of a millisecond. The readings a sleep skips are ones at
-// which it would have gone on; the first reading past its limit is the tick where the frame
-// ends, as before. A limit that has grown shows at once: the program goes on after the sleep,
-// and the rounds measure the frame. A limit that has shrunk does not show when a sleep reaches
-// the learned end: the program stops at that reading with either limit. So a frame that ends
-// at the first reading after a sleep to the learned end verifies nothing, and after
-// kVerifyEvery - 1 such frames in a row the next one sleeps to a tick before the learned end:
-// a program that goes on there has the limit it had; one that stops there has a shorter one,
-// and the frame after it sleeps no longer than a millisecond, so that it is measured afresh. A
-// limit that shrinks is thus found within kVerifyEvery frames (later only while sleeps wake
-// late), none of which ends later than the old limit would have, and from the frame after
-// them on the frames end at the new limit again. FrameWait's limit never changes: it pays one
-// wake-up per frame, and one more every kVerifyEvery-th frame.
-//
-// The margin is as many milliseconds as a sleep has overslept in the last frames (0 while they
-// wake on time at their tick), plus the verifying frame's one: a busy machine wakes a long
-// sleep late, and the rounds then take over sooner. A sleep that wakes late ends its frame late
-// by as much.
-//
-// Frames are told apart by what the queue sees: a frame starts at a peek that presents what was
-// drawn when the queue's previous look found it empty (the program drew, then read the tick
-// count, then peeked); its start is the last tick count read before it, and it ends at the
-// first reading after its last empty peek. A present that follows a message (a repaint) starts
-// no frame. Without tick readings (another tick source) nothing is learned and every empty peek
-// waits its one millisecond.
+// A program that paces its frames polls the tick count and the queue until its frame's time is
+// up. The pacer learns each frame's length (from its start to the first tick reading after
+// its last empty peek) and lets the first empty peeks of a frame sleep to the tick where the
+// shortest of the last kHistory frames ended, less a margin of the recent lateness of its
+// sleeps; input still wakes a sleeping peek at once, and after a sleep the rounds go on a
+// tick at a time, so every tick reading the program acts on is one it would have made without
+// the sleep. A frame that ends right where its sleep put it cannot show that the program's
+// limit has shrunk, so at most kVerifyEvery - 1 of them in a row pass before one sleeps a tick
+// short of the learned end; a program that then stops has a shorter limit, and the next frame
+// is measured afresh. A frame starts at a peek that presents what was drawn after an empty
+// look; a present that follows a message (a repaint) starts none. Without tick readings
+// nothing is learned and every empty peek waits its one millisecond.
 #pragma once
 
 #include <array>

@@ -380,9 +380,6 @@ BOOL GetClassInfo(HINSTANCE hInstance, LPCTSTR lpClassName, LPWNDCLASS lpWndClas
 HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle,
                     int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                     HINSTANCE hInstance, LPVOID lpParam);
-HWND CreateWindow(LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle, int x, int y,
-                  int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
-                  LPVOID lpParam);
 // Sends WM_DESTROY then WM_NCDESTROY; afterwards the handle is invalid. FALSE for a handle
 // that is not a live window (a second destroy included).
 BOOL DestroyWindow(HWND hWnd);
@@ -391,30 +388,16 @@ BOOL IsWindowVisible(HWND hWnd);
 BOOL ShowWindow(HWND hWnd, int nCmdShow);  // the previous visibility
 BOOL UpdateWindow(HWND hWnd);              // sends WM_PAINT at once if anything is invalid
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
-BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL GetWindowRect(HWND hWnd, LPRECT lpRect);
 BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
-BOOL AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu);
 BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
 int GetSystemMetrics(int nIndex);  // 0 for an index it does not know
 LONG GetWindowLong(HWND hWnd, int nIndex);
-LONG SetWindowLong(HWND hWnd, int nIndex, LONG dwNewLong);
 LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex);
 LONG_PTR SetWindowLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
-BOOL SetWindowText(HWND hWnd, LPCTSTR lpString);
 int GetWindowText(HWND hWnd, LPTSTR lpString, int nMaxCount);
-int GetWindowTextLength(HWND hWnd);
-HWND GetParent(HWND hWnd);
-HWND GetFocus();
-HWND SetFocus(HWND hWnd);
-HWND GetActiveWindow();
-HWND GetCapture();
-HWND SetCapture(HWND hWnd);
-BOOL ReleaseCapture();
-BOOL EnableWindow(HWND hWnd, BOOL bEnable);
-BOOL IsWindowEnabled(HWND hWnd);
 
 // ---- Painting ----------------------------------------------------------------------------------
 // A DC on the window's client area: origin at the client's top-left, clipped to it. Null for a
@@ -431,7 +414,6 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 // A null rectangle means the whole client area.
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
-BOOL ValidateRect(HWND hWnd, const RECT* lpRect);
 BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
 
 // ---- Messages ----------------------------------------------------------------------------------
@@ -480,7 +462,6 @@ int GetMenuString(HMENU hMenu, UINT uIDItem, LPTSTR lpString, int nMaxCount, UIN
 HMENU LoadMenu(HINSTANCE hInstance, LPCTSTR lpMenuName);
 HMENU GetMenu(HWND hWnd);
 BOOL SetMenu(HWND hWnd, HMENU hMenu);
-BOOL DrawMenuBar(HWND hWnd);
 
 // ---- Help ---------------------------------------------------------------------------------------
 // There is no help viewer on this platform: the request is noted (for the help's tests) and

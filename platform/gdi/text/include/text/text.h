@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,22 +70,22 @@ struct Span {
   int right = 0;
 };
 
-// Where a font comes from: its file, and the family to ask the system's font configuration
-// (Fontconfig) for where that file is missing or cannot be read. The browser reads no files:
-// there the page serves the family, and the file is not used.
+// Where a font comes from: the bytes of a font file (TrueType or OpenType), which must outlive
+// every Font opened from them, and its family. FreeType opens the bytes; the browser's canvas
+// takes the family, which the page serves, and no bytes.
 struct FontSource {
-  std::string file;
+  std::span<const std::uint8_t> data;
   std::string family;
   int pixel_size = 0;
 };
 
-// kUiFamily at kUiPixelSize, from the file that the build names: DejaVu Sans as packaged.
+// kUiFamily at kUiPixelSize: the subset of DejaVu Sans built into the program (on the desktop),
+// or served with the page (in the browser). No file is read and no font is looked up.
 FontSource UiFontSource();
 
 class Font {
  public:
-  // Opens the source's file, or where that fails the best font for its family (which may be a
-  // similar family). Null with a message of one line in *error when neither gives a font, or
+  // Opens the source's font. Null with a message of one line in *error when it is no font, or
   // the size is outside kMinPixelSize..kMaxPixelSize.
   static std::unique_ptr<Font> Open(const FontSource& source, std::string* error = nullptr);
   // Open(UiFontSource()).
@@ -96,8 +97,7 @@ class Font {
 
   const Metrics& metrics() const;
   int pixel_size() const;
-  const std::string& file() const;    // the font file in use (in the browser, the page's font)
-  const std::string& family() const;  // its family name
+  const std::string& family() const;  // the font's family name
 
   // Advance width in pixels of a UTF-8 string. Invalid UTF-8 measures as U+FFFD per bad byte.
   int Measure(std::string_view utf8) const;

@@ -1,5 +1,5 @@
-// The desktop's text backend: FreeType renders the glyphs of a font file, which is the one the
-// caller names, or the one Fontconfig finds for its family where that file cannot be opened.
+// The desktop's text backend: FreeType renders the glyphs of a font held in memory; the menu's
+// font is built into the program (ui_font_data.cpp, made at build time).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "face.h"
-#include "fontconfig_lookup.h"
 #include "utf8.h"
 
 namespace wevo::text {
+
+// The subset of DejaVu Sans that the build makes (platform/gdi/text/CMakeLists.txt).
+extern const std::uint8_t kUiFontData[];
+extern const std::size_t kUiFontDataSize;
+
 namespace {
 
 // One FreeType library for every font open at a time.
@@ -160,26 +164,33 @@ class FreeTypeFace final : public Face {
   mutable std::unordered_map<FT_UInt, Glyph> cache_;
 };
 
-// The font file at `path` (face 0) at `pixel_size`; a null face with a message on failure.
-OpenedFace OpenFile(const std::string& path, int pixel_size, std::string* error) {
+}  // namespace
+
+FontSource UiFontSource() {
+  return {{kUiFontData, kUiFontDataSize}, kUiFamily, kUiPixelSize};
+}
+
+OpenedFace OpenFace(const FontSource& source, std::string* error) {
   std::shared_ptr<Library> library = Library::Get(error);
   if (!library) return {};
+  const std::string name = source.family.empty() ? "the font" : "\"" + source.family + "\"";
   FT_Face face = nullptr;
-  if (FT_New_Face(library->handle(), path.c_str(), 0, &face) != 0) {
-    if (error) *error = "cannot load the font file \"" + path + "\"";
+  if (source.data.empty() ||
+      FT_New_Memory_Face(library->handle(), source.data.data(),
+                         static_cast<FT_Long>(source.data.size()), 0, &face) != 0) {
+    if (error) *error = "cannot load " + name + ": its " + std::to_string(source.data.size()) +
+                        " bytes are no font";
     return {};
   }
+  const int pixel_size = source.pixel_size;
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) {
     FT_Done_Face(face);
-    if (error) {
-      *error = "the font \"" + path + "\" has no " + std::to_string(pixel_size) + " px size";
-    }
+    if (error) *error = name + " has no " + std::to_string(pixel_size) + " px size";
     return {};
   }
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
 
   OpenedFace opened;
-  opened.file = path;
   opened.family = face->family_name ? face->family_name : "";
   Metrics& m = opened.metrics;
   const FT_Size_Metrics& sm = face->size->metrics;
@@ -196,27 +207,6 @@ OpenedFace OpenFile(const std::string& path, int pixel_size, std::string* error)
     m.underline_offset = 1;
   }
   opened.face = std::make_unique<FreeTypeFace>(std::move(library), face, m.ascent);
-  return opened;
-}
-
-}  // namespace
-
-OpenedFace OpenFace(const FontSource& source, std::string* error) {
-  std::string file_error;
-  if (!source.file.empty()) {
-    OpenedFace opened = OpenFile(source.file, source.pixel_size, &file_error);
-    if (opened.face != nullptr || source.family.empty()) {
-      if (opened.face == nullptr && error) *error = file_error;
-      return opened;
-    }
-  }
-  std::string lookup_error;
-  const std::string found = FindFontFile(source.family, source.pixel_size, &lookup_error);
-  OpenedFace opened;
-  if (!found.empty()) opened = OpenFile(found, source.pixel_size, &lookup_error);
-  if (opened.face == nullptr && error) {
-    *error = file_error.empty() ? lookup_error : file_error + ", and " + lookup_error;
-  }
   return opened;
 }
 

@@ -131,12 +131,13 @@ class CanvasFace final : public Face {
 
 }  // namespace
 
+FontSource UiFontSource() { return {{}, kUiFamily, kUiPixelSize}; }
+
 OpenedFace OpenFace(const FontSource& source, std::string* error) {
   const std::string& family = source.family;
   if (family.empty()) {
     if (error) {
-      *error = "cannot load the font file \"" + source.file +
-               "\": in the browser fonts come from the page";
+      *error = "no font family given: in the browser fonts come from the page";
     }
     return {};
   }
@@ -152,7 +153,6 @@ OpenedFace OpenFace(const FontSource& source, std::string* error) {
   }
   OpenedFace opened;
   opened.family = family;
-  opened.file = "@font-face " + family;
   // Whole pixels as FreeType gives them: ascent and descent rounded up.
   Metrics& m = opened.metrics;
   m.ascent = static_cast<int>(std::ceil(vertical[0] - 1e-6));
