@@ -1,6 +1,7 @@
 // The page around Wevo: it plays the window manager for the program's one window (caption
-// with icon and title, the close button, the canvas with the window's content), starts the
-// program, and says when it has ended.
+// with icon and title, the close button, the canvas with the window's content), runs the
+// program in a dedicated worker (worker.js), hands it the page's input through a ring in a
+// buffer that both share, shows what the program presents, and says when it has ended.
 'use strict';
 
 (function () {
@@ -13,7 +14,6 @@
   const restart = document.getElementById('wevo-restart');
   const status = document.getElementById('wevo-status');
   const context = canvas.getContext('2d', {alpha: false});
-  const kFont = '12px "DejaVu Sans"';
 
   // On screens of two or more device pixels per CSS pixel the canvas is enlarged by the
   // largest whole number that fits, so that every content pixel is a crisp square.
@@ -40,25 +40,101 @@
     return ['--time', value];
   }
 
+  // The ring of input records in the buffer shared with the worker: its layout and the
+  // records' numbers are the web display's (platform/display/src/web/web_display.js and
+  // web_display.cpp).
+  const kHeader = 8;
+  const kSlots = 256;
+  const kWords = 16;
+  const kCodeBytes = 36;
+  const kRecord = {mousedown: 1, mouseup: 2, mousemove: 3, keydown: 4, keyup: 5, focus: 6,
+                   blur: 7, close: 8};
+
+  let worker = null;
+  let ring = null;  // {words: Int32Array, bytes: Uint8Array} over the worker's shared buffer
   let icons = [];
   let firstPresent = true;
 
+  // Writes one record and wakes the program; a record that finds the ring full is dropped.
+  function send(type, fields = {}) {
+    if (!ring) return;
+    const {words, bytes} = ring;
+    const written = Atomics.load(words, 0);
+    if (((written - Atomics.load(words, 1)) | 0) >= kSlots) return;
+    const at = kHeader + (written >>> 0) % kSlots * kWords;
+    words.fill(0, at, at + kWords);
+    words[at] = type;
+    words[at + 1] = fields.x || 0;
+    words[at + 2] = fields.y || 0;
+    words[at + 3] = fields.button || 0;
+    words[at + 4] = fields.modifiers || 0;
+    words[at + 5] = fields.repeat ? 1 : 0;
+    words[at + 6] = fields.key || 0;
+    const code = fields.code || '';
+    for (let i = 0; i < code.length && i < kCodeBytes; ++i) {
+      bytes[(at + 7) * 4 + i] = code.charCodeAt(i) & 0x7F;
+    }
+    Atomics.store(words, 0, (written + 1) | 0);
+    Atomics.notify(words, 0);
+  }
+
+  function modifiers(event) {
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
+  }
+
+  // Content coordinates of a point on the page.
+  function point(event) {
+    const r = canvas.getBoundingClientRect();
+    return {x: Math.floor((event.clientX - r.left) * canvas.width / r.width),
+            y: Math.floor((event.clientY - r.top) * canvas.height / r.height)};
+  }
+
+  function mouse(type, event) {
+    send(type, {...point(event), button: event.button, modifiers: modifiers(event)});
+  }
+
+  // The keys that the program uses and the browser would otherwise take: Alt alone and every
+  // chord with Alt (the browser's menu, history), F1 (help), F10 (the browser's menu), arrows,
+  // Home and End (scrolling), Enter and Esc. Anything else stays the browser's too.
+  const kKept = new Set(['AltLeft', 'AltRight', 'F1', 'F10', 'ArrowLeft', 'ArrowRight', 'ArrowUp',
+                         'ArrowDown', 'Home', 'End', 'Enter', 'NumpadEnter', 'Escape']);
+  function key(type, event) {
+    send(type, {modifiers: modifiers(event), repeat: event.repeat, code: event.code,
+                key: event.key.length === 1 ? event.key.charCodeAt(0) : 0});
+    if (event.altKey || kKept.has(event.code)) event.preventDefault();
+  }
+
+  // Mouse presses on the canvas; moves and releases anywhere on the page, so that a drag that
+  // leaves the canvas is still followed; keys and focus while the canvas has the focus; the
+  // caption's close button.
+  canvas.addEventListener('mousedown', (event) => mouse(kRecord.mousedown, event));
+  document.addEventListener('mouseup', (event) => mouse(kRecord.mouseup, event));
+  document.addEventListener('mousemove', (event) => mouse(kRecord.mousemove, event));
+  canvas.addEventListener('keydown', (event) => key(kRecord.keydown, event));
+  canvas.addEventListener('keyup', (event) => key(kRecord.keyup, event));
+  canvas.addEventListener('focus', () => send(kRecord.focus));
+  canvas.addEventListener('blur', () => send(kRecord.blur));
+  document.getElementById('wevo-close').addEventListener('click', (event) => {
+    event.preventDefault();
+    send(kRecord.close);
+  });
+
   // What the program's display (its web backend) asks of the window manager.
   const page = {
-    window(width, height) {
+    window({width, height}) {
       canvas.width = width;
       canvas.height = height;
       fit();
     },
-    show(visible) {
+    show({visible}) {
       win.hidden = !visible;
     },
-    title(text) {
+    title({text}) {
       title.textContent = text;
       document.title = text;
     },
     // The icon's images arrive one by one; the last completes the set.
-    icon(rgba, width, height, last) {
+    icon({rgba, width, height, last}) {
       icons.push({rgba, width, height});
       if (!last) return;
       const want = 16 * (window.devicePixelRatio || 1);
@@ -69,28 +145,33 @@
       favicon.href = dataUrl(largest);
       icons = [];
     },
-    // A changed part of a present.
-    put(rgba, x, y, width, height) {
-      const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-      context.putImageData(new ImageData(pixels, width, height), x, y);
-    },
-    // A present of this area is complete (its changed parts put), changed or not.
-    presented(x, y, width, height) {
+    // A present: its changed parts, their pixels one after another, and the area presented.
+    present({pixels, parts, area}) {
+      const rects = new Int32Array(parts);
+      for (let i = 0, offset = 0; i < rects.length; i += 4) {
+        const [x, y, width, height] = rects.subarray(i, i + 4);
+        const n = width * height * 4;
+        const data = new Uint8ClampedArray(pixels, offset, n);
+        context.putImageData(new ImageData(data, width, height), x, y);
+        offset += n;
+      }
       if (firstPresent) {
         firstPresent = false;
         performance.mark('wevo-first-present');
       }
       // The page's tests and benchmark listen here for the frames.
-      if (window.wevoPresented) window.wevoPresented(x, y, width, height);
-    },
-    // Content coordinates of a point on the page.
-    point(clientX, clientY) {
-      const r = canvas.getBoundingClientRect();
-      return [Math.floor((clientX - r.left) * canvas.width / r.width),
-              Math.floor((clientY - r.top) * canvas.height / r.height)];
+      if (window.wevoPresented) window.wevoPresented(...area);
     },
     focus() {
       canvas.focus({preventScroll: true});
+    },
+    exit({code}) {
+      end();
+      stop(code);
+    },
+    failed({error}) {
+      end();
+      status.textContent = 'Wevo could not start: ' + error;
     },
   };
 
@@ -104,6 +185,13 @@
     return c.toDataURL('image/png');
   }
 
+  // The program's worker goes with its program.
+  function end() {
+    if (worker) worker.terminate();
+    worker = null;
+    ring = null;
+  }
+
   function stop(code) {
     win.hidden = true;
     ended.hidden = false;
@@ -112,37 +200,61 @@
     restart.focus();
   }
 
+  // Why the program cannot run on this page, in one line; null when it can. Its waits block in
+  // a worker on memory shared with the page, which a browser gives only to a page that is
+  // cross-origin isolated (served with COOP and COEP over HTTP).
+  function unsupported() {
+    if (location.protocol === 'file:') {
+      return 'Wevo cannot run from a file: serve its folder over HTTP (scripts/web) and open ' +
+             'that address.';
+    }
+    if (typeof Worker === 'undefined' || typeof SharedArrayBuffer === 'undefined' ||
+        typeof Atomics === 'undefined' || !window.crossOriginIsolated) {
+      return 'Wevo cannot run here: this browser gives this page no memory shared with a ' +
+             'worker (it needs cross-origin isolation).';
+    }
+    return null;
+  }
+
   async function start() {
     ended.hidden = true;
     firstPresent = true;
+    const why = unsupported();
+    if (why) {
+      status.textContent = why;
+      return;
+    }
     status.textContent = 'Loading Wevo\u2026';
-    const args = programArguments();
-    const failed = (error) => { status.textContent = 'Wevo could not start: ' + error; };
+    end();
+    const shared = new SharedArrayBuffer((kHeader + kSlots * kWords) * 4);
+    const run = new Worker('worker.js');
+    worker = run;
+    ring = {words: new Int32Array(shared), bytes: new Uint8Array(shared)};
+    run.onmessage = (event) => {
+      if (worker !== run) return;
+      const message = event.data;
+      if (message.wevo === 'present' && status.textContent === 'Loading Wevo\u2026') {
+        status.textContent = '';
+      }
+      if (Object.hasOwn(page, message.wevo)) page[message.wevo](message);
+    };
+    run.onerror = (event) => {
+      event.preventDefault();
+      if (worker !== run) return;
+      end();
+      win.hidden = true;
+      status.textContent = 'Wevo stopped: ' + String(event.message || 'its worker failed')
+        .replace(/^Uncaught /, '').split('\n', 1)[0];
+    };
     try {
-      // The font and the program load side by side; the program starts once both are here,
-      // for its menu measures its text with the font.
-      const font = document.fonts.load(kFont);
-      await createWevo({
-        page,
-        arguments: args,
-        onExit: stop,
-        print: (text) => console.log(text),
-        printErr: (text) => console.error(text),
-        preRun: [(module) => {
-          module.addRunDependency('font');
-          font.then(() => module.removeRunDependency('font'), failed);
-        }],
-        // The module that index.html began to compile, where it did.
-        instantiateWasm: window.wevoModule && ((imports, receive) => {
-          window.wevoModule.then((module) => WebAssembly.instantiate(module, imports))
-            .then((instance) => receive(instance))
-            .catch(failed);
-          return {};
-        }),
-      });
-      if (status.textContent === 'Loading Wevo\u2026') status.textContent = '';
+      // The module that index.html began to compile, where it did.
+      const module = window.wevoModule ? await window.wevoModule : null;
+      if (worker === run) run.postMessage({shared, args: programArguments(), module});
     } catch (error) {
-      failed(error);
+      if (worker !== run) return;
+      end();
+      status.textContent = 'Wevo could not start: ' + String((error && error.message) || error)
+        .split('\n', 1)[0];
     }
   }
 

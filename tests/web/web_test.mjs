@@ -1,4 +1,6 @@
-// The page in a real browser: Debian's Chromium, headless, driven by puppeteer-core.
+// The page in real browsers: Debian's Chromium and Firefox ESR, headless, driven by
+// puppeteer-core (Chromium over its DevTools protocol, Firefox over WebDriver BiDi). Every test
+// runs in Chromium; those that need nothing of Chromium's own protocol run in Firefox too.
 //
 //   node tests/web/web_test.mjs PAGE_DIR FRAMES_TOOL OUT_DIR NPM_DIR
 //
@@ -10,7 +12,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import {createRequire} from 'node:module';
-import {fileURLToPath} from 'node:url';
+import http from 'node:http';
+import {fileURLToPath, pathToFileURL} from 'node:url';
 
 const [pageDir, framesTool, outDir, npmDir] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -24,12 +27,10 @@ const kFreeFrames = [0, 1, 2, 50, 150];
 const kSeed = 1700000000;
 // The whole font that the page's cut-down one comes from (Debian's fonts-dejavu-core).
 const kWholeFont = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
-// Twenty starts may leave the renderer's heap this much larger than the second did: V8 compiles
-// each start's module glue afresh and frees the old code lazily, and the page's timeline keeps
-// its entries (marks, resource timings): about 11 KB a start, 200 KB over the eighteen. A program
-// kept alive holds about 128 KB of heap besides its WebAssembly memory (16 MB or more), and the
-// count of live instances catches even one; anything else that a start leaves behind the margin
-// catches from about 17 KB a start.
+// Twenty starts may leave the page's heap this much larger than the second did: the page's
+// timeline keeps its entries (marks, resource timings). A program kept alive lives in a worker of
+// its own, which the count of workers catches; anything that a start leaves behind in the page
+// the margin catches from about 17 KB a start.
 const kRestartMargin = 512 * 1024;
 
 const nativeDir = path.join(outDir, 'native');
@@ -138,7 +139,8 @@ async function compareFrames(page, scene, wanted) {
   }
 }
 
-// The page's end: the window gone, the exit status said (nothing for 0), no timer left running.
+// The page's end: the window gone, the exit status said (nothing for 0), no timer left running
+// and no worker.
 async function waitEnded(page, status = 0) {
   await page.waitForSelector('#wevo-ended:not([hidden])', {timeout: 10000});
   check(await page.$eval('#wevo-window', (e) => e.hidden), 'the window is still shown');
@@ -147,8 +149,9 @@ async function waitEnded(page, status = 0) {
   check(said === expected, `the page says "${said}", expected "${expected}"`);
   check(await page.title() === 'Wevo has ended', `the document's title is "${await page.title()}"`);
   await new Promise((r) => setTimeout(r, 200));
-  const timers = await page.evaluate(() => window.wevoLiveTimers());
+  const [timers, workers] = await page.evaluate(() => [window.wevoLiveTimers(), window.wevoLiveWorkers()]);
   check(timers === 0, `${timers} timers left running after the end`);
+  check(workers === 0, `${workers} workers left running after the end`);
 }
 
 // A PNG screenshot as RGBA (Chromium writes 8 bits a channel, RGB or RGBA, not interlaced).
@@ -301,14 +304,30 @@ const launch = (options = {}, ...args) => puppeteer.launch({
          '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows', ...args],
   ...options,
 });
-const browser = await launch();
+const chromium = await launch();
 // A screen of 2.5 device pixels a CSS pixel, which the browser lays out in device pixels
 // (emulating the ratio through the protocol instead lays out and snaps in CSS pixels).
 const hidpi = await launch({defaultViewport: null}, '--force-device-scale-factor=2.5',
                            '--window-size=800,600');
+const launchFirefox = (prefs = {}) => puppeteer.launch({
+  browser: 'firefox',
+  executablePath: '/usr/bin/firefox-esr',
+  headless: true,
+  extraPrefsFirefox: prefs,
+});
+const firefox = await launchFirefox();
+const firefoxHidpi = await launchFirefox({'layout.css.devPixelsPerPx': '2.5'});
+const isChromium = (page) => page.browser() === chromium || page.browser() === hidpi;
+
+// The tests, run below: each in Chromium (`on`, or the plain one), and those that may in Firefox
+// (`firefoxOn`, or its plain one) as well.
+const tests = [];
+function test(name, body, {on = chromium, firefoxOn = firefox, inFirefox = true} = {}) {
+  tests.push({name, body, on, firefoxOn, inFirefox});
+}
 
 let failures = 0;
-async function test(name, body, {on = browser} = {}) {
+async function run(name, body, on) {
   const page = await on.newPage();
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -333,7 +352,8 @@ async function test(name, body, {on = browser} = {}) {
 }
 
 // Opens the page at `address` (relative to the server's root) and waits for its first picture.
-async function open(page, address = '') {
+// Counts the page's timers and workers from its start (wevoLiveTimers, wevoLiveWorkers).
+async function open(page, address = '', {started = true} = {}) {
   // Counts the page's timers that have neither fired nor been cleared.
   await page.evaluateOnNewDocument(() => {
     const live = new Set();
@@ -346,8 +366,21 @@ async function open(page, address = '') {
     };
     window.clearTimeout = (id) => { live.delete(id); clear(id); };
     window.wevoLiveTimers = () => live.size;
+    // And its workers that have not been ended.
+    const workers = new Set();
+    const terminate = Worker.prototype.terminate;
+    Worker.prototype.terminate = function () { workers.delete(this); return terminate.call(this); };
+    window.Worker = new Proxy(Worker, {
+      construct(target, args) {
+        const worker = Reflect.construct(target, args);
+        workers.add(worker);
+        return worker;
+      },
+    });
+    window.wevoLiveWorkers = () => workers.size;
   });
-  await page.goto(base + address, {waitUntil: 'load'});
+  await page.goto(/^[a-z]+:/.test(address) ? address : base + address, {waitUntil: 'load'});
+  if (!started) return;
   await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 15000});
   await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
                              {timeout: 15000});
@@ -361,7 +394,7 @@ async function pressMenu(page, ...keys) {
   for (const key of keys) await page.keyboard.press(key);
 }
 
-await test('the page shows the window with the sky, its title and icon', async (page) => {
+test('the page shows the window with the sky, its title and icon', async (page) => {
   await open(page);
   check(await page.title() === 'Wevo', `the document's title is "${await page.title()}"`);
   check(await page.$eval('#wevo-title', (e) => e.textContent) === 'Wevo', 'the caption is not "Wevo"');
@@ -372,7 +405,7 @@ await test('the page shows the window with the sky, its title and icon', async (
   sameImage(await clientPixels(page), backgroundBmp(), 'client area');
 });
 
-await test('a click on Go opens the drop-down, at 2.5 device pixels a pixel; Esc closes it', async (page) => {
+test('a click on Go opens the drop-down, at 2.5 device pixels a pixel; Esc closes it', async (page) => {
   // Each content pixel is 2 × 2 device pixels: the largest whole number that fits.
   await open(page);
   // (Layout keeps CSS sizes in 1/64 px.)
@@ -394,9 +427,9 @@ await test('a click on Go opens the drop-down, at 2.5 device pixels a pixel; Esc
   await page.keyboard.press('Escape');
   await new Promise((r) => setTimeout(r, 300));
   sameImage(await clientPixels(page), sky, 'client area after Esc');
-}, {on: hidpi});
+}, {on: hidpi, firefoxOn: firefoxHidpi});
 
-await test('Alt+G, Down, Enter plays Against Move as the desktop does; Exit ends it', async (page) => {
+test('Alt+G, Down, Enter plays Against Move as the desktop does; Exit ends it', async (page) => {
   await open(page);
   await captureFrames(page, kAgainstFrames);
   await pressMenu(page, 'ArrowDown', 'Enter');
@@ -413,7 +446,7 @@ await test('Alt+G, Down, Enter plays Against Move as the desktop does; Exit ends
   sameImage(await clientPixels(page), backgroundBmp(), 'client area after a new start');
 });
 
-await test('?time= gives the desktop\'s Free Move; Go is greyed; the close button ends it', async (page) => {
+test('?time= gives the desktop\'s Free Move; Go is greyed; the close button ends it', async (page) => {
   await open(page, `?time=${kSeed}`);
   const sky = await clientPixels(page);
   await pressMenu(page);
@@ -445,7 +478,7 @@ await test('?time= gives the desktop\'s Free Move; Go is greyed; the close butto
   await waitEnded(page);
 });
 
-await test('the cut-down font draws every character as the whole font does, and the menu as before', async (page) => {
+test('the cut-down font draws every character as the whole font does, and the menu as before', async (page) => {
   check(fs.existsSync(kWholeFont), `no ${kWholeFont} to compare with (scripts/deps web)`);
   const whole = fs.readFileSync(kWholeFont);
   await open(page);
@@ -499,7 +532,7 @@ await test('the cut-down font draws every character as the whole font does, and 
   await pressMenu(page);
   await new Promise((r) => setTimeout(r, 300));
   const cut = await canvasPixels(page);
-  const other = await browser.newPage();
+  const other = await page.browser().newPage();
   try {
     await other.setRequestInterception(true);
     other.on('request', (request) => {
@@ -521,38 +554,7 @@ await test('the cut-down font draws every character as the whole font does, and 
   }
 });
 
-await test('every wait, in the build that traps where a function on the stack at a wait is not instrumented', async (page) => {
-  // The same paths as the tests above: idle, the menu by mouse and by keys, a scene and the
-  // menu in it, the close button and Exit in the middle of a scene, a new start.
-  await open(page, `checked/?time=${kSeed}`);
-  const canvas = await (await page.$('#wevo-canvas')).boundingBox();
-  await page.mouse.click(canvas.x + 12, canvas.y + ct / 2);
-  await new Promise((r) => setTimeout(r, 200));
-  await page.keyboard.press('ArrowRight');
-  await page.keyboard.press('Escape');
-  await page.keyboard.press('Escape');
-  await captureFrames(page, []);
-  await pressMenu(page, 'Enter');
-  await waitFrames(page, 30, 30000);
-  await pressMenu(page, 'ArrowDown');
-  await new Promise((r) => setTimeout(r, 200));
-  await page.keyboard.press('Escape');
-  await page.keyboard.press('Escape');
-  await waitFrames(page, 60, 30000);
-  await page.click('#wevo-close');
-  await waitEnded(page);
-  await page.click('#wevo-restart');
-  await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 1,
-                             {timeout: 15000});
-  await page.focus('#wevo-canvas');
-  await captureFrames(page, []);
-  await pressMenu(page, 'ArrowDown', 'Enter');
-  await waitFrames(page, 30, 30000);
-  await pressMenu(page, 'KeyX');
-  await waitEnded(page);
-});
-
-await test('a reload in the middle of a scene starts a fresh program', async (page) => {
+test('a reload in the middle of a scene starts a fresh program', async (page) => {
   await open(page, `?time=${kSeed}`);
   await captureFrames(page, []);
   await pressMenu(page, 'Enter');
@@ -570,9 +572,46 @@ await test('a reload in the middle of a scene starts a fresh program', async (pa
   await new Promise((r) => setTimeout(r, 500));
   const [presents, timers] = await page.evaluate(() => [window.wevoPresents, window.wevoLiveTimers()]);
   check(presents === 0 && timers === 0, `idle after the reload: ${presents} presents, ${timers} timers`);
+  // The old page's worker went with it (Chromium lists a page's workers).
+  if (isChromium(page)) check(page.workers().length === 1, `${page.workers().length} workers after the reload`);
 });
 
-await test('a program that cannot be fetched or compiled is reported, not waited for', async (page, errors) => {
+test('without shared memory the page says why in one line, and starts nothing', async (page, errors) => {
+  // Opened as a file, and from a server that does not isolate the page (as a plain host serves
+  // it), the page shows no window and says why.
+  const plain = http.createServer((request, response) => {
+    const name = request.url === '/' ? 'index.html' : path.basename(request.url);
+    fs.readFile(path.join(pageDir, name), (error, body) => {
+      response.writeHead(error ? 404 : 200, {'Content-Type': name.endsWith('.html') ? 'text/html' : ''});
+      response.end(error ? '' : body);
+    });
+  });
+  await new Promise((resolve) => plain.listen(0, '127.0.0.1', resolve));
+  try {
+    for (const [where, line] of [
+      [pathToFileURL(path.join(pageDir, 'index.html')).href,
+       'Wevo cannot run from a file: serve its folder over HTTP (scripts/web) and open that address.'],
+      [`http://127.0.0.1:${plain.address().port}/`,
+       'Wevo cannot run here: this browser gives this page no memory shared with a worker (it ' +
+       'needs cross-origin isolation).']]) {
+      await open(page, where, {started: false});
+      await page.waitForFunction(() => !document.getElementById('wevo-status').textContent
+                                   .startsWith('Loading'), {timeout: 15000});
+      const said = await page.$eval('#wevo-status', (e) => e.textContent);
+      check(said === line, `${where}: the page says "${said}"`);
+      check(await page.$eval('#wevo-window', (e) => e.hidden), `${where}: the window is shown`);
+      check(await page.evaluate(() => window.wevoLiveWorkers()) === 0, `${where}: a worker was started`);
+    }
+  } finally {
+    plain.close();
+  }
+  // A file: page cannot preload the module or the font; the browser says so, and nothing else.
+  const others = errors.filter((e) => !/wevo\.wasm|DejaVuSans|file:|CORS|Cross-Origin|ERR_FAILED/i.test(e));
+  errors.length = 0;
+  check(others.length === 0, 'console errors: ' + others.join(' | '));
+});
+
+test('a program that cannot be fetched or compiled is reported, not waited for', async (page, errors) => {
   // The server answers 404 for the module, then (a second load) sends bytes that are not one.
   for (const [what, answer] of [['missing', {status: 404, body: 'not found'}],
                                 ['corrupt', {status: 200, contentType: 'application/wasm',
@@ -594,7 +633,7 @@ await test('a program that cannot be fetched or compiled is reported, not waited
   check(others.length === 0, 'console errors: ' + others.join(' | '));
 });
 
-await test('twenty starts in a row leave no program and no memory behind', async (page) => {
+test('twenty starts in a row leave no program and no memory behind', async (page) => {
   await open(page);
   let second = null;
   for (let start = 2; start <= 20; ++start) {
@@ -606,16 +645,22 @@ await test('twenty starts in a row leave no program and no memory behind', async
     if (start === 2) second = await memoryAfterCollection(page);
   }
   const last = await memoryAfterCollection(page);
-  check(last.Instance === 1 && last.Memory === 1,
-        `${last.Instance} WebAssembly instances and ${last.Memory} memories alive after twenty starts`);
+  // The program lives in its worker, and only the last start's worker is alive.
+  check(last.Instance === 0 && last.Memory === 0,
+        `the page holds ${last.Instance} WebAssembly instances and ${last.Memory} memories`);
+  const live = await page.evaluate(() => window.wevoLiveWorkers());
+  check(live === 1 && page.workers().length === 1,
+        `${live} workers not ended, ${page.workers().length} alive after twenty starts`);
   check(last.bytes <= second.bytes + kRestartMargin,
         `the heap is ${last.bytes} bytes after twenty starts, ${second.bytes} after two`);
   console.log(`     heap after a garbage collection: ${(second.bytes / 1024).toFixed(0)} KB after ` +
               `the second start, ${(last.bytes / 1024).toFixed(0)} KB after the twentieth`);
-});
+}, {inFirefox: false});  // it reads the heap through Chromium's protocol
 
-await browser.close();
-await hidpi.close();
+for (const t of tests) await run(t.name, t.body, t.on);
+for (const t of tests.filter((t) => t.inFirefox)) await run(`firefox: ${t.name}`, t.body, t.firefoxOn);
+
+for (const b of [chromium, hidpi, firefox, firefoxHidpi]) await b.close();
 server.close();
 if (failures) {
   console.log(`${failures} failed`);
