@@ -13,7 +13,7 @@
   const ended = document.getElementById('wevo-ended');
   const restart = document.getElementById('wevo-restart');
   const status = document.getElementById('wevo-status');
-  const context = canvas.getContext('bitmaprenderer');
+  const context = canvas.getContext('2d', {alpha: false});
 
   // On screens of two or more device pixels per CSS pixel the canvas is enlarged by the
   // largest whole number that fits, so that every content pixel is a crisp square.
@@ -146,8 +146,15 @@
       icons = [];
     },
     // A present: its changed parts, their pixels one after another, and the area presented.
-    present({bitmap, area}) {
-      context.transferFromImageBitmap(bitmap);
+    present({pixels, parts, area}) {
+      const rects = new Int32Array(parts);
+      for (let i = 0, offset = 0; i < rects.length; i += 4) {
+        const [x, y, width, height] = rects.subarray(i, i + 4);
+        const n = width * height * 4;
+        const data = new Uint8ClampedArray(pixels, offset, n);
+        context.putImageData(new ImageData(data, width, height), x, y);
+        offset += n;
+      }
       if (firstPresent) {
         firstPresent = false;
         performance.mark('wevo-first-present');

@@ -50,12 +50,7 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  $WevoCanvas: {keep: null, out: null},
-  wevo_web_window__deps: ['$WevoCanvas'],
   wevo_web_window: function(width, height) {
-    WevoCanvas.keep = new OffscreenCanvas(width, height).getContext('2d', {alpha: false});
-    WevoCanvas.out = new OffscreenCanvas(width, height);
-    WevoCanvas.outContext = WevoCanvas.out.getContext('2d', {alpha: false});
     postMessage({wevo: 'window', width: width, height: height});
   },
   wevo_web_show: function(visible) {
@@ -72,19 +67,11 @@ mergeInto(LibraryManager.library, {
   // One present: `count` changed parts (x, y, width, height each, at `rects`), their RGBA rows
   // one after another at `rgba`, and the area presented. The pixels' buffer is handed over,
   // not copied.
-  wevo_web_present__deps: ['$WevoCanvas'],
   wevo_web_present: function(rgba, bytes, rects, count, x, y, width, height) {
-    var offset = rgba;
-    for (var i = 0; i < count; ++i) {
-      var r = (rects >> 2) + i * 4;
-      var w = HEAP32[r + 2], h = HEAP32[r + 3];
-      var data = new Uint8ClampedArray(HEAPU8.buffer, offset, w * h * 4);
-      WevoCanvas.keep.putImageData(new ImageData(data, w, h), HEAP32[r], HEAP32[r + 1]);
-      offset += w * h * 4;
-    }
-    WevoCanvas.outContext.drawImage(WevoCanvas.keep.canvas, 0, 0);
-    var bitmap = WevoCanvas.out.transferToImageBitmap();
-    postMessage({wevo: 'present', bitmap: bitmap, area: [x, y, width, height]}, [bitmap]);
+    var pixels = HEAPU8.slice(rgba, rgba + bytes);
+    var parts = HEAP32.slice(rects >> 2, (rects >> 2) + count * 4);
+    postMessage({wevo: 'present', pixels: pixels.buffer, parts: parts.buffer,
+                 area: [x, y, width, height]}, [pixels.buffer, parts.buffer]);
   },
   wevo_web_focus: function() {
     postMessage({wevo: 'focus'});
