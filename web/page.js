@@ -238,13 +238,16 @@
       }
       if (Object.hasOwn(page, message.wevo)) page[message.wevo](message);
     };
+    // A worker that cannot be had, or a program that fails in it (a trap), ends the run with
+    // one line.
     run.onerror = (event) => {
       event.preventDefault();
       if (worker !== run) return;
       end();
       win.hidden = true;
-      status.textContent = 'Wevo stopped: ' + String(event.message || 'its worker failed')
-        .replace(/^Uncaught /, '').split('\n', 1)[0];
+      const what = String(event.message || 'its worker failed').replace(/^Uncaught /, '');
+      status.textContent = (firstPresent ? 'Wevo could not start: ' : 'Wevo stopped: ') +
+                           what.split('\n', 1)[0];
     };
     try {
       // The module that index.html began to compile, where it did.

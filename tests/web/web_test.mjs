@@ -657,8 +657,12 @@ test('twenty starts in a row leave no program and no memory behind', async (page
               `the second start, ${(last.bytes / 1024).toFixed(0)} KB after the twentieth`);
 }, {inFirefox: false});  // it reads the heap through Chromium's protocol
 
-for (const t of tests) await run(t.name, t.body, t.on);
-for (const t of tests.filter((t) => t.inFirefox)) await run(`firefox: ${t.name}`, t.body, t.firefoxOn);
+// WEVO_WEB_TESTS=TEXT runs only the tests whose names hold TEXT (while working on one).
+const only = (t) => !process.env.WEVO_WEB_TESTS || t.name.includes(process.env.WEVO_WEB_TESTS);
+for (const t of tests.filter(only)) await run(t.name, t.body, t.on);
+for (const t of tests.filter((t) => t.inFirefox && only(t))) {
+  await run(`firefox: ${t.name}`, t.body, t.firefoxOn);
+}
 
 for (const b of [chromium, hidpi, firefox, firefoxHidpi]) await b.close();
 server.close();
