@@ -55,9 +55,11 @@
   let icons = [];
   let firstPresent = true;
 
-  // Writes one record and wakes the program; a record that finds the ring full is dropped.
+  // Writes one record and wakes the program, while its window is shown. The program reads the
+  // ring whenever it waits, at least every few milliseconds in a scene; a record that finds the
+  // ring full all the same is dropped.
   function send(type, fields = {}) {
-    if (!ring) return;
+    if (!ring || win.hidden) return;
     const {words, bytes} = ring;
     const written = Atomics.load(words, 0);
     if (((written - Atomics.load(words, 1)) | 0) >= kSlots) return;
