@@ -1,13 +1,14 @@
 // Where the page's processor time goes, thread by thread, during a scene: a headless Chromium
 // started for the page alone, the kernel's counts (/proc) of its renderer's threads (the main
 // thread, the program's worker, the compositor, the rest) and of its GPU process, over a stretch
-// of Free Move.
+// of Free Move; beside it the same for the least page that animates alike
+// (bench/web_anchor.html), in a browser of its own, in the same run.
 //
 //   node bench/web_threads.mjs PAGE_DIR NPM_DIR [SECONDS [RUNS]]
 //
-// Each run starts the browser afresh, opens the page, starts Free Move (a fixed seed), lets two
-// seconds pass, then counts for SECONDS (10); a run's line gives milliseconds of processor time
-// per second of the scene for each group, and the load average as it ended.
+// Each run starts a browser afresh for each page, opens it, starts Free Move (a fixed seed), lets
+// two seconds pass, then counts for SECONDS (10); a run's lines give milliseconds of processor
+// time per second for each group, and the load average as they ended.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -24,6 +25,10 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const puppeteer = createRequire(path.join(npmDir, 'package.json'))('puppeteer-core');
 const {serve} = await import(path.join(here, '../web/serve.mjs'));
 const server = await serve(pageDir, 0);
+const anchorDir = fs.mkdtempSync(path.join(os.tmpdir(), 'wevo-anchor-'));
+fs.copyFileSync(path.join(here, 'web_anchor.html'), path.join(anchorDir, 'index.html'));
+const anchorServer = await serve(anchorDir, 0);
+const address = (s) => `http://127.0.0.1:${s.address().port}/`;
 
 const readText = (file) => { try { return fs.readFileSync(file, 'utf8'); } catch { return ''; } };
 // A /proc stat line's fields after the command's name: [state, ppid, ...].
@@ -63,41 +68,59 @@ function sample(root) {
   return ticks;
 }
 
+// Milliseconds a second of each group over `seconds`, from a browser of its own, once `begin`
+// has started the page's animation.
+async function measure(url, begin) {
+  const browser = await puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-background-timer-throttling',
+           '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.goto(url);
+    await begin(page);
+    await new Promise((r) => setTimeout(r, 2000));
+    const root = browser.process().pid;
+    const before = sample(root);
+    const started = process.hrtime.bigint();
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const after = sample(root);
+    const wall = Number(process.hrtime.bigint() - started) / 1e9;
+    const hz = 100;  // the kernel's clock ticks a second (USER_HZ)
+    const ms = {};
+    for (const k of Object.keys(before)) ms[k] = (after[k] - before[k]) / hz / wall * 1000;
+    ms.all = Object.values(ms).reduce((a, b) => a + b, 0);
+    return ms;
+  } finally {
+    await browser.close();
+  }
+}
+
+async function freeMove(page) {
+  await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
+                             {timeout: 15000});
+  await page.focus('#wevo-canvas');
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('KeyG');
+  await page.keyboard.up('Alt');
+  await page.keyboard.press('Enter');
+}
+
+const line = (ms) => Object.entries(ms).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
+const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
 try {
   for (let run = 1; run <= Number(runsText); ++run) {
-    const browser = await puppeteer.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: ['--no-sandbox', '--disable-background-timer-throttling',
-             '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'],
-    });
-    try {
-      const page = await browser.newPage();
-      await page.goto(`http://127.0.0.1:${server.address().port}/?time=1700000000`);
-      await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
-                                 {timeout: 15000});
-      await page.focus('#wevo-canvas');
-      await page.keyboard.down('Alt');
-      await page.keyboard.press('KeyG');
-      await page.keyboard.up('Alt');
-      await page.keyboard.press('Enter');
-      await new Promise((r) => setTimeout(r, 2000));
-      const root = browser.process().pid;
-      const before = sample(root);
-      const started = process.hrtime.bigint();
-      await new Promise((r) => setTimeout(r, seconds * 1000));
-      const after = sample(root);
-      const wall = Number(process.hrtime.bigint() - started) / 1e9;
-      const hz = 100;  // the kernel's clock ticks a second (USER_HZ)
-      const parts = Object.keys(before).map((k) =>
-        `${k} ${((after[k] - before[k]) / hz / wall * 1000).toFixed(0)}`);
-      const total = Object.keys(before).reduce((sum, k) => sum + after[k] - before[k], 0);
-      console.log(`run ${run}: ms a second: ${parts.join(', ')}; all ${(total / hz / wall * 1000).toFixed(0)}` +
-                  `  (load ${os.loadavg().map((l) => l.toFixed(2)).join(' ')})`);
-    } finally {
-      await browser.close();
-    }
+    const wevo = await measure(address(server) + '?time=1700000000', freeMove);
+    console.log(`run ${run} Wevo, ms a second: ${line(wevo)}  (load ${load()})`);
+    const anchor = await measure(address(anchorServer), async () => {});
+    console.log(`run ${run} least page:        ${line(anchor)}  (load ${load()})`);
+    console.log(`run ${run} over the least page: all ${(wevo.all / anchor.all).toFixed(2)}, ` +
+                `main thread ${(wevo.main / anchor.main).toFixed(2)}`);
   }
 } finally {
   server.close();
+  anchorServer.close();
+  fs.rmSync(anchorDir, {recursive: true, force: true});
 }
