@@ -71,7 +71,7 @@ list(APPEND WEVO_PAGE_OUTPUTS ${PROJECT_BINARY_DIR}/DejaVuSans.woff2
      ${PROJECT_BINARY_DIR}/DejaVuSans.ttf)
 
 # The page's files beside the program.
-foreach(file index.html page.js page.css worker.js DejaVuSans.woff2 DejaVuSans.ttf)
+foreach(file index.html page.js page.css worker.js presenter.js DejaVuSans.woff2 DejaVuSans.ttf)
   if(file MATCHES "^DejaVuSans")
     set(source ${PROJECT_BINARY_DIR}/${file})
   else()

@@ -1,7 +1,8 @@
 // The page around Wevo: it plays the window manager for the program's one window (caption
 // with icon and title, the close button, the canvas with the window's content), runs the
 // program in a dedicated worker (worker.js), hands it the page's input through a ring in a
-// buffer that both share, shows what the program presents, and says when it has ended.
+// buffer that both share, and says when it has ended. What the program presents goes from its
+// worker to the presenter (presenter.js), a second worker that owns the canvas.
 'use strict';
 
 (function () {
@@ -13,15 +14,16 @@
   const ended = document.getElementById('wevo-ended');
   const restart = document.getElementById('wevo-restart');
   const status = document.getElementById('wevo-status');
-  const context = canvas.getContext('2d', {alpha: false});
+  // The window's content size (the canvas itself is the presenter's).
+  const size = {width: canvas.width, height: canvas.height};
 
   // On screens of two or more device pixels per CSS pixel the canvas is enlarged by the
   // largest whole number that fits, so that every content pixel is a crisp square.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const scale = ratio >= 2 ? Math.floor(ratio) / ratio : 1;
-    canvas.style.width = canvas.width * scale + 'px';
-    canvas.style.height = canvas.height * scale + 'px';
+    canvas.style.width = size.width * scale + 'px';
+    canvas.style.height = size.height * scale + 'px';
   }
   function watchRatio() {
     const query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
@@ -87,8 +89,8 @@
   // Content coordinates of a point on the page.
   function point(event) {
     const r = canvas.getBoundingClientRect();
-    return {x: Math.floor((event.clientX - r.left) * canvas.width / r.width),
-            y: Math.floor((event.clientY - r.top) * canvas.height / r.height)};
+    return {x: Math.floor((event.clientX - r.left) * size.width / r.width),
+            y: Math.floor((event.clientY - r.top) * size.height / r.height)};
   }
 
   function mouse(type, event) {
@@ -124,8 +126,8 @@
   // What the program's display (its web backend) asks of the window manager.
   const page = {
     window({width, height}) {
-      canvas.width = width;
-      canvas.height = height;
+      size.width = width;
+      size.height = height;
       fit();
     },
     show({visible}) {
@@ -147,23 +149,6 @@
       favicon.href = dataUrl(largest);
       icons = [];
     },
-    // A present: its changed parts, their pixels one after another, and the area presented.
-    present({pixels, parts, area}) {
-      const rects = new Int32Array(parts);
-      for (let i = 0, offset = 0; i < rects.length; i += 4) {
-        const [x, y, width, height] = rects.subarray(i, i + 4);
-        const n = width * height * 4;
-        const data = new Uint8ClampedArray(pixels, offset, n);
-        context.putImageData(new ImageData(data, width, height), x, y);
-        offset += n;
-      }
-      if (firstPresent) {
-        firstPresent = false;
-        performance.mark('wevo-first-present');
-      }
-      // The page's tests and benchmark listen here for the frames.
-      if (window.wevoPresented) window.wevoPresented(...area);
-    },
     focus() {
       canvas.focus({preventScroll: true});
     },
@@ -175,6 +160,61 @@
       end();
       status.textContent = 'Wevo could not start: ' + error;
     },
+  };
+
+  // The presenter, made at the first start: the canvas can be handed over only once.
+  let presenter = null;
+  let asked = 0;
+  const answers = new Map();
+  let presentedHook = null;
+  function presenterOf() {
+    if (presenter) return presenter;
+    const offscreen = canvas.transferControlToOffscreen();
+    presenter = new Worker('presenter.js');
+    presenter.postMessage({canvas: offscreen}, [offscreen]);
+    presenter.onmessage = (event) => {
+      const message = event.data;
+      if (message.first) {
+        if (status.textContent === 'Loading Wevo\u2026') status.textContent = '';
+        if (firstPresent) {
+          firstPresent = false;
+          performance.mark('wevo-first-present');
+        }
+      } else if (message.presented) {
+        if (presentedHook) presentedHook(...message.presented);
+      } else if ('pixels' in message) {
+        const answer = answers.get(message.pixels);
+        answers.delete(message.pixels);
+        if (answer) answer(message);
+      } else if ('kept' in message || 'counted' in message) {
+        const frames = window.wevoFrames;
+        if (!frames) return;
+        frames.count = Math.max(frames.count, ('kept' in message ? message.kept : message.counted) + 1);
+        if ('kept' in message) frames.kept[message.kept] = Array.from(message.data);
+      }
+    };
+    return presenter;
+  }
+
+  // For the page's tests and benchmark. wevoPresented = f: f(x, y, width, height) after each
+  // present; wevoPixels(): the canvas's pixels, {width, height, data} (RGBA); wevoKeepFrames(area,
+  // wanted): window.wevoFrames counts the presents of area [x, y, width, height] from now on and
+  // keeps the pixels of the wanted ones ({count, kept: {n: [RGBA...]}}).
+  Object.defineProperty(window, 'wevoPresented', {
+    get: () => presentedHook,
+    set: (f) => {
+      presentedHook = f;
+      if (presenter) presenter.postMessage({report: !!f});
+    },
+  });
+  window.wevoPixels = () => new Promise((resolve) => {
+    const id = ++asked;
+    answers.set(id, resolve);
+    presenterOf().postMessage({pixels: id, x: 0, y: 0, width: size.width, height: size.height});
+  });
+  window.wevoKeepFrames = (area, wanted) => {
+    window.wevoFrames = {count: 0, kept: {}};
+    presenterOf().postMessage({keep: {area, wanted}});
   };
 
   function dataUrl(image) {
@@ -210,6 +250,9 @@
       return 'Wevo cannot run from a file: serve its folder over HTTP (scripts/web) and open ' +
              'that address.';
     }
+    if (!canvas.transferControlToOffscreen) {
+      return 'Wevo cannot run in this browser: it cannot draw a canvas from a worker.';
+    }
     if (typeof Worker === 'undefined' || typeof SharedArrayBuffer === 'undefined' ||
         typeof Atomics === 'undefined' || !window.crossOriginIsolated) {
       return 'Wevo cannot run here: this browser gives this page no memory shared with a ' +
@@ -235,9 +278,6 @@
     run.onmessage = (event) => {
       if (worker !== run) return;
       const message = event.data;
-      if (message.wevo === 'present' && status.textContent === 'Loading Wevo\u2026') {
-        status.textContent = '';
-      }
       if (Object.hasOwn(page, message.wevo)) page[message.wevo](message);
     };
     // A worker that cannot be had, or a program that fails in it (a trap), ends the run with
@@ -254,7 +294,13 @@
     try {
       // The module that index.html began to compile, where it did.
       const module = window.wevoModule ? await window.wevoModule : null;
-      if (worker === run) run.postMessage({shared, args: programArguments(), module});
+      if (worker !== run) return;
+      // The program's presents go straight to the presenter.
+      const channel = new MessageChannel();
+      presenterOf().postMessage({port: channel.port2}, [channel.port2]);
+      if (presentedHook) presenter.postMessage({report: true});
+      run.postMessage({shared, args: programArguments(), module, presenter: channel.port1},
+                      [channel.port1]);
     } catch (error) {
       if (worker !== run) return;
       end();

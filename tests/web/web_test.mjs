@@ -50,12 +50,20 @@ function check(condition, message) {
   if (!condition) throw new Error(message);
 }
 
+// The canvas's pixels as RGBA, from the page's presenter (its worker owns the canvas):
+// {width, height, pixels}.
+function canvasPixels(page) {
+  return page.evaluate(async () => {
+    const {width, height, data} = await window.wevoPixels();
+    return {width, height, pixels: Array.from(data)};
+  });
+}
+
 // The client area as RGB bytes, read from the canvas.
 async function clientPixels(page) {
-  const data = await page.evaluate(([x, y, w, h]) => {
-    const c = document.getElementById('wevo-canvas').getContext('2d');
-    return Array.from(c.getImageData(x, y, w, h).data);
-  }, [cl, ct, cw, ch]);
+  const {width, pixels} = await canvasPixels(page);
+  const data = [];
+  for (let y = ct; y < cb; ++y) data.push(...pixels.slice((y * width + cl) * 4, (y * width + cr) * 4));
   const rgb = Buffer.alloc(cw * ch * 3);
   for (let i = 0, j = 0; i < data.length; i += 4, j += 3) {
     rgb[j] = data[i];
@@ -108,17 +116,7 @@ function backgroundBmp() {
 // Counts the scene's frames (presents of the whole client area once asked to) and keeps the
 // chosen ones.
 async function captureFrames(page, wanted) {
-  await page.evaluate(([x, y, w, h, wanted]) => {
-    window.wevoFrames = {count: 0, kept: {}};
-    const want = new Set(wanted);
-    window.wevoPresented = (px, py, pw, ph) => {
-      if (px !== x || py !== y || pw !== w || ph !== h) return;
-      const n = window.wevoFrames.count++;
-      if (!want.has(n)) return;
-      const c = document.getElementById('wevo-canvas').getContext('2d');
-      window.wevoFrames.kept[n] = Array.from(c.getImageData(x, y, w, h).data);
-    };
-  }, [cl, ct, cw, ch, wanted]);
+  await page.evaluate((area, wanted) => window.wevoKeepFrames(area, wanted), [cl, ct, cw, ch], wanted);
 }
 
 async function waitFrames(page, count, timeout) {
@@ -140,7 +138,7 @@ async function compareFrames(page, scene, wanted) {
 }
 
 // The page's end: the window gone, the exit status said (nothing for 0), no timer left running
-// and no worker.
+// and no worker but the presenter, which the page keeps for its canvas.
 async function waitEnded(page, status = 0) {
   await page.waitForSelector('#wevo-ended:not([hidden])', {timeout: 10000});
   check(await page.$eval('#wevo-window', (e) => e.hidden), 'the window is still shown');
@@ -151,7 +149,7 @@ async function waitEnded(page, status = 0) {
   await new Promise((r) => setTimeout(r, 200));
   const [timers, workers] = await page.evaluate(() => [window.wevoLiveTimers(), window.wevoLiveWorkers()]);
   check(timers === 0, `${timers} timers left running after the end`);
-  check(workers === 0, `${workers} workers left running after the end`);
+  check(workers === 1, `${workers} workers left running after the end (the presenter alone should be)`);
 }
 
 // A PNG screenshot as RGBA (Chromium writes 8 bits a channel, RGB or RGBA, not interlaced).
@@ -197,12 +195,11 @@ function decodePng(png) {
 // its colour: the canvas enlarged by a whole number, never smoothed. Returns the canvas's origin
 // in device pixels.
 async function checkBlocks(page, scale) {
-  const read = () => page.evaluate(() => {
-    const c = document.getElementById('wevo-canvas');
-    const r = c.getBoundingClientRect();
-    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    return {left: r.left * devicePixelRatio, top: r.top * devicePixelRatio, width: c.width,
-            height: c.height, pixels: Array.from(data)};
+  const read = () => page.evaluate(async () => {
+    const r = document.getElementById('wevo-canvas').getBoundingClientRect();
+    const {width, height, data} = await window.wevoPixels();
+    return {left: r.left * devicePixelRatio, top: r.top * devicePixelRatio, width, height,
+            pixels: Array.from(data)};
   });
   // The canvas as it was before the screenshot and after it (a present in between would make
   // them differ).
@@ -399,7 +396,8 @@ test('the page shows the window with the sky, its title and icon', async (page) 
   check(await page.title() === 'Wevo', `the document's title is "${await page.title()}"`);
   check(await page.$eval('#wevo-title', (e) => e.textContent) === 'Wevo', 'the caption is not "Wevo"');
   check(await page.$eval('#wevo-icon', (e) => e.src.startsWith('data:image/png')), 'no icon');
-  const size = await page.$eval('#wevo-canvas', (c) => [c.width, c.height]);
+  const {width, height} = await canvasPixels(page);
+  const size = [width, height];
   check(size[0] === layout.width && size[1] === layout.height,
         `the canvas is ${size}, the native content ${layout.width},${layout.height}`);
   sameImage(await clientPixels(page), backgroundBmp(), 'client area');
@@ -525,13 +523,9 @@ test('the cut-down font draws every character as the whole font does, and the me
   check(differing.length === 0, `drawn otherwise than by the whole font: ${differing.slice(0, 8).join(', ')}`);
 
   // The menu bar with Go open, as the program draws it: the same with the whole font served.
-  const canvasPixels = (p) => p.evaluate(() => {
-    const c = document.getElementById('wevo-canvas');
-    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
-  });
   await pressMenu(page);
   await new Promise((r) => setTimeout(r, 300));
-  const cut = await canvasPixels(page);
+  const cut = (await canvasPixels(page)).pixels;
   const other = await page.browser().newPage();
   try {
     await other.setRequestInterception(true);
@@ -545,7 +539,7 @@ test('the cut-down font draws every character as the whole font does, and the me
     await open(other);
     await pressMenu(other);
     await new Promise((r) => setTimeout(r, 300));
-    const reference = await canvasPixels(other);
+    const reference = (await canvasPixels(other)).pixels;
     const at = cut.findIndex((v, i) => v !== reference[i]);
     check(at < 0 && cut.length === reference.length,
           `the menu differs from the whole font's at pixel ${at >> 2} (${layout.width} wide)`);
@@ -573,7 +567,8 @@ test('a reload in the middle of a scene starts a fresh program', async (page) =>
   const [presents, timers] = await page.evaluate(() => [window.wevoPresents, window.wevoLiveTimers()]);
   check(presents === 0 && timers === 0, `idle after the reload: ${presents} presents, ${timers} timers`);
   // The old page's worker went with it (Chromium lists a page's workers).
-  if (isChromium(page)) check(page.workers().length === 1, `${page.workers().length} workers after the reload`);
+  // The program's and the presenter.
+  if (isChromium(page)) check(page.workers().length === 2, `${page.workers().length} workers after the reload`);
 });
 
 test('without shared memory the page says why in one line, and starts nothing', async (page, errors) => {
@@ -645,12 +640,14 @@ test('twenty starts in a row leave no program and no memory behind', async (page
     if (start === 2) second = await memoryAfterCollection(page);
   }
   const last = await memoryAfterCollection(page);
-  // The program lives in its worker, and only the last start's worker is alive.
+  // The program lives in its worker, and only the last start's worker is alive, beside the
+  // presenter.
   check(last.Instance === 0 && last.Memory === 0,
         `the page holds ${last.Instance} WebAssembly instances and ${last.Memory} memories`);
   const live = await page.evaluate(() => window.wevoLiveWorkers());
-  check(live === 1 && page.workers().length === 1,
-        `${live} workers not ended, ${page.workers().length} alive after twenty starts`);
+  check(live === 2 && page.workers().length === 2,
+        `${live} workers not ended, ${page.workers().length} alive after twenty starts (the ` +
+        `program's and the presenter should be)`);
   check(last.bytes <= second.bytes + kRestartMargin,
         `the heap is ${last.bytes} bytes after twenty starts, ${second.bytes} after two`);
   console.log(`     heap after a garbage collection: ${(second.bytes / 1024).toFixed(0)} KB after ` +

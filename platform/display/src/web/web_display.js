@@ -6,7 +6,9 @@
 //   from word 8      kSlots records of kWords words, record n at slot n % kSlots
 // The page's event handlers write input records (web/page.js) and wake the program with
 // Atomics.notify on word 0; the program's wait blocks in Atomics.wait on it. What the program
-// tells the page (its window, title, icon, presents, its end) goes as messages to the page.
+// tells the page (its window, title, icon, focus, its end) goes as messages to the page; its
+// window's size and its presents go to the presenter (web/presenter.js, the worker that owns
+// the canvas) through the port Module.presenter.
 mergeInto(LibraryManager.library, {
   $WevoRing: {
     kHeader: 8,
@@ -52,6 +54,7 @@ mergeInto(LibraryManager.library, {
 
   wevo_web_window: function(width, height) {
     postMessage({wevo: 'window', width: width, height: height});
+    Module['presenter'].postMessage({wevo: 'window', width: width, height: height});
   },
   wevo_web_show: function(visible) {
     postMessage({wevo: 'show', visible: !!visible});
@@ -64,14 +67,14 @@ mergeInto(LibraryManager.library, {
     postMessage({wevo: 'icon', rgba: pixels, width: width, height: height, last: !!last},
                 [pixels.buffer]);
   },
-  // One present: `count` changed parts (x, y, width, height each, at `rects`), their RGBA rows
-  // one after another at `rgba`, and the area presented. The pixels' buffer is handed over,
-  // not copied.
+  // One present, to the presenter: `count` changed parts (x, y, width, height each, at
+  // `rects`), their RGBA rows one after another at `rgba`, and the area presented. The pixels
+  // are copied once out of the program's memory and their buffer handed over.
   wevo_web_present: function(rgba, bytes, rects, count, x, y, width, height) {
     var pixels = HEAPU8.slice(rgba, rgba + bytes);
     var parts = HEAP32.slice(rects >> 2, (rects >> 2) + count * 4);
-    postMessage({wevo: 'present', pixels: pixels.buffer, parts: parts.buffer,
-                 area: [x, y, width, height]}, [pixels.buffer, parts.buffer]);
+    Module['presenter'].postMessage({wevo: 'present', pixels: pixels.buffer, parts: parts.buffer,
+                                     area: [x, y, width, height]}, [pixels.buffer, parts.buffer]);
   },
   wevo_web_focus: function() {
     postMessage({wevo: 'focus'});
