@@ -2,8 +2,9 @@
 // (web/worker.js); the page plays the window manager (web/page.js): it draws the caption with
 // the icon and the title and its close button, shows the content in a canvas, one canvas pixel
 // per content pixel, and writes its input into a ring in a buffer shared with the worker.
-// Waits block in the worker until the page writes a record or the time is up; what the window
-// shows goes to the page as messages (web_display.js).
+// Waits block in the worker until the page writes a record or the time is up; presents go as
+// messages to the presenter (web/presenter.js, the worker that owns the canvas), the rest to
+// the page (web_display.js).
 #include <emscripten.h>
 
 #include <algorithm>
