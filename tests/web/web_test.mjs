@@ -1,6 +1,7 @@
 // The page in real browsers: Debian's Chromium and Firefox ESR, headless, driven by
 // puppeteer-core (Chromium over its DevTools protocol, Firefox over WebDriver BiDi). Every test
-// runs in Chromium; those that need nothing of Chromium's own protocol run in Firefox too.
+// runs in both; what needs Chromium's own protocol (the heap, the list of workers) is checked
+// in Chromium alone.
 //
 //   node tests/web/web_test.mjs PAGE_DIR FRAMES_TOOL OUT_DIR NPM_DIR
 //
@@ -316,11 +317,11 @@ const firefox = await launchFirefox();
 const firefoxHidpi = await launchFirefox({'layout.css.devPixelsPerPx': '2.5'});
 const isChromium = (page) => page.browser() === chromium || page.browser() === hidpi;
 
-// The tests, run below: each in Chromium (`on`, or the plain one), and those that may in Firefox
-// (`firefoxOn`, or its plain one) as well.
+// The tests, run below: each in Chromium (`on`, or the plain one), then in Firefox (`firefoxOn`,
+// or its plain one).
 const tests = [];
-function test(name, body, {on = chromium, firefoxOn = firefox, inFirefox = true} = {}) {
-  tests.push({name, body, on, firefoxOn, inFirefox});
+function test(name, body, {on = chromium, firefoxOn = firefox} = {}) {
+  tests.push({name, body, on, firefoxOn});
 }
 
 let failures = 0;
@@ -629,6 +630,8 @@ test('a program that cannot be fetched or compiled is reported, not waited for',
 });
 
 test('twenty starts in a row leave no program and no memory behind', async (page) => {
+  // The heap is read through Chromium's protocol; the workers are counted in both engines.
+  const chromium = isChromium(page);
   await open(page);
   let second = null;
   for (let start = 2; start <= 20; ++start) {
@@ -637,27 +640,27 @@ test('twenty starts in a row leave no program and no memory behind', async (page
     await page.click('#wevo-restart');
     await page.waitForFunction(
         (n) => performance.getEntriesByName('wevo-first-present').length >= n, {timeout: 15000}, start);
-    if (start === 2) second = await memoryAfterCollection(page);
+    if (start === 2 && chromium) second = await memoryAfterCollection(page);
   }
-  const last = await memoryAfterCollection(page);
   // The program lives in its worker, and only the last start's worker is alive, beside the
   // presenter.
+  const live = await page.evaluate(() => window.wevoLiveWorkers());
+  check(live === 2, `${live} workers not ended after twenty starts (the program's and the presenter should be)`);
+  if (!chromium) return;
+  check(page.workers().length === 2, `${page.workers().length} workers alive after twenty starts`);
+  const last = await memoryAfterCollection(page);
   check(last.Instance === 0 && last.Memory === 0,
         `the page holds ${last.Instance} WebAssembly instances and ${last.Memory} memories`);
-  const live = await page.evaluate(() => window.wevoLiveWorkers());
-  check(live === 2 && page.workers().length === 2,
-        `${live} workers not ended, ${page.workers().length} alive after twenty starts (the ` +
-        `program's and the presenter should be)`);
   check(last.bytes <= second.bytes + kRestartMargin,
         `the heap is ${last.bytes} bytes after twenty starts, ${second.bytes} after two`);
   console.log(`     heap after a garbage collection: ${(second.bytes / 1024).toFixed(0)} KB after ` +
               `the second start, ${(last.bytes / 1024).toFixed(0)} KB after the twentieth`);
-}, {inFirefox: false});  // it reads the heap through Chromium's protocol
+});
 
 // WEVO_WEB_TESTS=TEXT runs only the tests whose names hold TEXT (while working on one).
 const only = (t) => !process.env.WEVO_WEB_TESTS || t.name.includes(process.env.WEVO_WEB_TESTS);
 for (const t of tests.filter(only)) await run(t.name, t.body, t.on);
-for (const t of tests.filter((t) => t.inFirefox && only(t))) {
+for (const t of tests.filter(only)) {
   await run(`firefox: ${t.name}`, t.body, t.firefoxOn);
 }
 
