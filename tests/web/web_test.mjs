@@ -554,16 +554,22 @@ test('a reload in the middle of a scene starts a fresh program', async (page) =>
   await captureFrames(page, []);
   await pressMenu(page, 'Enter');
   await waitFrames(page, 20, 30000);
+  // The page hears of each present (as the benchmark does), so that silence below means idle.
+  const counting = () => page.evaluate(() => {
+    window.wevoPresents = 0;
+    window.wevoPresented = () => ++window.wevoPresents;
+  });
+  await counting();
+  await new Promise((r) => setTimeout(r, 300));
+  const during = await page.evaluate(() => window.wevoPresents);
+  check(during >= 5, `${during} presents heard of in 300 ms of the scene`);
   await page.reload({waitUntil: 'load'});
   await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 15000});
   await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
                              {timeout: 15000});
   sameImage(await clientPixels(page), backgroundBmp(), 'client area after the reload');
   // Idle, nothing presents and no timer is pending: nothing of the old program runs on.
-  await page.evaluate(() => {
-    window.wevoPresents = 0;
-    window.wevoPresented = () => ++window.wevoPresents;
-  });
+  await counting();
   await new Promise((r) => setTimeout(r, 500));
   const [presents, timers] = await page.evaluate(() => [window.wevoPresents, window.wevoLiveTimers()]);
   check(presents === 0 && timers === 0, `idle after the reload: ${presents} presents, ${timers} timers`);
