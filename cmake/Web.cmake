@@ -17,71 +17,20 @@ endforeach()
 set_source_files_properties(${PROJECT_SOURCE_DIR}/sprites/KeyCopy.cpp
                             TARGET_DIRECTORY wevo_sprites PROPERTIES COMPILE_OPTIONS -msimd128)
 
-# The program waits by returning to the page: Asyncify instruments the functions that can be
-# on the stack at a wait (web/wait_paths.txt) and no others. emcc reads the list one name a line
-# and takes '.' for ' ', so comments go and a '.' becomes the wildcard '*'.
-set(WEVO_WAIT_PATHS ${PROJECT_SOURCE_DIR}/web/wait_paths.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WEVO_WAIT_PATHS})
-file(STRINGS ${WEVO_WAIT_PATHS} wevo_wait_lines)
-set(wevo_wait_names "")
-foreach(line IN LISTS wevo_wait_lines)
-  string(STRIP "${line}" line)
-  if(line STREQUAL "" OR line MATCHES "^#")
-    continue()
-  endif()
-  string(REPLACE "." "*" line "${line}")
-  string(APPEND wevo_wait_names "${line}\n")
-endforeach()
-set(WEVO_ASYNCIFY_ONLY ${PROJECT_BINARY_DIR}/asyncify_only.txt)
-file(CONFIGURE OUTPUT ${WEVO_ASYNCIFY_ONLY} CONTENT "${wevo_wait_names}")
-
-set(WEVO_PROGRAM_LINK_OPTIONS
-  "SHELL:-s ASYNCIFY=1"
-  "SHELL:-s ASYNCIFY_STACK_SIZE=65536"
-  "SHELL:-s ASYNCIFY_ONLY=@${WEVO_ASYNCIFY_ONLY}"
+# The program runs in a dedicated worker (web/worker.js), where its waits block.
+target_link_options(wevo PRIVATE
   "SHELL:-s MODULARIZE=1"
   "SHELL:-s EXPORT_NAME=createWevo"
-  "SHELL:-s EXPORTED_RUNTIME_METHODS=['addRunDependency','removeRunDependency']"
   "SHELL:-s EXIT_RUNTIME=1"
   "SHELL:-s ALLOW_MEMORY_GROWTH=1"
-  "SHELL:-s ENVIRONMENT=web"
+  "SHELL:-s ENVIRONMENT=worker"
   "SHELL:-s FILESYSTEM=0")
-target_link_options(wevo PRIVATE ${WEVO_PROGRAM_LINK_OPTIONS})
-set_property(TARGET wevo APPEND PROPERTY LINK_DEPENDS ${WEVO_ASYNCIFY_ONLY})
 
-# The same program, built to check the list (build/web/checked, a page of its own): function
-# names kept, and in every function that Asyncify leaves alone a trap if the program starts or
-# ends a wait beneath it, that is, if a function on the stack at a wait is missing from the list.
-# The page's test runs its waits; the build checks the calls that can be seen without running
-# (web/check_wait_paths.mjs) and fails if one is missing.
-add_executable(wevo-checked ${PROJECT_SOURCE_DIR}/app/Wevo.cpp)
-target_link_libraries(wevo-checked PRIVATE wevo_app wevo_res wevo_framework_main)
-wevo_target_defaults(wevo-checked)
-target_compile_options(wevo-checked PRIVATE -Wno-overloaded-virtual -Wno-inconsistent-missing-override)
-target_link_options(wevo-checked PRIVATE ${WEVO_PROGRAM_LINK_OPTIONS} --profiling-funcs
-  "SHELL:-s BINARYEN_EXTRA_PASSES=--pass-arg=asyncify-asserts")
-set_property(TARGET wevo-checked APPEND PROPERTY LINK_DEPENDS ${WEVO_ASYNCIFY_ONLY})
-set_target_properties(wevo-checked PROPERTIES OUTPUT_NAME wevo
-  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/checked)
-
-find_program(WEVO_NODE NAMES node nodejs REQUIRED)
-find_program(WEVO_WASM_DIS wasm-dis HINTS ${EMSCRIPTEN_ROOT_PATH}/../bin REQUIRED)
-set(WEVO_WAIT_CHECK ${PROJECT_SOURCE_DIR}/web/check_wait_paths.mjs)
-add_custom_command(
-  OUTPUT ${PROJECT_BINARY_DIR}/CMakeFiles/wait_paths.checked
-  COMMAND ${WEVO_NODE} ${WEVO_WAIT_CHECK} ${WEVO_WASM_DIS} ${PROJECT_BINARY_DIR}/checked/wevo.wasm
-          ${WEVO_WAIT_PATHS} wevo_web_wait
-  COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/CMakeFiles/wait_paths.checked
-  DEPENDS wevo-checked ${WEVO_WAIT_CHECK} ${WEVO_WAIT_PATHS}
-  VERBATIM)
-add_custom_target(wevo_wait_paths ALL DEPENDS ${PROJECT_BINARY_DIR}/CMakeFiles/wait_paths.checked)
-add_dependencies(wevo wevo_wait_paths)
-
-set(WEVO_PAGE_DIRS ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/checked)
 set(WEVO_PAGE_OUTPUTS)
 # The page's files beside each build of the program: the menu's font (made with the program's,
 # platform/gdi/text) with its licence, and the page's own.
-foreach(file index.html page.js a11y.js page.css DejaVuSans.woff2 DejaVuSans.ttf DejaVuSans-LICENSE.txt)
+foreach(file index.html page.js a11y.js page.css worker.js presenter.js
+             DejaVuSans.woff2 DejaVuSans.ttf DejaVuSans-LICENSE.txt)
   if(file STREQUAL DejaVuSans-LICENSE.txt)
     set(source ${WEVO_UI_FONT_LICENSE})
   elseif(file MATCHES "^DejaVuSans")
@@ -89,19 +38,16 @@ foreach(file index.html page.js a11y.js page.css DejaVuSans.woff2 DejaVuSans.ttf
   else()
     set(source ${PROJECT_SOURCE_DIR}/web/${file})
   endif()
-  foreach(dir ${WEVO_PAGE_DIRS})
-    if(source STREQUAL ${dir}/${file})
-      continue()
-    endif()
-    add_custom_command(
-      OUTPUT ${dir}/${file}
-      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${dir}/${file}
-      DEPENDS ${source}
-      VERBATIM)
-    list(APPEND WEVO_PAGE_OUTPUTS ${dir}/${file})
-  endforeach()
+  if(source STREQUAL ${PROJECT_BINARY_DIR}/${file})
+    continue()
+  endif()
+  add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${PROJECT_BINARY_DIR}/${file}
+    DEPENDS ${source}
+    VERBATIM)
+  list(APPEND WEVO_PAGE_OUTPUTS ${PROJECT_BINARY_DIR}/${file})
 endforeach()
 add_custom_target(wevo_page ALL DEPENDS ${WEVO_PAGE_OUTPUTS})
 add_dependencies(wevo_page wevo_ui_font)
 add_dependencies(wevo wevo_page)
-add_dependencies(wevo-checked wevo_page)

@@ -5,9 +5,9 @@ if(WEVO_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
-if(EMSCRIPTEN)  # the browser build (scripts/web): C++ exceptions work as on the desktop
-  add_compile_options(-fexceptions)
-  add_link_options(-fexceptions)
+if(EMSCRIPTEN)  # the browser build (scripts/web): C++ exceptions as WebAssembly's own
+  add_compile_options(-fwasm-exceptions)
+  add_link_options(-fwasm-exceptions)
 endif()
 if(WEVO_FUZZ)  # libFuzzer coverage in every library; fuzz/run configures this build with clang
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined

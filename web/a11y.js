@@ -24,8 +24,10 @@ window.wevoA11y = (function () {
   // `menubar` of the bar's titles, each `menuitem` followed by its `menu` while it shows. The
   // owner's aria-activedescendant names what the program highlights. `live` is a polite live
   // region; what it says (announce) a sighted visitor sees: the menu opened and closed, a scene
-  // begun and ended (frames keep coming after a choice, then stop), the program's end.
-  function createMenuMirror(owner, live) {
+  // begun and ended (frames keep coming after a choice, then stop), the program's end. It
+  // calls `listen(true)` when it wants to hear of each present (presented) and `listen(false)`
+  // when it no longer does.
+  function createMenuMirror(owner, live, listen = () => {}) {
     const bar = document.createElement('div');
     bar.setAttribute('role', 'menubar');
     bar.setAttribute('aria-label', 'Menu');
@@ -57,6 +59,7 @@ window.wevoA11y = (function () {
         endTimer = 0;
         if (scene && !inUse) announce(scene + ' has ended.');
         scene = null;
+        if (!pending) listen(false);
       }, 400);
     }
 
@@ -120,6 +123,7 @@ window.wevoA11y = (function () {
         inUse = false;
         scene = pending = null;
         stopTimer();
+        listen(false);
         return;
       }
       const was = last || {selected: -1, open: false};
@@ -141,6 +145,7 @@ window.wevoA11y = (function () {
           if (!scene) {
             pending = parseText(d.chosen).label;
             recent = [];
+            listen(true);
           }
         } else {
           announce('Menu closed.');

@@ -100,6 +100,9 @@ function answer(root, gzip, request, response) {
     'Cache-Control': 'no-cache',
     'X-Content-Type-Options': 'nosniff',
     'Vary': 'Accept-Encoding',
+    // Cross-origin isolation, which the page needs for the memory it shares with its worker.
+    'Cross-Origin-Opener-Policy': 'same-origin',
+    'Cross-Origin-Embedder-Policy': 'require-corp',
   };
   if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
     body = zlib.gzipSync(body, {level: 9});

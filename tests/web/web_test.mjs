@@ -1,4 +1,7 @@
-// The page in a real browser: Debian's Chromium, headless, driven by puppeteer-core.
+// The page in real browsers: Debian's Chromium and Firefox ESR, headless, driven by
+// puppeteer-core (Chromium over its DevTools protocol, Firefox over WebDriver BiDi). Every test
+// runs in both; what needs Chromium's own protocol (the heap, the list of workers) is checked
+// in Chromium alone.
 //
 //   node tests/web/web_test.mjs PAGE_DIR FRAMES_TOOL OUT_DIR NPM_DIR
 //
@@ -10,7 +13,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import {createRequire} from 'node:module';
-import {fileURLToPath} from 'node:url';
+import http from 'node:http';
+import {fileURLToPath, pathToFileURL} from 'node:url';
 
 const [pageDir, framesTool, outDir, npmDir] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -24,12 +28,10 @@ const kFreeFrames = [0, 1, 2, 50, 150];
 const kSeed = 1700000000;
 // The whole font that the page's cut-down one comes from (Debian's fonts-dejavu-core).
 const kWholeFont = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
-// Twenty starts may leave the renderer's heap this much larger than the second did: V8 compiles
-// each start's module glue afresh and frees the old code lazily, and the page's timeline keeps
-// its entries (marks, resource timings): about 11 KB a start, 200 KB over the eighteen. A program
-// kept alive holds about 128 KB of heap besides its WebAssembly memory (16 MB or more), and the
-// count of live instances catches even one; anything else that a start leaves behind the margin
-// catches from about 17 KB a start.
+// Twenty starts may leave the page's heap this much larger than the second did: the page's
+// timeline keeps its entries (marks, resource timings). A program kept alive lives in a worker of
+// its own, which the count of workers catches; anything that a start leaves behind in the page
+// the margin catches from about 17 KB a start.
 const kRestartMargin = 512 * 1024;
 
 const nativeDir = path.join(outDir, 'native');
@@ -49,12 +51,20 @@ function check(condition, message) {
   if (!condition) throw new Error(message);
 }
 
+// The canvas's pixels as RGBA, from the page's presenter (its worker owns the canvas):
+// {width, height, pixels}.
+function canvasPixels(page) {
+  return page.evaluate(async () => {
+    const {width, height, data} = await window.wevoPixels();
+    return {width, height, pixels: Array.from(data)};
+  });
+}
+
 // The client area as RGB bytes, read from the canvas.
 async function clientPixels(page) {
-  const data = await page.evaluate(([x, y, w, h]) => {
-    const c = document.getElementById('wevo-canvas').getContext('2d');
-    return Array.from(c.getImageData(x, y, w, h).data);
-  }, [cl, ct, cw, ch]);
+  const {width, pixels} = await canvasPixels(page);
+  const data = [];
+  for (let y = ct; y < cb; ++y) data.push(...pixels.slice((y * width + cl) * 4, (y * width + cr) * 4));
   const rgb = Buffer.alloc(cw * ch * 3);
   for (let i = 0, j = 0; i < data.length; i += 4, j += 3) {
     rgb[j] = data[i];
@@ -107,17 +117,7 @@ function backgroundBmp() {
 // Counts the scene's frames (presents of the whole client area once asked to) and keeps the
 // chosen ones.
 async function captureFrames(page, wanted) {
-  await page.evaluate(([x, y, w, h, wanted]) => {
-    window.wevoFrames = {count: 0, kept: {}};
-    const want = new Set(wanted);
-    window.wevoPresented = (px, py, pw, ph) => {
-      if (px !== x || py !== y || pw !== w || ph !== h) return;
-      const n = window.wevoFrames.count++;
-      if (!want.has(n)) return;
-      const c = document.getElementById('wevo-canvas').getContext('2d');
-      window.wevoFrames.kept[n] = Array.from(c.getImageData(x, y, w, h).data);
-    };
-  }, [cl, ct, cw, ch, wanted]);
+  await page.evaluate((area, wanted) => window.wevoKeepFrames(area, wanted), [cl, ct, cw, ch], wanted);
 }
 
 async function waitFrames(page, count, timeout) {
@@ -138,7 +138,8 @@ async function compareFrames(page, scene, wanted) {
   }
 }
 
-// The page's end: the window gone, the exit status said (nothing for 0), no timer left running.
+// The page's end: the window gone, the exit status said (nothing for 0), no timer left running
+// and no worker but the presenter, which the page keeps for its canvas.
 async function waitEnded(page, status = 0) {
   await page.waitForSelector('#wevo-ended:not([hidden])', {timeout: 10000});
   check(await page.$eval('#wevo-window', (e) => e.hidden), 'the window is still shown');
@@ -147,8 +148,9 @@ async function waitEnded(page, status = 0) {
   check(said === expected, `the page says "${said}", expected "${expected}"`);
   check(await page.title() === 'Wevo has ended', `the document's title is "${await page.title()}"`);
   await new Promise((r) => setTimeout(r, 200));
-  const timers = await page.evaluate(() => window.wevoLiveTimers());
+  const [timers, workers] = await page.evaluate(() => [window.wevoLiveTimers(), window.wevoLiveWorkers()]);
   check(timers === 0, `${timers} timers left running after the end`);
+  check(workers === 1, `${workers} workers left running after the end (the presenter alone should be)`);
 }
 
 // A PNG screenshot as RGBA (Chromium writes 8 bits a channel, RGB or RGBA, not interlaced).
@@ -194,12 +196,11 @@ function decodePng(png) {
 // its colour: the canvas enlarged by a whole number, never smoothed. Returns the canvas's origin
 // in device pixels.
 async function checkBlocks(page, scale) {
-  const read = () => page.evaluate(() => {
-    const c = document.getElementById('wevo-canvas');
-    const r = c.getBoundingClientRect();
-    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    return {left: r.left * devicePixelRatio, top: r.top * devicePixelRatio, width: c.width,
-            height: c.height, pixels: Array.from(data)};
+  const read = () => page.evaluate(async () => {
+    const r = document.getElementById('wevo-canvas').getBoundingClientRect();
+    const {width, height, data} = await window.wevoPixels();
+    return {left: r.left * devicePixelRatio, top: r.top * devicePixelRatio, width, height,
+            pixels: Array.from(data)};
   });
   // The canvas as it was before the screenshot and after it (a present in between would make
   // them differ).
@@ -301,14 +302,30 @@ const launch = (options = {}, ...args) => puppeteer.launch({
          '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows', ...args],
   ...options,
 });
-const browser = await launch();
+const chromium = await launch();
 // A screen of 2.5 device pixels a CSS pixel, which the browser lays out in device pixels
 // (emulating the ratio through the protocol instead lays out and snaps in CSS pixels).
 const hidpi = await launch({defaultViewport: null}, '--force-device-scale-factor=2.5',
                            '--window-size=800,600');
+const launchFirefox = (prefs = {}) => puppeteer.launch({
+  browser: 'firefox',
+  executablePath: '/usr/bin/firefox-esr',
+  headless: true,
+  extraPrefsFirefox: prefs,
+});
+const firefox = await launchFirefox();
+const firefoxHidpi = await launchFirefox({'layout.css.devPixelsPerPx': '2.5'});
+const isChromium = (page) => page.browser() === chromium || page.browser() === hidpi;
+
+// The tests, run below: each in Chromium (`on`, or the plain one), then in Firefox (`firefoxOn`,
+// or its plain one).
+const tests = [];
+function test(name, body, {on = chromium, firefoxOn = firefox} = {}) {
+  tests.push({name, body, on, firefoxOn});
+}
 
 let failures = 0;
-async function test(name, body, {on = browser} = {}) {
+async function run(name, body, on) {
   const page = await on.newPage();
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -333,7 +350,8 @@ async function test(name, body, {on = browser} = {}) {
 }
 
 // Opens the page at `address` (relative to the server's root) and waits for its first picture.
-async function open(page, address = '') {
+// Counts the page's timers and workers from its start (wevoLiveTimers, wevoLiveWorkers).
+async function open(page, address = '', {started = true} = {}) {
   // Counts the page's timers that have neither fired nor been cleared.
   await page.evaluateOnNewDocument(() => {
     const live = new Set();
@@ -346,8 +364,21 @@ async function open(page, address = '') {
     };
     window.clearTimeout = (id) => { live.delete(id); clear(id); };
     window.wevoLiveTimers = () => live.size;
+    // And its workers that have not been ended.
+    const workers = new Set();
+    const terminate = Worker.prototype.terminate;
+    Worker.prototype.terminate = function () { workers.delete(this); return terminate.call(this); };
+    window.Worker = new Proxy(Worker, {
+      construct(target, args) {
+        const worker = Reflect.construct(target, args);
+        workers.add(worker);
+        return worker;
+      },
+    });
+    window.wevoLiveWorkers = () => workers.size;
   });
-  await page.goto(base + address, {waitUntil: 'load'});
+  await page.goto(/^[a-z]+:/.test(address) ? address : base + address, {waitUntil: 'load'});
+  if (!started) return;
   await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 15000});
   await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
                              {timeout: 15000});
@@ -361,18 +392,19 @@ async function pressMenu(page, ...keys) {
   for (const key of keys) await page.keyboard.press(key);
 }
 
-await test('the page shows the window with the sky, its title and icon', async (page) => {
+test('the page shows the window with the sky, its title and icon', async (page) => {
   await open(page);
   check(await page.title() === 'Wevo', `the document's title is "${await page.title()}"`);
   check(await page.$eval('#wevo-title', (e) => e.textContent) === 'Wevo', 'the caption is not "Wevo"');
   check(await page.$eval('#wevo-icon', (e) => e.src.startsWith('data:image/png')), 'no icon');
-  const size = await page.$eval('#wevo-canvas', (c) => [c.width, c.height]);
+  const {width, height} = await canvasPixels(page);
+  const size = [width, height];
   check(size[0] === layout.width && size[1] === layout.height,
         `the canvas is ${size}, the native content ${layout.width},${layout.height}`);
   sameImage(await clientPixels(page), backgroundBmp(), 'client area');
 });
 
-await test('a click on Go opens the drop-down, at 2.5 device pixels a pixel; Esc closes it', async (page) => {
+test('a click on Go opens the drop-down, at 2.5 device pixels a pixel; Esc closes it', async (page) => {
   // Each content pixel is 2 × 2 device pixels: the largest whole number that fits.
   await open(page);
   // (Layout keeps CSS sizes in 1/64 px.)
@@ -394,9 +426,9 @@ await test('a click on Go opens the drop-down, at 2.5 device pixels a pixel; Esc
   await page.keyboard.press('Escape');
   await new Promise((r) => setTimeout(r, 300));
   sameImage(await clientPixels(page), sky, 'client area after Esc');
-}, {on: hidpi});
+}, {on: hidpi, firefoxOn: firefoxHidpi});
 
-await test('Alt+G, Down, Enter plays Against Move as the desktop does; Exit ends it', async (page) => {
+test('Alt+G, Down, Enter plays Against Move as the desktop does; Exit ends it', async (page) => {
   await open(page);
   await captureFrames(page, kAgainstFrames);
   await pressMenu(page, 'ArrowDown', 'Enter');
@@ -413,7 +445,7 @@ await test('Alt+G, Down, Enter plays Against Move as the desktop does; Exit ends
   sameImage(await clientPixels(page), backgroundBmp(), 'client area after a new start');
 });
 
-await test('?time= gives the desktop\'s Free Move; Go is greyed; the close button ends it', async (page) => {
+test('?time= gives the desktop\'s Free Move; Go is greyed; the close button ends it', async (page) => {
   await open(page, `?time=${kSeed}`);
   const sky = await clientPixels(page);
   await pressMenu(page);
@@ -445,7 +477,7 @@ await test('?time= gives the desktop\'s Free Move; Go is greyed; the close butto
   await waitEnded(page);
 });
 
-await test('the cut-down font draws every character as the whole font does, and the menu as before', async (page) => {
+test('the cut-down font draws every character as the whole font does, and the menu as before', async (page) => {
   check(fs.existsSync(kWholeFont), `no ${kWholeFont} to compare with (scripts/deps web)`);
   const whole = fs.readFileSync(kWholeFont);
   await open(page);
@@ -492,14 +524,10 @@ await test('the cut-down font draws every character as the whole font does, and 
   check(differing.length === 0, `drawn otherwise than by the whole font: ${differing.slice(0, 8).join(', ')}`);
 
   // The menu bar with Go open, as the program draws it: the same with the whole font served.
-  const canvasPixels = (p) => p.evaluate(() => {
-    const c = document.getElementById('wevo-canvas');
-    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
-  });
   await pressMenu(page);
   await new Promise((r) => setTimeout(r, 300));
-  const cut = await canvasPixels(page);
-  const other = await browser.newPage();
+  const cut = (await canvasPixels(page)).pixels;
+  const other = await page.browser().newPage();
   try {
     await other.setRequestInterception(true);
     other.on('request', (request) => {
@@ -512,7 +540,7 @@ await test('the cut-down font draws every character as the whole font does, and 
     await open(other);
     await pressMenu(other);
     await new Promise((r) => setTimeout(r, 300));
-    const reference = await canvasPixels(other);
+    const reference = (await canvasPixels(other)).pixels;
     const at = cut.findIndex((v, i) => v !== reference[i]);
     check(at < 0 && cut.length === reference.length,
           `the menu differs from the whole font's at pixel ${at >> 2} (${layout.width} wide)`);
@@ -521,58 +549,71 @@ await test('the cut-down font draws every character as the whole font does, and 
   }
 });
 
-await test('every wait, in the build that traps where a function on the stack at a wait is not instrumented', async (page) => {
-  // The same paths as the tests above: idle, the menu by mouse and by keys, a scene and the
-  // menu in it, the close button and Exit in the middle of a scene, a new start.
-  await open(page, `checked/?time=${kSeed}`);
-  const canvas = await (await page.$('#wevo-canvas')).boundingBox();
-  await page.mouse.click(canvas.x + 12, canvas.y + ct / 2);
-  await new Promise((r) => setTimeout(r, 200));
-  await page.keyboard.press('ArrowRight');
-  await page.keyboard.press('Escape');
-  await page.keyboard.press('Escape');
-  await captureFrames(page, []);
-  await pressMenu(page, 'Enter');
-  await waitFrames(page, 30, 30000);
-  await pressMenu(page, 'ArrowDown');
-  await new Promise((r) => setTimeout(r, 200));
-  await page.keyboard.press('Escape');
-  await page.keyboard.press('Escape');
-  await waitFrames(page, 60, 30000);
-  await page.click('#wevo-close');
-  await waitEnded(page);
-  await page.click('#wevo-restart');
-  await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 1,
-                             {timeout: 15000});
-  await page.focus('#wevo-canvas');
-  await captureFrames(page, []);
-  await pressMenu(page, 'ArrowDown', 'Enter');
-  await waitFrames(page, 30, 30000);
-  await pressMenu(page, 'KeyX');
-  await waitEnded(page);
-});
-
-await test('a reload in the middle of a scene starts a fresh program', async (page) => {
+test('a reload in the middle of a scene starts a fresh program', async (page) => {
   await open(page, `?time=${kSeed}`);
   await captureFrames(page, []);
   await pressMenu(page, 'Enter');
   await waitFrames(page, 20, 30000);
+  // The page hears of each present (as the benchmark does), so that silence below means idle.
+  const counting = () => page.evaluate(() => {
+    window.wevoPresents = 0;
+    window.wevoPresented = () => ++window.wevoPresents;
+  });
+  await counting();
+  await new Promise((r) => setTimeout(r, 300));
+  const during = await page.evaluate(() => window.wevoPresents);
+  check(during >= 5, `${during} presents heard of in 300 ms of the scene`);
   await page.reload({waitUntil: 'load'});
   await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 15000});
   await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
                              {timeout: 15000});
   sameImage(await clientPixels(page), backgroundBmp(), 'client area after the reload');
   // Idle, nothing presents and no timer is pending: nothing of the old program runs on.
-  await page.evaluate(() => {
-    window.wevoPresents = 0;
-    window.wevoPresented = () => ++window.wevoPresents;
-  });
+  await counting();
   await new Promise((r) => setTimeout(r, 500));
   const [presents, timers] = await page.evaluate(() => [window.wevoPresents, window.wevoLiveTimers()]);
   check(presents === 0 && timers === 0, `idle after the reload: ${presents} presents, ${timers} timers`);
+  // The old page's worker went with it (Chromium lists a page's workers).
+  // The program's and the presenter.
+  if (isChromium(page)) check(page.workers().length === 2, `${page.workers().length} workers after the reload`);
 });
 
-await test('a program that cannot be fetched or compiled is reported, not waited for', async (page, errors) => {
+test('without shared memory the page says why in one line, and starts nothing', async (page, errors) => {
+  // Opened as a file, and from a server that does not isolate the page (as a plain host serves
+  // it), the page shows no window and says why.
+  const plain = http.createServer((request, response) => {
+    const name = request.url === '/' ? 'index.html' : path.basename(request.url);
+    fs.readFile(path.join(pageDir, name), (error, body) => {
+      response.writeHead(error ? 404 : 200, {'Content-Type': name.endsWith('.html') ? 'text/html' : ''});
+      response.end(error ? '' : body);
+    });
+  });
+  await new Promise((resolve) => plain.listen(0, '127.0.0.1', resolve));
+  try {
+    for (const [where, line] of [
+      [pathToFileURL(path.join(pageDir, 'index.html')).href,
+       'Wevo cannot run from a file: serve its folder over HTTP (scripts/web) and open that address.'],
+      [`http://127.0.0.1:${plain.address().port}/`,
+       'Wevo cannot run here: this browser gives this page no memory shared with a worker (it ' +
+       'needs cross-origin isolation).']]) {
+      await open(page, where, {started: false});
+      await page.waitForFunction(() => !document.getElementById('wevo-status').textContent
+                                   .startsWith('Loading'), {timeout: 15000});
+      const said = await page.$eval('#wevo-status', (e) => e.textContent);
+      check(said === line, `${where}: the page says "${said}"`);
+      check(await page.$eval('#wevo-window', (e) => e.hidden), `${where}: the window is shown`);
+      check(await page.evaluate(() => window.wevoLiveWorkers()) === 0, `${where}: a worker was started`);
+    }
+  } finally {
+    plain.close();
+  }
+  // A file: page cannot preload the module or the font; the browser says so, and nothing else.
+  const others = errors.filter((e) => !/wevo\.wasm|DejaVuSans|file:|CORS|Cross-Origin|ERR_FAILED/i.test(e));
+  errors.length = 0;
+  check(others.length === 0, 'console errors: ' + others.join(' | '));
+});
+
+test('a program that cannot be fetched or compiled is reported, not waited for', async (page, errors) => {
   // The server answers 404 for the module, then (a second load) sends bytes that are not one.
   for (const [what, answer] of [['missing', {status: 404, body: 'not found'}],
                                 ['corrupt', {status: 200, contentType: 'application/wasm',
@@ -594,7 +635,9 @@ await test('a program that cannot be fetched or compiled is reported, not waited
   check(others.length === 0, 'console errors: ' + others.join(' | '));
 });
 
-await test('twenty starts in a row leave no program and no memory behind', async (page) => {
+test('twenty starts in a row leave no program and no memory behind', async (page) => {
+  // The heap is read through Chromium's protocol; the workers are counted in both engines.
+  const chromium = isChromium(page);
   await open(page);
   let second = null;
   for (let start = 2; start <= 20; ++start) {
@@ -603,19 +646,31 @@ await test('twenty starts in a row leave no program and no memory behind', async
     await page.click('#wevo-restart');
     await page.waitForFunction(
         (n) => performance.getEntriesByName('wevo-first-present').length >= n, {timeout: 15000}, start);
-    if (start === 2) second = await memoryAfterCollection(page);
+    if (start === 2 && chromium) second = await memoryAfterCollection(page);
   }
+  // The program lives in its worker, and only the last start's worker is alive, beside the
+  // presenter.
+  const live = await page.evaluate(() => window.wevoLiveWorkers());
+  check(live === 2, `${live} workers not ended after twenty starts (the program's and the presenter should be)`);
+  if (!chromium) return;
+  check(page.workers().length === 2, `${page.workers().length} workers alive after twenty starts`);
   const last = await memoryAfterCollection(page);
-  check(last.Instance === 1 && last.Memory === 1,
-        `${last.Instance} WebAssembly instances and ${last.Memory} memories alive after twenty starts`);
+  check(last.Instance === 0 && last.Memory === 0,
+        `the page holds ${last.Instance} WebAssembly instances and ${last.Memory} memories`);
   check(last.bytes <= second.bytes + kRestartMargin,
         `the heap is ${last.bytes} bytes after twenty starts, ${second.bytes} after two`);
   console.log(`     heap after a garbage collection: ${(second.bytes / 1024).toFixed(0)} KB after ` +
               `the second start, ${(last.bytes / 1024).toFixed(0)} KB after the twentieth`);
 });
 
-await browser.close();
-await hidpi.close();
+// WEVO_WEB_TESTS=TEXT runs only the tests whose names hold TEXT (while working on one).
+const only = (t) => !process.env.WEVO_WEB_TESTS || t.name.includes(process.env.WEVO_WEB_TESTS);
+for (const t of tests.filter(only)) await run(t.name, t.body, t.on);
+for (const t of tests.filter(only)) {
+  await run(`firefox: ${t.name}`, t.body, t.firefoxOn);
+}
+
+for (const b of [chromium, hidpi, firefox, firefoxHidpi]) await b.close();
 server.close();
 if (failures) {
   console.log(`${failures} failed`);

@@ -1,13 +1,13 @@
-// The web backend: the program's one window on a page, through Emscripten's HTML5 API.
-//
-// The page plays the window manager (web/page.js): it draws the caption with the icon and the
-// title and its close button, and shows the content in a canvas, one canvas pixel per content
-// pixel. Waits yield to the browser through Asyncify and come back on input or time-out.
+// The web backend: the program's one window on a page. The program runs in a dedicated worker
+// (web/worker.js); the page plays the window manager (web/page.js): it draws the caption with
+// the icon and the title and its close button, shows the content in a canvas, one canvas pixel
+// per content pixel, and writes its input into a ring in a buffer shared with the worker.
+// Waits block in the worker until the page writes a record or the time is up; presents go as
+// messages to the presenter (web/presenter.js, the worker that owns the canvas), the rest to
+// the page (web_display.js).
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -20,22 +20,20 @@
 #include "pixels.h"
 #include "table.h"
 
-// The JavaScript half (web_display.js): the wait, and the page's window.
+// The JavaScript half (web_display.js): the wait, the ring, and the messages to the page.
 extern "C" {
 int wevo_web_has_page();
-void wevo_web_start();
-void wevo_web_stop();
-// Asynchronous: yields to the browser for up to `timeout_ms` (-1: until input) and returns the
-// clock (emscripten_get_now) as the wait ended.
+// Blocks for up to `timeout_ms` (-1: until input) and returns the clock (emscripten_get_now) as
+// the wait ended.
 double wevo_web_wait(int timeout_ms);
-void wevo_web_wake();
+// Copies the page's next input record into `out` and returns 1; 0 when there is none.
+int wevo_web_next(std::int32_t* out);
 void wevo_web_window(int width, int height);
 void wevo_web_show(int visible);
 void wevo_web_title(const char* utf8);
 void wevo_web_icon(const std::uint8_t* rgba, int width, int height, int last);
-void wevo_web_put(const std::uint8_t* rgba, int x, int y, int width, int height);
-void wevo_web_presented(int x, int y, int width, int height);
-void wevo_web_point(double client_x, double client_y, int* x, int* y);
+void wevo_web_present(const std::uint8_t* rgba, int bytes, const int* rects, int count, int x,
+                      int y, int width, int height);
 void wevo_web_focus();
 void wevo_web_menu(const char* json);
 }
@@ -46,24 +44,40 @@ namespace {
 
 bool g_open = false;
 
-// The page's elements, as the HTML5 API finds them.
-constexpr char kCanvas[] = "#wevo-canvas";
-constexpr char kCloseButton[] = "#wevo-close";
+// An input record as the page writes it (web/page.js, which has the same numbers).
+enum RecordType : std::int32_t {
+  kRecordMouseDown = 1,  // on the canvas
+  kRecordMouseUp = 2,    // anywhere on the page
+  kRecordMouseMove = 3,  // anywhere on the page
+  kRecordKeyDown = 4,    // while the canvas has the focus
+  kRecordKeyUp = 5,
+  kRecordFocus = 6,      // the canvas gained the focus
+  kRecordBlur = 7,       // and lost it
+  kRecordClose = 8,      // the caption's close button
+};
+struct Record {
+  std::int32_t type;
+  std::int32_t x, y;       // mouse records: content coordinates
+  std::int32_t button;     // the DOM's button number
+  std::int32_t modifiers;  // 1 Shift, 2 Ctrl, 4 Alt
+  std::int32_t repeat;
+  std::int32_t key;        // the key's character where it is one UTF-16 unit, else 0
+  char code[36];           // the key's position (KeyboardEvent.code), ASCII, NUL-padded
+};
+static_assert(sizeof(Record) == 16 * sizeof(std::int32_t));  // the ring's record (kWords)
 
-std::uint32_t Modifiers(bool shift, bool ctrl, bool alt) {
-  return (shift ? kModShift : 0u) | (ctrl ? kModCtrl : 0u) | (alt ? kModAlt : 0u);
+std::uint32_t Modifiers(std::int32_t bits) {
+  return ((bits & 1) ? kModShift : 0u) | ((bits & 2) ? kModCtrl : 0u) |
+         ((bits & 4) ? kModAlt : 0u);
 }
 
 Key Offset(Key first, int n) { return static_cast<Key>(static_cast<int>(first) + n); }
 
 // Letters follow the keyboard layout (the key's character) where it is a Latin letter, else
 // the key's position; everything else goes by position.
-Key TranslateKey(std::string_view key, std::string_view code) {
-  if (key.size() == 1) {
-    const char c = key[0];
-    if (c >= 'a' && c <= 'z') return Offset(Key::kA, c - 'a');
-    if (c >= 'A' && c <= 'Z') return Offset(Key::kA, c - 'A');
-  }
+Key TranslateKey(std::int32_t c, std::string_view code) {
+  if (c >= 'a' && c <= 'z') return Offset(Key::kA, c - 'a');
+  if (c >= 'A' && c <= 'Z') return Offset(Key::kA, c - 'A');
   if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
     return Offset(Key::kA, code[3] - 'A');
   }
@@ -94,23 +108,7 @@ Key TranslateKey(std::string_view key, std::string_view code) {
   return Key::kUnknown;
 }
 
-// The keys that the program uses and the browser would otherwise take: Alt alone and every
-// chord with Alt (the browser's menu, history), F1 (help), F10 (the browser's menu), arrows,
-// Home and End (scrolling), Enter and Esc. Anything else stays the browser's too.
-bool KeptFromBrowser(Key key, bool alt) {
-  if (alt || key == Key::kAlt) return true;
-  switch (key) {
-    case Key::kF1: case Key::kF10:
-    case Key::kLeft: case Key::kRight: case Key::kUp: case Key::kDown:
-    case Key::kHome: case Key::kEnd:
-    case Key::kReturn: case Key::kEscape:
-      return true;
-    default:
-      return false;
-  }
-}
-
-MouseButton Button(unsigned short button) {
+MouseButton Button(std::int32_t button) {
   switch (button) {
     case 0: return MouseButton::kLeft;
     case 1: return MouseButton::kMiddle;
@@ -121,10 +119,9 @@ MouseButton Button(unsigned short button) {
 
 class WebBackend final : public Backend {
  public:
-  WebBackend() { wevo_web_start(); }
+  WebBackend() = default;
   ~WebBackend() override {
     if (window_ != kNoWindow) DestroyWindow(window_);
-    wevo_web_stop();
     g_open = false;
   }
   WebBackend(const WebBackend&) = delete;
@@ -140,12 +137,10 @@ class WebBackend final : public Backend {
     visible_ = false;
     wevo_web_window(width, height);
     SetTitle(window_, title);
-    Listen(true);
     return true;
   }
 
   void DestroyWindow(WindowId) override {
-    Listen(false);
     wevo_web_show(0);
     window_ = kNoWindow;
     buttons_ = 0;
@@ -203,12 +198,17 @@ class WebBackend final : public Backend {
 
   bool Present(WindowId, const PixelView& view, const Rect& area,
                std::span<const Rect> parts) override {
-    // The canvas keeps what was presented: only the changed parts are put on it.
+    // The canvas keeps what was presented: only the changed parts go to it, in one message.
+    std::size_t bytes = 0;
+    for (const Rect& r : parts) {
+      bytes += static_cast<std::size_t>(r.right - r.left) *
+               static_cast<std::size_t>(r.bottom - r.top) * 4;
+    }
+    rgba_.resize(bytes);
+    rects_.clear();
+    std::uint8_t* out = rgba_.data();
     for (const Rect& r : parts) {
       const int w = r.right - r.left;
-      const int h = r.bottom - r.top;
-      rgba_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-      std::uint8_t* out = rgba_.data();
       for (int y = r.top; y < r.bottom; ++y) {
         const std::uint32_t* src = RowOf(view, y) + r.left;
         for (int x = 0; x < w; ++x, out += 4) {
@@ -218,18 +218,25 @@ class WebBackend final : public Backend {
           out[3] = 0xFF;
         }
       }
-      wevo_web_put(rgba_.data(), r.left, r.top, w, h);
+      rects_.insert(rects_.end(), {r.left, r.top, w, r.bottom - r.top});
     }
-    wevo_web_presented(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    wevo_web_present(rgba_.data(), static_cast<int>(bytes), rects_.data(),
+                     static_cast<int>(parts.size()), area.left, area.top,
+                     area.right - area.left, area.bottom - area.top);
     return true;
   }
 
-  // Input arrives only while the program waits (the page's handlers run between its tasks).
   std::optional<Event> Poll() override {
-    if (pending_.empty()) return std::nullopt;
-    Event e = std::move(pending_.front());
-    pending_.pop_front();
-    return e;
+    if (!pending_.empty()) {
+      Event e = std::move(pending_.front());
+      pending_.pop_front();
+      return e;
+    }
+    Record record;
+    while (wevo_web_next(reinterpret_cast<std::int32_t*>(&record))) {
+      if (auto e = Translate(record)) return e;
+    }
+    return std::nullopt;
   }
 
   std::optional<Event> Wait(std::uint64_t end) override {
@@ -258,77 +265,67 @@ class WebBackend final : public Backend {
     e.window = window_;
     e.time = static_cast<std::uint32_t>(Milliseconds());
     pending_.push_back(std::move(e));
-    wevo_web_wake();
   }
 
-  // Mouse presses on the canvas; moves and releases anywhere on the page, so that a drag that
-  // leaves the canvas is still followed; keys and focus while the canvas has the focus; the
-  // caption's close button.
-  void Listen(bool on) {
-    void* self = on ? this : nullptr;
-    const auto target = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
-    emscripten_set_mousedown_callback(kCanvas, self, false, on ? &OnMouse : nullptr);
-    emscripten_set_mouseup_callback(target, self, false, on ? &OnMouse : nullptr);
-    emscripten_set_mousemove_callback(target, self, false, on ? &OnMouse : nullptr);
-    emscripten_set_keydown_callback(kCanvas, self, false, on ? &OnKey : nullptr);
-    emscripten_set_keyup_callback(kCanvas, self, false, on ? &OnKey : nullptr);
-    emscripten_set_focus_callback(kCanvas, self, false, on ? &OnFocus : nullptr);
-    emscripten_set_blur_callback(kCanvas, self, false, on ? &OnFocus : nullptr);
-    emscripten_set_click_callback(kCloseButton, self, false, on ? &OnClose : nullptr);
-  }
-
-  static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* data) {
-    auto* d = static_cast<WebBackend*>(data);
+  // The event that a record of the page's input makes, stamped as it is read; none for a record
+  // that does not concern the window (a move outside it with no button held, a key that the
+  // program does not know, a release of a button pressed elsewhere on the page).
+  std::optional<Event> Translate(const Record& record) {
+    if (window_ == kNoWindow) return std::nullopt;
     Event ev;
-    wevo_web_point(static_cast<double>(e->clientX), static_cast<double>(e->clientY), &ev.x,
-                   &ev.y);
-    ev.modifiers = Modifiers(e->shiftKey, e->ctrlKey, e->altKey);
-    const bool inside = ev.x >= 0 && ev.y >= 0 && ev.x < d->width_ && ev.y < d->height_;
-    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
-      // Outside the canvas a move counts only while a button pressed on it is held.
-      if (!inside && d->buttons_ == 0) return false;
-      ev.buttons = d->buttons_;
-      d->Push(EventType::kMouseMove, std::move(ev));
-      return false;
+    ev.window = window_;
+    ev.time = static_cast<std::uint32_t>(Milliseconds());
+    switch (record.type) {
+      case kRecordMouseDown:
+      case kRecordMouseUp:
+      case kRecordMouseMove: {
+        ev.x = record.x;
+        ev.y = record.y;
+        ev.modifiers = Modifiers(record.modifiers);
+        const bool inside = ev.x >= 0 && ev.y >= 0 && ev.x < width_ && ev.y < height_;
+        if (record.type == kRecordMouseMove) {
+          // Outside the canvas a move counts only while a button pressed on it is held.
+          if (!inside && buttons_ == 0) return std::nullopt;
+          ev.type = EventType::kMouseMove;
+          ev.buttons = buttons_;
+          return ev;
+        }
+        ev.button = Button(record.button);
+        const std::uint32_t bit = ButtonBit(ev.button);
+        if (bit == 0) return std::nullopt;
+        if (record.type == kRecordMouseDown) {
+          buttons_ |= bit;
+          ev.type = EventType::kMouseDown;
+        } else {
+          if ((buttons_ & bit) == 0) return std::nullopt;  // pressed elsewhere on the page
+          buttons_ &= ~bit;
+          ev.type = EventType::kMouseUp;
+        }
+        ev.buttons = buttons_;
+        return ev;
+      }
+      case kRecordKeyDown:
+      case kRecordKeyUp: {
+        const std::string_view code(record.code, strnlen(record.code, sizeof record.code));
+        ev.key = TranslateKey(record.key, code);
+        if (ev.key == Key::kUnknown) return std::nullopt;
+        ev.type = record.type == kRecordKeyDown ? EventType::kKeyDown : EventType::kKeyUp;
+        ev.modifiers = Modifiers(record.modifiers);
+        ev.repeat = record.repeat != 0;
+        return ev;
+      }
+      case kRecordFocus:
+        ev.type = EventType::kFocusGained;
+        return ev;
+      case kRecordBlur:
+        ev.type = EventType::kFocusLost;
+        return ev;
+      case kRecordClose:
+        ev.type = EventType::kClose;
+        return ev;
+      default:
+        return std::nullopt;
     }
-    ev.button = Button(e->button);
-    const std::uint32_t bit = ButtonBit(ev.button);
-    if (bit == 0) return false;
-    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
-      d->buttons_ |= bit;
-      ev.buttons = d->buttons_;
-      d->Push(EventType::kMouseDown, std::move(ev));
-      return false;  // the canvas takes the focus as usual
-    }
-    if ((d->buttons_ & bit) == 0) return false;  // pressed elsewhere on the page
-    d->buttons_ &= ~bit;
-    ev.buttons = d->buttons_;
-    d->Push(EventType::kMouseUp, std::move(ev));
-    return false;
-  }
-
-  static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
-    auto* d = static_cast<WebBackend*>(data);
-    Event ev;
-    const Key key = TranslateKey(e->key, e->code);
-    if (key == Key::kUnknown) return false;
-    ev.key = key;
-    ev.modifiers = Modifiers(e->shiftKey, e->ctrlKey, e->altKey);
-    ev.repeat = e->repeat;
-    d->Push(type == EMSCRIPTEN_EVENT_KEYDOWN ? EventType::kKeyDown : EventType::kKeyUp,
-            std::move(ev));
-    return KeptFromBrowser(key, e->altKey);
-  }
-
-  static EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* data) {
-    auto* d = static_cast<WebBackend*>(data);
-    d->Push(type == EMSCRIPTEN_EVENT_FOCUS ? EventType::kFocusGained : EventType::kFocusLost);
-    return false;
-  }
-
-  static EM_BOOL OnClose(int, const EmscriptenMouseEvent*, void* data) {
-    static_cast<WebBackend*>(data)->Push(EventType::kClose);
-    return true;
   }
 
   WindowId window_ = kNoWindow;
@@ -336,8 +333,9 @@ class WebBackend final : public Backend {
   int height_ = 0;
   bool visible_ = false;
   std::uint32_t buttons_ = 0;
-  std::deque<Event> pending_;
-  std::vector<std::uint8_t> rgba_;  // the area being presented, as the canvas takes it
+  std::deque<Event> pending_;       // the backend's own events (the first show's expose)
+  std::vector<std::uint8_t> rgba_;  // a present's changed parts, as the canvas takes them
+  std::vector<int> rects_;          // and where they go
 };
 
 }  // namespace
@@ -350,7 +348,7 @@ namespace {
 OpenResult Open(int /*zoom*/) {
   if (web::g_open) return {nullptr, "cannot open a window: the display is already open"};
   if (!wevo_web_has_page()) {
-    return {nullptr, "cannot open a window: no page to show it on"};
+    return {nullptr, "cannot open a window: no page to show it on (no memory shared with one)"};
   }
   web::g_open = true;
   return {std::make_unique<Display>(std::make_unique<web::WebBackend>()), {}};

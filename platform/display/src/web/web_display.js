@@ -1,134 +1,86 @@
-// The web display's JavaScript half: the wait that yields to the browser, and the calls that
-// reach the page's window (Module.page, given by the page when it starts the module).
+// The web display's JavaScript half. It runs in the program's worker (web/worker.js), which is
+// given the buffer that it shares with the page (Module.shared, a SharedArrayBuffer):
+//   word 0           records written by the page, a count that wraps (the page alone writes it)
+//   word 1           records read by the program, likewise (the program alone writes it)
+//   words 2-7        unused
+//   from word 8      kSlots records of kWords words, record n at slot n % kSlots
+// The page's event handlers write input records (web/page.js) and wake the program with
+// Atomics.notify on word 0; the program's wait blocks in Atomics.wait on it. What the program
+// tells the page (its window, title, icon, focus, its menu, its end) goes as messages to the page; its
+// window's size and its presents go to the presenter (web/presenter.js, the worker that owns
+// the canvas) through the port Module.presenter.
 mergeInto(LibraryManager.library, {
-  // One wait at a time: the program has one thread. Browsers hold a timer to at least 4 ms
-  // once timers set from timers' callbacks nest five deep, and the program resumes from a
-  // timer's callback after most waits. So a wait sets its timer directly while the chain is
-  // short, and otherwise first sends a message to ourselves and sets the timer from that
-  // message's handler, where the chain starts anew: a wait of 1 ms lasts about 1 ms. Input ends
-  // a wait early (wevo_web_wake), also through a message, so that the program never resumes
-  // inside an event handler.
-  $WevoWait: {
-    channel: null,
-    resume: null,     // the pending wait's way back into the program
-    timeout: -1,
-    timer: 0,
-    woken: false,
-    nesting: 0,       // how deep the running task is in a chain of timers
-    timerNesting: 0,  // the same for the pending timer's callback
-    start: function() {
-      WevoWait.channel = new MessageChannel();
-      WevoWait.channel.port1.onmessage = WevoWait.onMessage;
-    },
-    stop: function() {
-      clearTimeout(WevoWait.timer);
-      WevoWait.timer = 0;
-      WevoWait.resume = null;
-      if (WevoWait.channel) {
-        WevoWait.channel.port1.onmessage = null;
-        WevoWait.channel.port1.close();
-        WevoWait.channel.port2.close();
-        WevoWait.channel = null;
-      }
-    },
-    begin: function(timeout, resume) {
-      WevoWait.resume = resume;
-      WevoWait.timeout = timeout;
-      WevoWait.woken = false;
-      if (timeout >= 0 && (WevoWait.nesting < 3 || timeout >= 4)) {
-        WevoWait.setTimer(WevoWait.nesting + 1);
-      } else {
-        WevoWait.channel.port2.postMessage(0);
-      }
-    },
-    setTimer: function(nesting) {
-      WevoWait.timerNesting = nesting;
-      WevoWait.timer = setTimeout(WevoWait.onTimer, WevoWait.timeout);
-    },
-    onTimer: function() {
-      WevoWait.timer = 0;
-      WevoWait.nesting = WevoWait.timerNesting;
-      WevoWait.finish();
-    },
-    onMessage: function() {
-      if (!WevoWait.resume) return;
-      WevoWait.nesting = 0;
-      if (WevoWait.woken) {
-        WevoWait.finish();
-      } else if (WevoWait.timeout >= 0 && !WevoWait.timer) {
-        WevoWait.setTimer(1);
-      }
-    },
-    wake: function() {
-      if (!WevoWait.resume || WevoWait.woken) return;
-      WevoWait.woken = true;
-      WevoWait.channel.port2.postMessage(0);
-    },
-    finish: function() {
-      clearTimeout(WevoWait.timer);
-      WevoWait.timer = 0;
-      var resume = WevoWait.resume;
-      WevoWait.resume = null;
-      if (!resume) return;
-      // The program may end before it waits again: its exit unwinds to here as ExitStatus,
-      // once the page has heard of it (onExit).
-      try {
-        resume(performance.now());
-      } catch (e) {
-        if (!(e instanceof ExitStatus)) throw e;
-      }
-    },
+  $WevoRing: {
+    kHeader: 8,
+    kSlots: 256,
+    kWords: 16,
+    words: null,  // an Int32Array over the shared buffer
   },
 
+  wevo_web_has_page__deps: ['$WevoRing'],
   wevo_web_has_page: function() {
-    return Module['page'] ? 1 : 0;
+    var shared = Module['shared'];
+    if (typeof SharedArrayBuffer === 'undefined' || !(shared instanceof SharedArrayBuffer) ||
+        shared.byteLength < (WevoRing.kHeader + WevoRing.kSlots * WevoRing.kWords) * 4) {
+      return 0;
+    }
+    WevoRing.words = new Int32Array(shared);
+    return 1;
   },
-  wevo_web_start__deps: ['$WevoWait'],
-  wevo_web_start: function() {
-    WevoWait.start();
-  },
-  wevo_web_stop__deps: ['$WevoWait'],
-  wevo_web_stop: function() {
-    WevoWait.stop();
-  },
-  wevo_web_wait__deps: ['$WevoWait'],
+
+  // Blocks until the page writes a record or `timeout` ms pass (-1: until a record) and returns
+  // the clock (emscripten_get_now) as the wait ended.
+  wevo_web_wait__deps: ['$WevoRing'],
   wevo_web_wait: function(timeout) {
-    return Asyncify.handleSleep(function(resume) {
-      WevoWait.begin(timeout, resume);
-    });
+    var words = WevoRing.words;
+    var read = Atomics.load(words, 1);
+    if (Atomics.load(words, 0) === read) {
+      Atomics.wait(words, 0, read, timeout < 0 ? Infinity : timeout);
+    }
+    return performance.now();
   },
-  wevo_web_wake__deps: ['$WevoWait'],
-  wevo_web_wake: function() {
-    WevoWait.wake();
+
+  // Copies the next record into `out` (kWords words) and returns 1, or returns 0 for none.
+  wevo_web_next__deps: ['$WevoRing'],
+  wevo_web_next: function(out) {
+    var words = WevoRing.words;
+    var read = Atomics.load(words, 1);
+    if (Atomics.load(words, 0) === read) return 0;
+    var at = WevoRing.kHeader + (read >>> 0) % WevoRing.kSlots * WevoRing.kWords;
+    HEAP32.set(words.subarray(at, at + WevoRing.kWords), out >> 2);
+    Atomics.store(words, 1, (read + 1) | 0);
+    return 1;
   },
 
   wevo_web_window: function(width, height) {
-    Module['page'].window(width, height);
+    postMessage({wevo: 'window', width: width, height: height});
+    Module['presenter'].postMessage({wevo: 'window', width: width, height: height});
   },
   wevo_web_show: function(visible) {
-    Module['page'].show(!!visible);
+    postMessage({wevo: 'show', visible: !!visible});
   },
   wevo_web_title: function(text) {
-    Module['page'].title(UTF8ToString(text));
+    postMessage({wevo: 'title', text: UTF8ToString(text)});
   },
   wevo_web_icon: function(rgba, width, height, last) {
-    Module['page'].icon(HEAPU8.slice(rgba, rgba + width * height * 4), width, height, !!last);
+    var pixels = HEAPU8.slice(rgba, rgba + width * height * 4);
+    postMessage({wevo: 'icon', rgba: pixels, width: width, height: height, last: !!last},
+                [pixels.buffer]);
   },
-  wevo_web_put: function(rgba, x, y, width, height) {
-    Module['page'].put(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height);
-  },
-  wevo_web_presented: function(x, y, width, height) {
-    Module['page'].presented(x, y, width, height);
-  },
-  wevo_web_point: function(clientX, clientY, x, y) {
-    var point = Module['page'].point(clientX, clientY);
-    HEAP32[x >> 2] = point[0];
-    HEAP32[y >> 2] = point[1];
+  // One present, to the presenter: `count` changed parts (x, y, width, height each, at
+  // `rects`), their RGBA rows one after another at `rgba`, and the area presented. The pixels
+  // are copied once out of the program's memory and their buffer handed over.
+  wevo_web_present: function(rgba, bytes, rects, count, x, y, width, height) {
+    var pixels = HEAPU8.slice(rgba, rgba + bytes);
+    var parts = HEAP32.slice(rects >> 2, (rects >> 2) + count * 4);
+    Module['presenter'].postMessage({wevo: 'present', pixels: pixels.buffer, parts: parts.buffer,
+                                     area: [x, y, width, height]}, [pixels.buffer, parts.buffer]);
   },
   wevo_web_focus: function() {
-    Module['page'].focus();
+    postMessage({wevo: 'focus'});
   },
+  // What the window's menu shows, for the page's mirror of it (web/a11y.js).
   wevo_web_menu: function(json) {
-    Module['page'].menu(JSON.parse(UTF8ToString(json)));
+    postMessage({wevo: 'menu', description: JSON.parse(UTF8ToString(json))});
   },
 });

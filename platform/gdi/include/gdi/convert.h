@@ -19,8 +19,7 @@ using kernel::SimdPathSupported;
 // table[source byte i of row r]. `src_step` and `dst_step` are the byte distances from one
 // row start to the next (negative for a bottom-up surface read top-down). No clipping: the
 // caller keeps both blocks inside their surfaces. Nothing happens unless both sizes are
-// positive. The blocks must not overlap. (noexcept: the browser build then calls it directly
-// from code that has cleanups, rather than through its exception-catching trampoline.)
+// positive. The blocks must not overlap. It cannot throw (noexcept).
 void Convert8To32(std::span<const std::uint32_t, 256> table, const std::uint8_t* src,
                   std::ptrdiff_t src_step, std::uint32_t* dst, std::ptrdiff_t dst_step,
                   int width, int height) noexcept;

@@ -1,5 +1,6 @@
 // The browser's text backend: the canvas's own text drawing, with the font that the page serves
-// (DejaVu Sans through @font-face). A string is drawn once into a scratch canvas, and what the
+// (DejaVu Sans, which the program's worker loads before the program starts, web/worker.js), in
+// an OffscreenCanvas of the worker. A string is drawn once into a scratch canvas, and what the
 // front blends is its coverage (the alpha the canvas drew), as it blends FreeType's glyphs on
 // the desktop.
 #include <emscripten.h>
@@ -20,15 +21,14 @@
 namespace wevo::text {
 namespace {
 
-// The page's scratch canvas for the font `css` (a CSS font shorthand).
+// The worker's scratch canvas for the font `css` (a CSS font shorthand).
 // Fills metrics[0..1] with the font's ascent and descent in pixels (fractional, as the canvas
 // reports them) and returns 1 when the browser has the family loaded, 0 when it does not.
 EM_JS(int, wevo_text_open, (const char* css, double* metrics), {
   var font = UTF8ToString(css);
-  if (!document.fonts || !document.fonts.check(font)) return 0;
+  if (!self.fonts || !self.fonts.check(font)) return 0;
   if (!Module.wevoText) {
-    var canvas = document.createElement('canvas');
-    Module.wevoText = canvas.getContext('2d', {willReadFrequently: true});
+    Module.wevoText = new OffscreenCanvas(1, 1).getContext('2d', {willReadFrequently: true});
   }
   var ctx = Module.wevoText;
   ctx.font = font;
