@@ -140,7 +140,9 @@ drawn_while_held() {
   local _ queues state sent last=
   for _ in $(seq 100); do
     sleep 0.1
-    queues=$(ss -xpH 2>/dev/null | awk -v p="pid=$wevo_pid," 'index($0, p) { print $3, $4; exit }')
+    # what waits on the program's sockets, summed: to be read by it, sent by it and unread
+    queues=$(ss -xpH 2>/dev/null |
+      awk -v p="pid=$wevo_pid," 'index($0, p) { r += $3; s += $4 } END { print r + 0, s + 0 }')
     state=$(cut -d' ' -f3 "/proc/$wevo_pid/stat")
     read -r _ sent <<<"$queues"
     [ "${queues%% *}" = 0 ] && [ "$state" = S ] && [ "${sent:-0}" -gt 0 ] &&
