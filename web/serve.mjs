@@ -30,6 +30,12 @@ const kTypes = {
   '.txt': 'text/plain; charset=utf-8',
 };
 const kMaxPath = 2048;  // bytes of the request's target
+// Cross-origin isolation, which shared memory between the page and its worker needs.
+const kIsolation = {
+  'Cross-Origin-Opener-Policy': 'same-origin',
+  'Cross-Origin-Embedder-Policy': 'require-corp',
+  'Cross-Origin-Resource-Policy': 'same-origin',
+};
 
 class Refusal extends Error {
   constructor(status, reason) {
@@ -100,6 +106,7 @@ function answer(root, gzip, request, response) {
     'Cache-Control': 'no-cache',
     'X-Content-Type-Options': 'nosniff',
     'Vary': 'Accept-Encoding',
+    ...kIsolation,
   };
   if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
     body = zlib.gzipSync(body, {level: 9});
