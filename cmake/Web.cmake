@@ -123,7 +123,7 @@ list(APPEND WEVO_PAGE_OUTPUTS ${PROJECT_BINARY_DIR}/DejaVuSans.woff2
      ${PROJECT_BINARY_DIR}/DejaVuSans.ttf)
 
 # The page's files beside each build of the program.
-foreach(file index.html page.js page.css DejaVuSans.woff2 DejaVuSans.ttf)
+foreach(file index.html begin.js page.js offline.js page.css DejaVuSans.woff2 DejaVuSans.ttf)
   if(file MATCHES "^DejaVuSans")
     set(source ${PROJECT_BINARY_DIR}/${file})
   else()
@@ -144,3 +144,5 @@ endforeach()
 add_custom_target(wevo_page ALL DEPENDS ${WEVO_PAGE_OUTPUTS})
 add_dependencies(wevo wevo_page)
 add_dependencies(wevo-checked wevo_page)
+
+include(${PROJECT_SOURCE_DIR}/cmake/WebSite.cmake)

@@ -1,0 +1,28 @@
+# The folder to deploy (build/web/site): the page's files and only them, named by their content's
+# hash where a host may keep them, with the manifest, its icons from the program's icon resource,
+# the service worker that keeps this version for offline use, and brotli and gzip copies beside
+# the text files and the module (web/site.mjs says how). scripts/web serves it.
+set(WEVO_SITE_DIR ${PROJECT_BINARY_DIR}/site)
+set(WEVO_SITE_ICON ${PROJECT_SOURCE_DIR}/res/wevo.ico)
+set(WEVO_SITE_FILES
+    ${PROJECT_SOURCE_DIR}/web/index.html
+    ${PROJECT_SOURCE_DIR}/web/begin.js
+    ${PROJECT_SOURCE_DIR}/web/page.js
+    ${PROJECT_SOURCE_DIR}/web/offline.js
+    ${PROJECT_SOURCE_DIR}/web/page.css
+    ${PROJECT_SOURCE_DIR}/web/wevo.webmanifest
+    ${PROJECT_SOURCE_DIR}/web/service-worker.js
+    ${PROJECT_BINARY_DIR}/wevo.js
+    ${PROJECT_BINARY_DIR}/wevo.wasm
+    ${PROJECT_BINARY_DIR}/DejaVuSans.woff2
+    ${PROJECT_BINARY_DIR}/DejaVuSans.ttf)
+set(WEVO_SITE_TOOLS ${PROJECT_SOURCE_DIR}/web/site.mjs ${PROJECT_SOURCE_DIR}/web/icon.mjs
+    ${PROJECT_SOURCE_DIR}/web/headers.mjs)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/CMakeFiles/site.written
+  COMMAND ${WEVO_NODE} ${PROJECT_SOURCE_DIR}/web/site.mjs ${WEVO_SITE_DIR} ${WEVO_SITE_ICON}
+          ${WEVO_SITE_FILES}
+  COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/CMakeFiles/site.written
+  DEPENDS wevo ${WEVO_SITE_FILES} ${WEVO_SITE_ICON} ${WEVO_SITE_TOOLS}
+  VERBATIM)
+add_custom_target(wevo_site ALL DEPENDS ${PROJECT_BINARY_DIR}/CMakeFiles/site.written)
