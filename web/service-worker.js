@@ -1,7 +1,7 @@
 // The page's service worker: it keeps this version of the site for offline use and adds the
 // site's headers (cross-origin isolation, the content security policy) to every answer that it
 // gives, so that the page is isolated on a host that cannot set headers too, from the second
-// load on (web/offline.js reloads the page once for it).
+// load on (the script that registers it reloads the page once for it).
 //
 // The site's build (web/site.mjs) fills in kSite: the version's name, its files (the page as
 // "./"), and the headers. A new version is installed beside the old one and takes over once no

@@ -2,7 +2,8 @@
 //
 //   node tests/web/web_test.mjs PAGE_DIR FRAMES_TOOL OUT_DIR NPM_DIR
 //
-// PAGE_DIR is the built page (build/web); FRAMES_TOOL is web-native-frames, which gives the
+// PAGE_DIR is the built page (build/web/site; its ../checked is the build that checks its wait
+// paths); FRAMES_TOOL is web-native-frames, which gives the
 // same frames from native headless runs; OUT_DIR gets them and, for a failure, the page's
 // screenshot and the frame that differed; NPM_DIR holds node_modules with puppeteer-core.
 import {execFileSync} from 'node:child_process';
@@ -47,6 +48,15 @@ const ch = cb - ct;
 
 function check(condition, message) {
   if (!condition) throw new Error(message);
+}
+
+// The site's name for a page file: DejaVuSans.woff2 is DejaVuSans.HASH.woff2.
+function siteName(name) {
+  const ext = path.extname(name);
+  const pattern = new RegExp(`^${name.slice(0, -ext.length)}\\.[0-9a-f]{12}\\${ext}$`);
+  const found = fs.readdirSync(pageDir).filter((file) => pattern.test(file));
+  check(found.length === 1, `the site holds ${found.length} files for ${name}`);
+  return found[0];
 }
 
 // The client area as RGB bytes, read from the canvas.
@@ -294,6 +304,8 @@ function darkRows(image, box) {
 
 const server = await serve(pageDir, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
+const checkedServer = await serve(path.join(pageDir, '../checked'), 0);
+const checkedBase = `http://127.0.0.1:${checkedServer.address().port}/`;
 const launch = (options = {}, ...args) => puppeteer.launch({
   executablePath: '/usr/bin/chromium',
   headless: true,
@@ -333,7 +345,7 @@ async function test(name, body, {on = browser} = {}) {
 }
 
 // Opens the page at `address` (relative to the server's root) and waits for its first picture.
-async function open(page, address = '') {
+async function open(page, address = '', from = base) {
   // Counts the page's timers that have neither fired nor been cleared.
   await page.evaluateOnNewDocument(() => {
     const live = new Set();
@@ -347,7 +359,7 @@ async function open(page, address = '') {
     window.clearTimeout = (id) => { live.delete(id); clear(id); };
     window.wevoLiveTimers = () => live.size;
   });
-  await page.goto(base + address, {waitUntil: 'load'});
+  await page.goto(from + address, {waitUntil: 'load'});
   await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 15000});
   await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
                              {timeout: 15000});
@@ -451,7 +463,9 @@ await test('the cut-down font draws every character as the whole font does, and 
   await open(page);
   const fetched = await page.evaluate(
       () => performance.getEntriesByType('resource').map((e) => e.name.replace(/^.*\//, '')));
-  check(fetched.includes('DejaVuSans.woff2') && !fetched.includes('DejaVuSans.ttf'),
+  const woff2 = siteName('DejaVuSans.woff2');
+  const trueType = siteName('DejaVuSans.ttf');
+  check(fetched.includes(woff2) && !fetched.includes(trueType),
         `the page fetched ${fetched.join(', ')}`);
   // Printable ASCII, Latin-1 and the page's own "…", from small to large (the menu's 12 px, the
   // page's 13 px), with the WOFF2 and the TrueType fallback against the whole font. A glyph that
@@ -460,10 +474,10 @@ await test('the cut-down font draws every character as the whole font does, and 
   for (let c = 0x20; c < 0x7F; ++c) codes.push(c);
   for (let c = 0xA0; c <= 0xFF; ++c) codes.push(c);
   codes.push(0x2026);
-  const differing = await page.evaluate(async (wholeBase64, codes) => {
+  const differing = await page.evaluate(async (wholeBase64, codes, woff2, trueType) => {
     const bytes = Uint8Array.from(atob(wholeBase64), (c) => c.charCodeAt(0));
-    const faces = [new FontFace('WevoWhole', bytes.buffer), new FontFace('WevoWoff2', 'url(DejaVuSans.woff2)'),
-                   new FontFace('WevoTrueType', 'url(DejaVuSans.ttf)')];
+    const faces = [new FontFace('WevoWhole', bytes.buffer), new FontFace('WevoWoff2', `url(${woff2})`),
+                   new FontFace('WevoTrueType', `url(${trueType})`)];
     for (const face of faces) document.fonts.add(await face.load());
     const canvas = document.createElement('canvas');
     canvas.width = canvas.height = 64;
@@ -488,7 +502,7 @@ await test('the cut-down font draws every character as the whole font does, and 
       }
     }
     return wrong;
-  }, whole.toString('base64'), codes);
+  }, whole.toString('base64'), codes, woff2, trueType);
   check(differing.length === 0, `drawn otherwise than by the whole font: ${differing.slice(0, 8).join(', ')}`);
 
   // The menu bar with Go open, as the program draws it: the same with the whole font served.
@@ -501,9 +515,11 @@ await test('the cut-down font draws every character as the whole font does, and 
   const cut = await canvasPixels(page);
   const other = await browser.newPage();
   try {
+    // (The service worker, which would answer from its cache, stands aside.)
+    await other.setBypassServiceWorker(true);
     await other.setRequestInterception(true);
     other.on('request', (request) => {
-      if (request.url().endsWith('/DejaVuSans.woff2')) {
+      if (request.url().endsWith(`/${woff2}`)) {
         request.respond({status: 200, contentType: 'font/ttf', body: whole});
       } else {
         request.continue();
@@ -521,10 +537,10 @@ await test('the cut-down font draws every character as the whole font does, and 
   }
 });
 
-await test('every wait, in the build that traps where a function on the stack at a wait is not instrumented', async (page) => {
+await test('every wait, in the build that traps where a function on the stack at a wait is not instrumented', async (page, errors) => {
   // The same paths as the tests above: idle, the menu by mouse and by keys, a scene and the
   // menu in it, the close button and Exit in the middle of a scene, a new start.
-  await open(page, `checked/?time=${kSeed}`);
+  await open(page, `?time=${kSeed}`, checkedBase);
   const canvas = await (await page.$('#wevo-canvas')).boundingBox();
   await page.mouse.click(canvas.x + 12, canvas.y + ct / 2);
   await new Promise((r) => setTimeout(r, 200));
@@ -550,6 +566,11 @@ await test('every wait, in the build that traps where a function on the stack at
   await waitFrames(page, 30, 30000);
   await pressMenu(page, 'KeyX');
   await waitEnded(page);
+  // That folder is the program's build beside the page's sources: it has no manifest and no
+  // service worker, and the browser says so.
+  const others = errors.filter((e) => !/404|offline/.test(e));
+  errors.length = 0;
+  check(others.length === 0, 'console errors: ' + others.join(' | '));
 });
 
 await test('a reload in the middle of a scene starts a fresh program', async (page) => {
@@ -578,7 +599,8 @@ await test('a program that cannot be fetched or compiled is reported, not waited
                                 ['corrupt', {status: 200, contentType: 'application/wasm',
                                              body: 'not a module'}]]) {
     await page.setRequestInterception(true);
-    const onRequest = (request) => (request.url().endsWith('/wevo.wasm') ?
+    await page.setBypassServiceWorker(true);
+    const onRequest = (request) => (request.url().endsWith(`/${siteName('wevo.wasm')}`) ?
                                      request.respond(answer) : request.continue());
     page.on('request', onRequest);
     await page.goto(base, {waitUntil: 'load'});
@@ -617,6 +639,7 @@ await test('twenty starts in a row leave no program and no memory behind', async
 await browser.close();
 await hidpi.close();
 server.close();
+checkedServer.close();
 if (failures) {
   console.log(`${failures} failed`);
   process.exit(1);
