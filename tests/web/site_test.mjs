@@ -211,6 +211,42 @@ await test('the page breaks no rule of its policy, is isolated and installable, 
     check(JSON.stringify(await caches(page)) ===
           JSON.stringify({[`wevo ${base} ${site.version}`]: site.files}),
           `the caches: ${JSON.stringify(await caches(page))}`);
+    // The manifest's icons are the program's largest icon (which it gives the page as its
+    // favicon), each of its pixels a uniform block.
+    const icons = JSON.parse(manifest.data).icons.map(
+        (i) => ({src: new URL(i.src, manifest.url).href, size: parseInt(i.sizes, 10)}));
+    const wrongIcons = await page.evaluate(async (icons) => {
+      const pixels = async (src) => {
+        const image = new Image();
+        image.src = src;
+        await image.decode();
+        const c = document.createElement('canvas');
+        [c.width, c.height] = [image.naturalWidth, image.naturalHeight];
+        const g = c.getContext('2d');
+        g.drawImage(image, 0, 0);
+        return {width: c.width, data: g.getImageData(0, 0, c.width, c.height).data};
+      };
+      const own = await pixels(document.getElementById('wevo-favicon').href);
+      const wrong = [];
+      for (const {src, size} of icons) {
+        const big = await pixels(src);
+        const scale = size / own.width;
+        for (let y = 0; y < size; ++y) {
+          for (let x = 0; x < size; ++x) {
+            const o = (Math.floor(y / scale) * own.width + Math.floor(x / scale)) * 4;
+            const b = (y * size + x) * 4;
+            const channels = own.data[o + 3] === 0 ? [3] : [0, 1, 2, 3];
+            if (channels.some((k) => own.data[o + k] !== big.data[b + k])) {
+              wrong.push(`${src.replace(/^.*\//, '')} (${x}, ${y})`);
+              x = y = size;
+            }
+          }
+        }
+      }
+      return [own.width, wrong];
+    }, icons);
+    check(wrongIcons[0] === 32 && wrongIcons[1].length === 0,
+          `the icons against the program's ${wrongIcons[0]}-pixel one: ${wrongIcons[1].join(', ')}`);
 
     // What the policy refuses: an inline script, a load from another origin.
     const [inline, foreign] = await page.evaluate(async (other) => {
