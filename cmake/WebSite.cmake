@@ -18,11 +18,15 @@ set(WEVO_SITE_FILES
     ${PROJECT_BINARY_DIR}/DejaVuSans.ttf)
 set(WEVO_SITE_TOOLS ${PROJECT_SOURCE_DIR}/web/site.mjs ${PROJECT_SOURCE_DIR}/web/icon.mjs
     ${PROJECT_SOURCE_DIR}/web/headers.mjs)
+# The module comes with wevo.js, which the dependency on the program's target stands for: the
+# build knows no rule that makes wevo.wasm alone.
+set(wevo_site_depends ${WEVO_SITE_FILES})
+list(REMOVE_ITEM wevo_site_depends ${PROJECT_BINARY_DIR}/wevo.wasm)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/CMakeFiles/site.written
   COMMAND ${WEVO_NODE} ${PROJECT_SOURCE_DIR}/web/site.mjs ${WEVO_SITE_DIR} ${WEVO_SITE_ICON}
           ${WEVO_SITE_FILES}
   COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/CMakeFiles/site.written
-  DEPENDS wevo ${WEVO_SITE_FILES} ${WEVO_SITE_ICON} ${WEVO_SITE_TOOLS}
+  DEPENDS wevo ${wevo_site_depends} ${WEVO_SITE_ICON} ${WEVO_SITE_TOOLS}
   VERBATIM)
 add_custom_target(wevo_site ALL DEPENDS ${PROJECT_BINARY_DIR}/CMakeFiles/site.written)

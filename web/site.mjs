@@ -7,8 +7,9 @@
 // which the manifest's icons are made (icon-192.png, icon-512.png). OUT_DIR is replaced whole:
 //   - every file but the entry points (index.html, the manifest, the service worker) is named
 //     NAME.HASH.EXT, HASH the first 12 hex digits of its content's SHA-256, so that a host may
-//     keep it unchanged for a year; the files that name it (the page, a script, the style, the
-//     manifest) are rewritten to the new name first, so a change anywhere renames what leads to it;
+//     keep it unchanged for a year; the files that use it (in a string, an attribute or a url():
+//     the page, a script, the style, the manifest) are rewritten to the new name first, so a
+//     change anywhere renames what leads to it;
 //   - the service worker gets this version's name and list of files to keep for offline use, and
 //     the headers that it adds to what it serves (web/headers.mjs);
 //   - beside each text file and the module, its brotli (NAME.br) and gzip (NAME.gz) copies.
@@ -34,8 +35,10 @@ const isEntry = (name) => name === 'index.html' || name === kServiceWorker ||
     extension(name) === '.webmanifest';
 const hashOf = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex').slice(0, 12);
 const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-// A name where it stands alone: not part of a longer name (a sentence's full stop may follow).
-const mention = (name) => new RegExp(`(?<![A-Za-z0-9_.-])${escape(name)}(?![A-Za-z0-9_-]|\\.[A-Za-z0-9])`, 'g');
+// A name where it is used: a string's or an attribute's whole value (after "./", before a query
+// or a fragment), or a style's url(). A comment that names a file is not a use.
+const mention = (name) =>
+  new RegExp(`(?<=(?:["'\`]|url\\()(?:\\./)?)${escape(name)}(?=["'\`)?#])`, 'g');
 
 // The site from the page's files (name → bytes) and the icon resource's bytes: name → bytes.
 export function buildSite(files, ico) {

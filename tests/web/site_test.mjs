@@ -77,8 +77,8 @@ await test('the folder holds the page\'s files and only them, each hash its cont
     if (/\.(html|css|js|webmanifest)$/.test(name)) {
       const text = bytes.toString('utf8');
       for (const other of kHashed) {
-        const bare = new RegExp(`(?<![\\w.-])${other.replace(/\./g, '\\.')}(?![\\w-]|\\.\\w)`);
-        check(!bare.test(text), `${name} names ${other} without its hash`);
+        const bare = new RegExp(`(?:["'\`]|url\\()(?:\\./)?${other.replace(/\./g, '\\.')}["'\`)?#]`);
+        check(!bare.test(text), `${name} uses ${other} without its hash`);
       }
       for (const [, attribute, url] of text.matchAll(/(?:href|src)="([^":]+)"|url\("([^"]+)"\)/g)) {
         const named = attribute || url;
@@ -97,6 +97,34 @@ await test('the folder holds the page\'s files and only them, each hash its cont
     .map((n) => (n === 'index.html' ? './' : n)).sort();
   check(JSON.stringify(keptFiles(siteDir).files) === JSON.stringify(kept),
         `the service worker keeps ${keptFiles(siteDir).files.join(', ')}`);
+});
+
+await test('the build renames what a file uses, not what its comments name, and refuses a cycle', async () => {
+  const worker = Buffer.from("'use strict';\nconst kSite = {version: '', files: [], headers: {}};\n");
+  const ico = fs.readFileSync(path.join(root, 'res/wevo.ico'));
+  const site = buildSite(new Map([
+    ['index.html', Buffer.from('<script src="a.js"></script>\n')],
+    ['a.js', Buffer.from("// a.js starts b.js.\nnew Worker('./b.js?run=1');\n")],
+    ['b.js', Buffer.from("// started by a.js (see a.js)\nfetch(`c.txt#x`);\n")],
+    ['c.txt', Buffer.from('c\n')],
+    ['service-worker.js', worker]]), ico);
+  const named = (stem) => [...site.keys()].find((n) => new RegExp(`^${stem}\\.[0-9a-f]{12}\\.`).test(n));
+  const a = site.get(named('a')).toString();
+  const b = site.get(named('b')).toString();
+  check(a === `// a.js starts b.js.\nnew Worker('./${named('b')}?run=1');\n`, `a.js became: ${a}`);
+  check(b === `// started by a.js (see a.js)\nfetch(\`${named('c')}#x\`);\n`, `b.js became: ${b}`);
+  check(site.get('index.html').toString() === `<script src="${named('a')}"></script>\n`,
+        `index.html became: ${site.get('index.html')}`);
+  let refused = '';
+  try {
+    buildSite(new Map([['index.html', Buffer.from('<script src="a.js"></script>')],
+                       ['a.js', Buffer.from("importScripts('b.js');")],
+                       ['b.js', Buffer.from("importScripts('a.js');")],
+                       ['service-worker.js', worker]]), ico);
+  } catch (error) {
+    refused = error.message;
+  }
+  check(/name each other/.test(refused), `a cycle: ${refused || 'built'}`);
 });
 
 // GET of `target` with `headers`; resolves to {status, headers, body}.

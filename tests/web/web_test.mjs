@@ -366,6 +366,18 @@ async function open(page, address = '', from = base) {
   await page.focus('#wevo-canvas');
 }
 
+// A page that no service worker serves, for the tests that stand in for the server (their
+// interception does not see what a service worker answers from its cache) or that load fonts
+// by script (Firefox fails those under a service worker): in a browser context of its own, where
+// none has been registered, and with none registered by it. Its errors go to `errors`.
+async function unservedPage(page, errors) {
+  const fresh = await (await page.browser().createBrowserContext()).newPage();
+  fresh.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  fresh.on('pageerror', (e) => errors.push(String(e)));
+  await fresh.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; });
+  return fresh;
+}
+
 async function pressMenu(page, ...keys) {
   await page.keyboard.down('Alt');
   await page.keyboard.press('KeyG');
@@ -457,9 +469,10 @@ await test('?time= gives the desktop\'s Free Move; Go is greyed; the close butto
   await waitEnded(page);
 });
 
-await test('the cut-down font draws every character as the whole font does, and the menu as before', async (page) => {
+await test('the cut-down font draws every character as the whole font does, and the menu as before', async (shared, errors) => {
   check(fs.existsSync(kWholeFont), `no ${kWholeFont} to compare with (scripts/deps web)`);
   const whole = fs.readFileSync(kWholeFont);
+  const page = await unservedPage(shared, errors);
   await open(page);
   const fetched = await page.evaluate(
       () => performance.getEntriesByType('resource').map((e) => e.name.replace(/^.*\//, '')));
@@ -513,10 +526,8 @@ await test('the cut-down font draws every character as the whole font does, and 
   await pressMenu(page);
   await new Promise((r) => setTimeout(r, 300));
   const cut = await canvasPixels(page);
-  const other = await browser.newPage();
+  const other = await unservedPage(page, errors);
   try {
-    // (The service worker, which would answer from its cache, stands aside.)
-    await other.setBypassServiceWorker(true);
     await other.setRequestInterception(true);
     other.on('request', (request) => {
       if (request.url().endsWith(`/${woff2}`)) {
@@ -533,7 +544,8 @@ await test('the cut-down font draws every character as the whole font does, and 
     check(at < 0 && cut.length === reference.length,
           `the menu differs from the whole font's at pixel ${at >> 2} (${layout.width} wide)`);
   } finally {
-    await other.close();
+    await other.browserContext().close();
+    await page.browserContext().close();
   }
 });
 
@@ -598,17 +610,18 @@ await test('a program that cannot be fetched or compiled is reported, not waited
   for (const [what, answer] of [['missing', {status: 404, body: 'not found'}],
                                 ['corrupt', {status: 200, contentType: 'application/wasm',
                                              body: 'not a module'}]]) {
-    await page.setRequestInterception(true);
-    await page.setBypassServiceWorker(true);
-    const onRequest = (request) => (request.url().endsWith(`/${siteName('wevo.wasm')}`) ?
-                                     request.respond(answer) : request.continue());
-    page.on('request', onRequest);
-    await page.goto(base, {waitUntil: 'load'});
-    await page.waitForFunction(() => document.getElementById('wevo-status').textContent
-                                 .startsWith('Wevo could not start: '), {timeout: 15000});
-    check(await page.$eval('#wevo-window', (e) => e.hidden), `${what}: the window is shown`);
-    page.off('request', onRequest);
-    await page.setRequestInterception(false);
+    const fresh = await unservedPage(page, errors);
+    try {
+      await fresh.setRequestInterception(true);
+      fresh.on('request', (request) => (request.url().endsWith(`/${siteName('wevo.wasm')}`) ?
+                                        request.respond(answer) : request.continue()));
+      await fresh.goto(base, {waitUntil: 'load'});
+      await fresh.waitForFunction(() => document.getElementById('wevo-status').textContent
+                                    .startsWith('Wevo could not start: '), {timeout: 15000});
+      check(await fresh.$eval('#wevo-window', (e) => e.hidden), `${what}: the window is shown`);
+    } finally {
+      await fresh.browserContext().close();
+    }
   }
   // The browser's own line for the 404 is expected; nothing else.
   const others = errors.filter((e) => !/404/.test(e));
