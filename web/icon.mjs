@@ -37,7 +37,8 @@ function decodeDib(dib, fail) {
   const used = dib.readUInt32LE(32);
   if (header < 40 || width <= 0 || width > 256 || !Number.isInteger(height) || height <= 0 ||
       height > 256 || ![1, 4, 8, 24, 32].includes(bits) || compression !== 0) {
-    fail(`has an image this does not read (${width} x ${height}, ${bits} bits, compression ${compression})`);
+    fail(`has an image this does not read (${width} x ${height}, ${bits} bits, ` +
+         `compression ${compression})`);
   }
   const colours = bits <= 8 ? (used || 1 << bits) : 0;
   const table = header;

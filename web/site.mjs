@@ -47,7 +47,8 @@ export function buildSite(files, ico) {
     if (!sources.has(name)) throw new Error(`the page's files hold no ${name}`);
   }
   if (!kSiteLine.test(sources.get(kServiceWorker).toString('utf8'))) {
-    throw new Error(`${kServiceWorker} has no line "const kSite = {version: '', files: [], headers: {}};"`);
+    throw new Error(`${kServiceWorker} has no line ` +
+                    `"const kSite = {version: '', files: [], headers: {}};"`);
   }
   const image = largestIconImage(ico);
   for (const size of kIconSizes) sources.set(`icon-${size}.png`, encodePng(enlarge(image, size)));
@@ -74,7 +75,9 @@ export function buildSite(files, ico) {
     let bytes = sources.get(name);
     if (mentions.get(name).length > 0) {
       let text = bytes.toString('utf8');
-      for (const other of mentions.get(name)) text = text.replace(mention(other), finalName.get(other));
+      for (const other of mentions.get(name)) {
+        text = text.replace(mention(other), finalName.get(other));
+      }
       bytes = Buffer.from(text, 'utf8');
     }
     const ext = path.extname(name);

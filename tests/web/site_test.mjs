@@ -70,8 +70,9 @@ await test('the folder holds the page\'s files and only them, each hash its cont
     // The copies beside it, and none beside the font or the icons, which do not shrink.
     for (const [suffix, decode] of [['.br', zlib.brotliDecompressSync], ['.gz', zlib.gunzipSync]]) {
       const copy = path.join(siteDir, name + suffix);
-      check(fs.existsSync(copy) === kCompressed.test(name), `${name}${suffix} ${fs.existsSync(copy) ? 'is' : 'is not'} there`);
-      if (fs.existsSync(copy)) check(decode(fs.readFileSync(copy)).equals(bytes), `${name}${suffix} is not ${name}`);
+      const there = fs.existsSync(copy);
+      check(there === kCompressed.test(name), `${name}${suffix} ${there ? 'is' : 'is not'} there`);
+      if (there) check(decode(fs.readFileSync(copy)).equals(bytes), `${name}${suffix} is not ${name}`);
     }
     // What a text file names is in the folder, under its hashed name.
     if (/\.(html|css|js|webmanifest)$/.test(name)) {
@@ -90,7 +91,8 @@ await test('the folder holds the page\'s files and only them, each hash its cont
   for (const icon of manifest.icons) {
     const png = fs.readFileSync(path.join(siteDir, icon.src));
     check(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}` === icon.sizes,
-          `${icon.src} is ${png.readUInt32BE(16)} x ${png.readUInt32BE(20)}, the manifest says ${icon.sizes}`);
+          `${icon.src} is ${png.readUInt32BE(16)} x ${png.readUInt32BE(20)}, the manifest says ` +
+          icon.sizes);
   }
   // The service worker keeps every file but itself, the copies and the TrueType fallback.
   const kept = plain.filter((n) => n !== 'service-worker.js' && !n.endsWith('.ttf'))
@@ -234,7 +236,8 @@ await test('the page breaks no rule of its policy, is isolated and installable, 
     check(installabilityErrors.length === 0,
           `not installable: ${installabilityErrors.map((e) => e.errorId).join(', ')}`);
     const manifest = await cdp.send('Page.getAppManifest');
-    check(manifest.errors.length === 0, `the manifest: ${manifest.errors.map((e) => e.message).join(', ')}`);
+    check(manifest.errors.length === 0,
+          `the manifest: ${manifest.errors.map((e) => e.message).join(', ')}`);
     const site = keptFiles(siteDir);
     check(JSON.stringify(await caches(page)) ===
           JSON.stringify({[`wevo ${base} ${site.version}`]: site.files}),
