@@ -4,14 +4,12 @@
 # the text files and the module (web/site.mjs says how). scripts/web serves it.
 set(WEVO_SITE_DIR ${PROJECT_BINARY_DIR}/site)
 set(WEVO_SITE_ICON ${PROJECT_SOURCE_DIR}/res/wevo.ico)
-set(WEVO_SITE_FILES
-    ${PROJECT_SOURCE_DIR}/web/index.html
-    ${PROJECT_SOURCE_DIR}/web/begin.js
-    ${PROJECT_SOURCE_DIR}/web/page.js
-    ${PROJECT_SOURCE_DIR}/web/offline.js
-    ${PROJECT_SOURCE_DIR}/web/page.css
-    ${PROJECT_SOURCE_DIR}/web/wevo.webmanifest
-    ${PROJECT_SOURCE_DIR}/web/service-worker.js
+# The page's own files are web/'s .html, .js, .css and manifest (its .mjs and .py are the tools
+# that build and serve it); the program's module and the font come from the build.
+file(GLOB WEVO_SITE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*.html
+     ${PROJECT_SOURCE_DIR}/web/*.js ${PROJECT_SOURCE_DIR}/web/*.css
+     ${PROJECT_SOURCE_DIR}/web/*.webmanifest)
+set(WEVO_SITE_FILES ${WEVO_SITE_SOURCES}
     ${PROJECT_BINARY_DIR}/wevo.js
     ${PROJECT_BINARY_DIR}/wevo.wasm
     ${PROJECT_BINARY_DIR}/DejaVuSans.woff2

@@ -22,10 +22,13 @@ const puppeteer = createRequire(path.resolve(npmDir, 'package.json'))('puppeteer
 const {serve} = await import(path.join(root, 'web/serve.mjs'));
 const {buildSite, writeSite} = await import(path.join(root, 'web/site.mjs'));
 
-// The page's files: the entry points under their own names, the rest under NAME.HASH.EXT.
+// The page's files: the entry points under their own names, the rest under NAME.HASH.EXT: the
+// page's scripts and style from web/, the program's module, the font, the icons.
 const kEntries = ['index.html', 'wevo.webmanifest', 'service-worker.js'];
-const kHashed = ['begin.js', 'page.js', 'offline.js', 'page.css', 'wevo.js', 'wevo.wasm',
-                 'DejaVuSans.woff2', 'DejaVuSans.ttf', 'icon-192.png', 'icon-512.png'];
+const kHashed = [
+  ...fs.readdirSync(path.join(root, 'web'))
+    .filter((name) => /\.(js|css)$/.test(name) && !kEntries.includes(name)),
+  'wevo.js', 'wevo.wasm', 'DejaVuSans.woff2', 'DejaVuSans.ttf', 'icon-192.png', 'icon-512.png'];
 const kCompressed = /\.(html|js|css|webmanifest|wasm)$/;
 const kYear = 'public, max-age=31536000, immutable';
 
