@@ -4,8 +4,8 @@
 //
 //   node tests/web/a11y_test.mjs PAGE_DIR OUT_DIR NPM_DIR
 //
-// PAGE_DIR is the built page (build/web); OUT_DIR gets a screenshot of each failure; NPM_DIR
-// holds node_modules with puppeteer-core and axe-core.
+// PAGE_DIR is the folder to deploy (build/web/site); OUT_DIR gets a screenshot of each
+// failure; NPM_DIR holds node_modules with puppeteer-core and axe-core.
 import fs from 'node:fs';
 import path from 'node:path';
 import {createRequire} from 'node:module';
