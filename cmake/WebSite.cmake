@@ -3,6 +3,7 @@
 # the service worker that keeps this version for offline use, and brotli and gzip copies beside
 # the text files and the module (web/site.mjs says how). scripts/web serves it.
 set(WEVO_SITE_DIR ${PROJECT_BINARY_DIR}/site)
+find_program(WEVO_NODE NAMES node nodejs REQUIRED)
 set(WEVO_SITE_ICON ${PROJECT_SOURCE_DIR}/res/wevo.ico)
 # The page's own files are web/'s .html, .js, .css and manifest (its .mjs and .py are the tools
 # that build and serve it); the program's module and the font come from the build.
