@@ -210,7 +210,7 @@ async function quickTests() {
 
   await test('axe-core finds no violation, idle and with the menu open', async (page) => {
     await open(page);
-    await page.addScriptTag({content: axeSource});
+    await page.evaluate(axeSource);  // through the protocol: the page's policy allows no inline script
     const violations = () => page.evaluate(async () => (await axe.run(document)).violations
         .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
     const idle = await violations();

@@ -111,8 +111,8 @@ await test('the build renames what a file uses, not what its comments name, and 
   const site = buildSite(new Map([
     ['index.html', Buffer.from('<script src="a.js"></script>\n')],
     ['a.js', Buffer.from("// a.js starts b.js.\nnew Worker('./b.js?run=1');\n")],
-    ['b.js', Buffer.from("// started by a.js (see a.js)\nfetch(`c.txt#x`);\n")],
-    ['c.txt', Buffer.from('c\n')],
+    ['b.js', Buffer.from("// started by a.js (see a.js)\nfetch(`c.json#x`);\n")],
+    ['c.json', Buffer.from('{}\n')],
     ['service-worker.js', worker]]), ico);
   const named = (stem) => [...site.keys()].find((n) => new RegExp(`^${stem}\\.[0-9a-f]{12}\\.`).test(n));
   const a = site.get(named('a')).toString();
