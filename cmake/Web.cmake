@@ -15,7 +15,20 @@ endforeach()
 # costs a third to a half as much. Only here: elsewhere the vectorizer grows the module more
 # than it saves time.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/sprites/KeyCopy.cpp
-                            TARGET_DIRECTORY wevo_sprites PROPERTIES COMPILE_OPTIONS -msimd128)
+                            TARGET_DIRECTORY wevo_sprites PROPERTIES COMPILE_OPTIONS "-msimd128;-O3")
+
+# The page downloads the module: it is compiled for size, but for the code that runs on every
+# pixel of a frame (the colour-key copy above, the changed-area scan and the 8-to-32-bit
+# conversion, the blits), which keeps its speed.
+foreach(target wevo_kernel wevo_gdi wevo_text wevo_user wevo_display wevo_framework wevo_entry
+               wevo_framework_main wevo_imaging wevo_sprites wevo_app wevo)
+  target_compile_options(${target} PRIVATE -Os)
+endforeach()
+target_link_options(wevo PRIVATE -Os "SHELL:-s MALLOC=emmalloc")
+foreach(file surface_damage.cpp convert_8to32.cpp blit.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/gdi/src/${file}
+                              TARGET_DIRECTORY wevo_gdi PROPERTIES COMPILE_OPTIONS -O3)
+endforeach()
 
 # The program runs in a dedicated worker (web/worker.js), where its waits block.
 target_link_options(wevo PRIVATE
