@@ -3,7 +3,8 @@
 # client asks for its fixed size, and sway floats it at 324 x 343 with its own title bar; the
 # client area is the sky pixel for pixel; Go opens from the keyboard (Alt+G) and from a click
 # on it; Exit clicked ends the program with status 0. Fullscreen and back gives the window its
-# own size again. At an output scale of 1.5 the window's pixels hold the content at zoom 1,
+# own size again, and a change drawn into a buffer that no frame has written since shows the
+# whole picture (sway stopped while the program draws, so that it holds the other buffers). At an output scale of 1.5 the window's pixels hold the content at zoom 1,
 # centred in the window's grey; under a rule that tiles it, the window is the tile's size and
 # shows its content whole at the largest whole zoom that fits, centred in grey. In both a click
 # where "Exit" is drawn ends the program.
@@ -14,7 +15,7 @@ set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/require.sh"
-require sway swaymsg grim convert compare unshare python3
+require sway swaymsg grim convert compare unshare python3 ss
 
 wevo=$1
 wl_input=$2
@@ -26,6 +27,7 @@ pids=()
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     kill "${pids[i]}" 2>/dev/null
+    kill -CONT "${pids[i]}" 2>/dev/null  # one stopped below ends too
     wait "${pids[i]}" 2>/dev/null
   done
   rm -rf "$work"
@@ -47,7 +49,8 @@ xwayland disable
 output HEADLESS-1 resolution 800x600 position 0 0 background #404040 solid_color
 EOF
 as_user sway -c "$work/config" >"$work/sway.log" 2>&1 &
-pids+=($!)
+sway_pid=$!
+pids+=($sway_pid)
 wait_socket
 for _ in $(seq 100); do
   for s in "$XDG_RUNTIME_DIR"/sway-ipc.*.sock; do [ -S "$s" ] && export SWAYSOCK=$s; done
@@ -130,6 +133,25 @@ sky_shown() {
 
 convert "$background" -crop 320x220+0+100 +repage "$work/sky_below.png"
 
+# drawn_while_held: with sway stopped, waits (up to 10 s) until the program has drawn what it
+# was sent: it sleeps with nothing left to read on its connection, and what it has sent sway
+# waits unread and no longer grows.
+drawn_while_held() {
+  local _ queues state sent last=
+  for _ in $(seq 100); do
+    sleep 0.1
+    # what waits on the program's sockets, summed: to be read by it, sent by it and unread
+    queues=$(ss -xpH 2>/dev/null |
+      awk -v p="pid=$wevo_pid," 'index($0, p) { r += $3; s += $4 } END { print r + 0, s + 0 }')
+    state=$(cut -d' ' -f3 "/proc/$wevo_pid/stat")
+    read -r _ sent <<<"$queues"
+    [ "${queues%% *}" = 0 ] && [ "$state" = S ] && [ "${sent:-0}" -gt 0 ] &&
+      [ "$sent" = "$last" ] && return
+    last=${sent:-}
+  done
+  fail "the program did not draw Alt+G and Down while sway was stopped ($queues, $state)"
+}
+
 # go_open WHAT X Y: the menu bar's Go shows highlighted (navy) at X,Y of the screen, the
 # content's top-left corner, with the sky below the drop-down as it was.
 go_open() {
@@ -187,6 +209,23 @@ expect_size "in fullscreen" any 800 600
 swaymsg '[app_id="org.wevo.Wevo"] fullscreen disable' >/dev/null
 expect_size "after fullscreen" floating 324 343
 sky_shown "after fullscreen" "$((x0 + 2))" "$((y0 + 21))"
+
+# 3b. Two changes drawn while sway holds every buffer it was given since (the window has a new
+#     set of buffers at its own size again): the second goes to a buffer of that set that no
+#     frame has written, and still shows the whole picture. The program is stopped while sway
+#     sends it Alt+G and Down, then sway while the program draws them.
+kill -STOP "$wevo_pid"
+input key alt+g
+input key down
+swaymsg -t get_version >/dev/null  # sway has sent both keys on
+kill -STOP "$sway_pid"
+kill -CONT "$wevo_pid"
+drawn_while_held
+kill -CONT "$sway_pid"
+sky_below "with Against Move highlighted as sway held the buffers" "$((x0 + 1))" "$((y0 + 1))"
+input key escape
+input key escape
+sky_shown "after Go closed again" "$((x0 + 2))" "$((y0 + 21))"
 
 # 4. A click on Go opens it; a click on Exit (26 pixels down the drop-down's third line) ends
 #    the program with status 0.
