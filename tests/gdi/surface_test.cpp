@@ -121,10 +121,10 @@ TEST_F(SurfaceTest, EightBitCanvasReachesTheWindowThroughItsTable) {
 
 // A canvas drawn whole each frame and copied onto a window: the surface reports as changed
 // only what differs from the last copy, and its pixels are right whatever else drew there.
-class ChangedAreaTest : public GdiTest {
+class DamageTest : public GdiTest {
  protected:
   // An odd width: rows padded, runs ending mid-word.
-  explicit ChangedAreaTest(int width = 61) : width_(width) {}
+  explicit DamageTest(int width = 61) : width_(width) {}
 
   const int width_;
   static constexpr int kH = 47;
@@ -220,7 +220,7 @@ class ChangedAreaTest : public GdiTest {
   HDC client_ = nullptr;
 };
 
-TEST_F(ChangedAreaTest, OnlyWhatMovedIsChanged) {
+TEST_F(DamageTest, OnlyWhatMovedIsDamage) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < width_; ++x) Index(canvas_, x, y) = static_cast<BYTE>(x * 7 + y * 3);
   EXPECT_EQ(CopyAndCheck(canvas_), long{width_} * kH) << "a first copy changes everything";
@@ -261,13 +261,13 @@ TEST_F(ChangedAreaTest, OnlyWhatMovedIsChanged) {
 // changes passes over at once where nothing changed, with runs of changes across several of its
 // 32-byte blocks. Through each path that this processor runs (the scan's is the conversion's),
 // as the tests' names say: only those are instantiated.
-class RandomEdits : public ChangedAreaTest,
+class RandomEdits : public DamageTest,
                     public ::testing::WithParamInterface<std::tuple<int, SimdPath>> {
  protected:
-  RandomEdits() : ChangedAreaTest(std::get<0>(GetParam())) {}
+  RandomEdits() : DamageTest(std::get<0>(GetParam())) {}
   void TearDown() override {
     SetConvertPath(saved_);
-    ChangedAreaTest::TearDown();
+    DamageTest::TearDown();
   }
   const SimdPath saved_ = ConvertPath();
 };
@@ -315,7 +315,7 @@ std::vector<SimdPath> RunnablePaths() {
   return paths;
 }
 
-INSTANTIATE_TEST_SUITE_P(ChangedArea, RandomEdits,
+INSTANTIATE_TEST_SUITE_P(Damage, RandomEdits,
                          ::testing::Combine(::testing::Values(61, 333),
                                             ::testing::ValuesIn(RunnablePaths())),
                          [](const auto& info) {
