@@ -197,7 +197,7 @@ class RectGrower {
 
 }  // namespace
 
-// ---- DamageList ------------------------------------------------------------------------
+// ---- DamageList -------------------------------------------------------------------------
 
 void DamageList::Add(const RECT& rect) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return;
