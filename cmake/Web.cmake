@@ -29,8 +29,8 @@ target_link_options(wevo PRIVATE
 set(WEVO_PAGE_OUTPUTS)
 # The page's files beside each build of the program: the menu's font (made with the program's,
 # platform/gdi/text) with its licence, and the page's own.
-foreach(file index.html page.js a11y.js page.css worker.js presenter.js
-             DejaVuSans.woff2 DejaVuSans.ttf DejaVuSans-LICENSE.txt)
+foreach(file index.html begin.js page.js a11y.js offline.js page.css noscript.css worker.js
+             presenter.js DejaVuSans.woff2 DejaVuSans.ttf DejaVuSans-LICENSE.txt)
   if(file STREQUAL DejaVuSans-LICENSE.txt)
     set(source ${WEVO_UI_FONT_LICENSE})
   elseif(file MATCHES "^DejaVuSans")
@@ -51,3 +51,5 @@ endforeach()
 add_custom_target(wevo_page ALL DEPENDS ${WEVO_PAGE_OUTPUTS})
 add_dependencies(wevo_page wevo_ui_font)
 add_dependencies(wevo wevo_page)
+
+include(${PROJECT_SOURCE_DIR}/cmake/WebSite.cmake)

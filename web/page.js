@@ -140,12 +140,16 @@
 
   // What the program's display (its web backend) asks of the window manager.
   const page = {
+    // The program makes its window at one size and gives it its own before showing it; each
+    // arrives as a message of its own, so the page lays out the size only once it shows, and
+    // the room kept for the window does not move in between.
     window({width, height}) {
       size.width = width;
       size.height = height;
-      fit();
+      if (!win.hidden) fit();
     },
     show({visible}) {
+      if (visible) fit();
       win.hidden = !visible;
     },
     title({text}) {

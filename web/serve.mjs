@@ -1,19 +1,27 @@
-// Serves a built page (build/web) on the loopback interface.
+// Serves a built page (build/web/site, which scripts/web build writes) on the loopback
+// interface.
 //
 //   node web/serve.mjs DIR [PORT]     PORT 0 or none: a free one; prints "serving http://…/"
 //
-// Files go out gzip-compressed to clients that accept it (as a web server would serve them);
-// WEVO_SERVE_GZIP=0 sends them as they are. Only GET and HEAD of a file under DIR (a path
-// ending in / means its index.html) are answered with it; everything else gets a 4xx answer
-// and the server goes on: 400 for a path that does not decode or that names a place outside
-// DIR (.., a NUL, an encoded slash), 404 for what is not a file under DIR (a folder, a
-// symbolic link that leads out), 405 for other methods, 414 for a path over kMaxPath bytes.
-// A port that cannot be listened on ends the program with one line and status 1.
+// Every answer carries the site's headers (web/headers.mjs: cross-origin isolation and the
+// content security policy). A file goes out as the precompressed copy beside it (NAME.br,
+// NAME.gz) that the client accepts, brotli first, or else as it is; WEVO_SERVE_COMPRESSED=0
+// sends every file as it is. A file whose name carries its content's hash (NAME.HASH.EXT, the
+// first 12 hex digits of its SHA-256) may be kept a year unchanged; every other file is to be
+// revalidated, by its ETag (If-None-Match: 304, Not Modified).
+//
+// Only GET and HEAD of a file under DIR (a path ending in / means its index.html) are answered
+// with it; everything else gets a 4xx answer and the server goes on: 400 for a path that does
+// not decode or that names a place outside DIR (.., a NUL, an encoded slash), 404 for what is
+// not a file under DIR (a folder, a symbolic link that leads out), 405 for other methods, 414
+// for a path over kMaxPath bytes. A port that cannot be listened on ends the program with one
+// line and status 1.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
+import crypto from 'node:crypto';
 import {fileURLToPath} from 'node:url';
+import {kSiteHeaders} from './headers.mjs';
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -21,6 +29,7 @@ const kTypes = {
   '.mjs': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
   '.wasm': 'application/wasm',
   '.woff2': 'font/woff2',
   '.ttf': 'font/ttf',
@@ -30,6 +39,9 @@ const kTypes = {
   '.txt': 'text/plain; charset=utf-8',
 };
 const kMaxPath = 2048;  // bytes of the request's target
+// The precompressed copies, in the order the server prefers them.
+const kEncodings = [['br', '.br'], ['gzip', '.gz']];
+const kYear = 'public, max-age=31536000, immutable';
 
 class Refusal extends Error {
   constructor(status, reason) {
@@ -63,10 +75,50 @@ function segmentsOf(target) {
   return segments.filter((name) => name !== '');
 }
 
+// The content codings that an Accept-Encoding header allows (a q of 0 refuses one; * stands
+// for those it does not name).
+function acceptedCodings(header) {
+  const q = new Map();
+  for (const part of (header || '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    if (!name) continue;
+    const weight = params.map((p) => /^\s*q\s*=\s*([0-9.]+)\s*$/.exec(p)).find(Boolean);
+    q.set(name, weight ? Number(weight[1]) : 1);
+  }
+  const star = q.get('*') || 0;
+  return new Set(kEncodings.map(([coding]) => coding)
+    .filter((coding) => (q.has(coding) ? q.get(coding) : star) > 0));
+}
+
+const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+
+// The file under root that `file` names, read whole, or null (missing, a folder, a link that
+// leads out, unreadable). Read at once, not awaited: a client that half-closes after its request
+// still gets the answer.
+function readUnder(root, file) {
+  try {
+    const real = fs.realpathSync(file);
+    if (real.startsWith(root) && fs.statSync(real).isFile()) return fs.readFileSync(real);
+  } catch {
+    // missing, unreadable, or a name that the system refuses
+  }
+  return null;
+}
+
+// True if an If-None-Match header names `etag` (or is *).
+function matches(header, etag) {
+  if (!header) return false;
+  return header.split(',').some((tag) => {
+    const t = tag.trim();
+    return t === '*' || t.replace(/^W\//, '') === etag;
+  });
+}
+
 // `root` ends with a separator.
-function answer(root, gzip, request, response) {
+function answer(root, {compress, headers: siteHeaders}, request, response) {
   const send = (status, text, headers = {}) => {
-    response.writeHead(status, {'Content-Type': 'text/plain; charset=utf-8', ...headers});
+    response.writeHead(status, {'Content-Type': 'text/plain; charset=utf-8', ...siteHeaders,
+                                ...headers});
     response.end(request.method === 'HEAD' ? undefined : `${text}\n`);
   };
   if (request.method !== 'GET' && request.method !== 'HEAD') {
@@ -81,32 +133,45 @@ function answer(root, gzip, request, response) {
     send(error.status, error.message);
     return;
   }
-  // The file as the system finds it, links followed; it must still lie under root. (Read at
-  // once, not awaited: a client that half-closes after its request still gets the answer.)
-  let body = null;
-  try {
-    const file = fs.realpathSync(path.join(root, ...segments));
-    if (file.startsWith(root) && fs.statSync(file).isFile()) body = fs.readFileSync(file);
-  } catch {
-    // missing, unreadable, or a name that the system refuses
-  }
-  if (body === null) {
+  const file = path.join(root, ...segments);
+  const plain = readUnder(root, file);
+  if (plain === null) {
     send(404, 'not found');
     return;
   }
-  const type = kTypes[path.extname(segments.at(-1)).toLowerCase()] || 'application/octet-stream';
+  const name = segments.at(-1);
+  const type = kTypes[path.extname(name).toLowerCase()] || 'application/octet-stream';
+  // A name's hash counts only if it is the content's: a stale or mistyped one must not be
+  // kept for a year.
+  const hashed = /\.([0-9a-f]{12})\.[^.]+$/.exec(name);
+  const immutable = hashed !== null && sha256(plain).startsWith(hashed[1]);
   const headers = {
     'Content-Type': type,
-    'Cache-Control': 'no-cache',
+    'Cache-Control': immutable ? kYear : 'no-cache',
     'X-Content-Type-Options': 'nosniff',
     'Vary': 'Accept-Encoding',
-    // Cross-origin isolation, which the page needs for the memory it shares with its worker.
-    'Cross-Origin-Opener-Policy': 'same-origin',
-    'Cross-Origin-Embedder-Policy': 'require-corp',
+    ...siteHeaders,
   };
-  if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
-    body = zlib.gzipSync(body, {level: 9});
-    headers['Content-Encoding'] = 'gzip';
+  let body = plain;
+  if (compress) {
+    const accepted = acceptedCodings(request.headers['accept-encoding']);
+    for (const [coding, suffix] of kEncodings) {
+      if (!accepted.has(coding)) continue;
+      const packed = readUnder(root, file + suffix);
+      if (packed === null) continue;
+      body = packed;
+      headers['Content-Encoding'] = coding;
+      break;
+    }
+  }
+  // Each representation its own tag, so that a cache never takes one coding for another.
+  headers['ETag'] = `"${sha256(body).slice(0, 16)}${headers['Content-Encoding'] ? '-' +
+                     headers['Content-Encoding'] : ''}"`;
+  if (matches(request.headers['if-none-match'], headers['ETag'])) {
+    delete headers['Content-Type'];
+    response.writeHead(304, headers);
+    response.end();
+    return;
   }
   headers['Content-Length'] = body.length;
   response.writeHead(200, headers);
@@ -114,14 +179,15 @@ function answer(root, gzip, request, response) {
 }
 
 // Resolves to the listening server; rejects when DIR is not a folder or the port cannot be
-// listened on (the error's message names the port).
-export async function serve(dir, port = 0, {gzip = true} = {}) {
+// listened on (the error's message names the port). `compress`: false sends every file as it
+// is; `headers`: what every answer carries besides its own (a host that sets none: {}).
+export async function serve(dir, port = 0, {compress = true, headers = kSiteHeaders} = {}) {
   const root = await fs.promises.realpath(dir);
   if (!(await fs.promises.stat(root)).isDirectory()) throw new Error(`${dir} is not a folder`);
   const inside = root.endsWith(path.sep) ? root : root + path.sep;
   const server = http.createServer((request, response) => {
     try {
-      answer(inside, gzip, request, response);
+      answer(inside, {compress, headers}, request, response);
     } catch (error) {
       // Nothing here should throw; if it does, the request fails and the server goes on.
       if (!response.headersSent) {
@@ -156,7 +222,7 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     process.exit(2);
   }
   try {
-    const server = await serve(dir, port, {gzip: process.env.WEVO_SERVE_GZIP !== '0'});
+    const server = await serve(dir, port, {compress: process.env.WEVO_SERVE_COMPRESSED !== '0'});
     console.log(`serving http://127.0.0.1:${server.address().port}/`);
   } catch (error) {
     console.error(`serve: ${error.message}`);

@@ -1,7 +1,7 @@
 // The page's local server as scripts/web runs it (node web/serve.mjs DIR PORT), against a
 // small page of its own: good and bad requests sent as raw bytes over a socket (an HTTP client
 // would tidy the path first), each answer's status line and what it must carry; then a good
-// request still answers; then ports that cannot be listened on.
+// request still answers; then revalidation by ETag; then ports that cannot be listened on.
 //
 //   node tests/tools/serve_test.mjs web/serve.mjs
 import assert from 'node:assert/strict';
@@ -11,6 +11,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import crypto from 'node:crypto';
 
 const serveScript = path.resolve(process.argv[2]);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wevo-serve-'));
@@ -28,8 +29,17 @@ const files = {
   'wevo.ico': '\0\0\x01\0 icon',
   'data.bin': 'bytes',
   'sub/page.html': '<p>sub</p>\n',
+  // A name that claims a hash that is not its content's.
+  'stale.0123456789ab.css': 'p { color: red; }\n',
 };
-for (const [name, text] of Object.entries(files)) {
+// A name that carries its content's hash; the script's precompressed copies beside it.
+const style = 'h1 { color: navy; }\n';
+files[`style.${crypto.createHash('sha256').update(style).digest('hex').slice(0, 12)}.css`] = style;
+const packed = {
+  'wevo.js.br': zlib.brotliCompressSync(files['wevo.js']).toString('latin1'),
+  'wevo.js.gz': zlib.gzipSync(files['wevo.js']).toString('latin1'),
+};
+for (const [name, text] of Object.entries({...files, ...packed})) {
   fs.mkdirSync(path.dirname(path.join(root, name)), {recursive: true});
   fs.writeFileSync(path.join(root, name), text, 'latin1');
 }
@@ -82,6 +92,7 @@ function send(port, text) {
 const request = (method, target, extra = '') =>
   `${method} ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n${extra}\r\n`;
 const get = (target) => request('GET', target);
+const accepting = (target, codings) => request('GET', target, `Accept-Encoding: ${codings}\r\n`);
 
 // [what, raw request, status, check of the answer]
 const file = (name, type) => (a) => {
@@ -108,10 +119,36 @@ const cases = [
     assert.equal(a.headers['content-length'], String(files['wevo.js'].length));
     assert.equal(a.body.length, 0);
   }],
-  ['gzip', request('GET', '/wevo.js', 'Accept-Encoding: gzip\r\n'), 200, (a) => {
-    assert.equal(a.headers['content-encoding'], 'gzip');
-    assert.equal(zlib.gunzipSync(a.body).toString(), files['wevo.js']);
+  // The precompressed copy that the client accepts, brotli first; or the file as it is.
+  ...[['gzip, deflate, br', 'br'], ['gzip', 'gzip'], ['br;q=0, gzip', 'gzip'],
+      ['BR;Q=0.5', 'br'], ['*', 'br'], ['*, br;q=0', 'gzip'], ['deflate', undefined],
+      ['br;q=0, gzip;q=0', undefined], ['', undefined]].map(([codings, coding]) =>
+    [`Accept-Encoding: ${codings}`, accepting('/wevo.js', codings), 200, (a) => {
+      assert.equal(a.headers['content-encoding'], coding);
+      assert.equal(a.headers.vary, 'Accept-Encoding');
+      const decode = {br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync}[coding] || ((b) => b);
+      assert.equal(decode(a.body).toString(), files['wevo.js']);
+      assert.equal(a.headers['content-length'], String(a.body.length));
+    }]),
+  ['a file without a compressed copy', accepting('/page.css', 'br, gzip'), 200, (a) => {
+    assert.equal(a.headers['content-encoding'], undefined);
+    assert.equal(a.body.toString(), files['page.css']);
   }],
+  // Cross-origin isolation and the content security policy on every answer, the refusals too.
+  ...[['/', 200], ['/wevo.wasm', 200], ['/missing.js', 404], ['/%2e%2e/secret.txt', 400]].map(
+    ([target, status]) => [`the site's headers on ${target}`, get(target), status, (a) => {
+      assert.equal(a.headers['cross-origin-opener-policy'], 'same-origin');
+      assert.equal(a.headers['cross-origin-embedder-policy'], 'require-corp');
+      assert.match(a.headers['content-security-policy'] || '', /^default-src 'none'; /);
+      assert.doesNotMatch(a.headers['content-security-policy'], /'unsafe-inline'|'unsafe-eval'/);
+    }]),
+  // A year unchanged only for a name whose hash is its content's; the rest revalidated.
+  ...[[Object.keys(files).find((n) => n.startsWith('style.')), 'public, max-age=31536000, immutable'],
+      ['stale.0123456789ab.css', 'no-cache'], ['index.html', 'no-cache']].map(([name, control]) =>
+    [`Cache-Control of ${name}`, get(`/${name}`), 200, (a) => {
+      assert.equal(a.headers['cache-control'], control);
+      assert.match(a.headers.etag || '', /^"[0-9a-f]{16}"$/);
+    }]),
   ['a malformed percent-encoding', get('/%E0%A4%A'), 400],
   ['a percent sign without digits', get('/%zz.html'), 400],
   ['a percent-encoding of no UTF-8', get('/%C0%AF'), 400],
@@ -163,6 +200,31 @@ try {
   const after = await send(server.port, get('/'));
   assert.match(after.statusLine, /^HTTP\/1\.1 200 /, 'a good request after the bad ones');
   assert.equal(server.child.exitCode, null, 'the server is still running');
+
+  // Revalidation: the tag of what was sent gets 304 and no body, for GET and HEAD, alone or in
+  // a list, weak or strong; another tag or another coding's gets the file.
+  const plain = await send(server.port, get('/index.html'));
+  const brotli = await send(server.port, accepting('/wevo.js', 'br'));
+  const gzipped = await send(server.port, accepting('/wevo.js', 'gzip'));
+  assert.notEqual(brotli.headers.etag, gzipped.headers.etag, 'one tag for two codings');
+  const revalidations = [
+    [get('/index.html'), `If-None-Match: ${plain.headers.etag}`, 304],
+    [request('HEAD', '/index.html'), `If-None-Match: "other", W/${plain.headers.etag}`, 304],
+    [get('/index.html'), 'If-None-Match: *', 304],
+    [get('/index.html'), 'If-None-Match: "0000000000000000"', 200],
+    [accepting('/wevo.js', 'br'), `If-None-Match: ${brotli.headers.etag}`, 304],
+    [accepting('/wevo.js', 'br'), `If-None-Match: ${gzipped.headers.etag}`, 200],
+  ];
+  for (const [text, condition, status] of revalidations) {
+    const a = await send(server.port, text.replace(/\r\n\r\n$/, `\r\n${condition}\r\n\r\n`));
+    const line = `${a.statusLine}  <- ${text.split('\r\n')[0]}, ${condition}`;
+    console.log(line);
+    assert.match(a.statusLine, new RegExp(`^HTTP/1\\.1 ${status} `), line);
+    if (status === 304) {
+      assert.equal(a.body.length, 0, line);
+      assert.ok(a.headers.etag && a.headers['cache-control'], `${line}: no tag or caching`);
+    }
+  }
 
   // Ports that cannot be used: one line that names the port; 1 when it cannot be listened
   // on, 2 when it is no port.

@@ -11,4 +11,4 @@ root=$(cd "$here/../.." && pwd)
 "$root/scripts/web" build
 "$here/install-puppeteer.sh" "$out/npm"
 mkdir -p "$out/a11y"
-exec node "$here/a11y_test.mjs" "$root/build/web" "$out/a11y" "$out/npm"
+exec node "$here/a11y_test.mjs" "$root/build/web/site" "$out/a11y" "$out/npm"

@@ -4,8 +4,8 @@
 //
 //   node tests/web/a11y_test.mjs PAGE_DIR OUT_DIR NPM_DIR
 //
-// PAGE_DIR is the built page (build/web); OUT_DIR gets a screenshot of each failure; NPM_DIR
-// holds node_modules with puppeteer-core and axe-core.
+// PAGE_DIR is the folder to deploy (build/web/site); OUT_DIR gets a screenshot of each
+// failure; NPM_DIR holds node_modules with puppeteer-core and axe-core.
 import fs from 'node:fs';
 import path from 'node:path';
 import {createRequire} from 'node:module';
@@ -210,7 +210,7 @@ async function quickTests() {
 
   await test('axe-core finds no violation, idle and with the menu open', async (page) => {
     await open(page);
-    await page.addScriptTag({content: axeSource});
+    await page.evaluate(axeSource);  // through the protocol: the page's policy allows no inline script
     const violations = () => page.evaluate(async () => (await axe.run(document)).violations
         .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
     const idle = await violations();

@@ -14,4 +14,4 @@ npm_dir="$out/npm"
 "$here/install-puppeteer.sh" "$npm_dir"
 mkdir -p "$out/results"
 
-exec node "$here/web_test.mjs" "$root/build/web" "$frames_tool" "$out/results" "$npm_dir"
+exec node "$here/web_test.mjs" "$root/build/web/site" "$frames_tool" "$out/results" "$npm_dir"

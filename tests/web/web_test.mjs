@@ -5,15 +5,14 @@
 //
 //   node tests/web/web_test.mjs PAGE_DIR FRAMES_TOOL OUT_DIR NPM_DIR
 //
-// PAGE_DIR is the built page (build/web); FRAMES_TOOL is web-native-frames, which gives the
-// same frames from native headless runs; OUT_DIR gets them and, for a failure, the page's
-// screenshot and the frame that differed; NPM_DIR holds node_modules with puppeteer-core.
+// PAGE_DIR is the folder to deploy (build/web/site); FRAMES_TOOL is web-native-frames, which
+// gives the same frames from native headless runs; OUT_DIR gets them and, for a failure, the
+// page's screenshot and the frame that differed; NPM_DIR holds node_modules with puppeteer-core.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import {createRequire} from 'node:module';
-import http from 'node:http';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 
 const [pageDir, framesTool, outDir, npmDir] = process.argv.slice(2);
@@ -58,6 +57,15 @@ function canvasPixels(page) {
     const {width, height, data} = await window.wevoPixels();
     return {width, height, pixels: Array.from(data)};
   });
+}
+
+// The site's name for a page file: DejaVuSans.woff2 is DejaVuSans.HASH.woff2.
+function siteName(name) {
+  const ext = path.extname(name);
+  const pattern = new RegExp(`^${name.slice(0, -ext.length)}\\.[0-9a-f]{12}\\${ext}$`);
+  const found = fs.readdirSync(pageDir).filter((file) => pattern.test(file));
+  check(found.length === 1, `the site holds ${found.length} files for ${name}`);
+  return found[0];
 }
 
 // The client area as RGB bytes, read from the canvas.
@@ -385,6 +393,18 @@ async function open(page, address = '', {started = true} = {}) {
   await page.focus('#wevo-canvas');
 }
 
+// A page that no service worker serves, for the tests that stand in for the server (their
+// interception does not see what a service worker answers from its cache) or that load fonts
+// by script (Firefox fails those under a service worker): in a browser context of its own, where
+// none has been registered, and with none registered by it. Its errors go to `errors`.
+async function unservedPage(page, errors) {
+  const fresh = await (await page.browser().createBrowserContext()).newPage();
+  fresh.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  fresh.on('pageerror', (e) => errors.push(String(e)));
+  await fresh.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; });
+  return fresh;
+}
+
 async function pressMenu(page, ...keys) {
   await page.keyboard.down('Alt');
   await page.keyboard.press('KeyG');
@@ -477,13 +497,16 @@ test('?time= gives the desktop\'s Free Move; Go is greyed; the close button ends
   await waitEnded(page);
 });
 
-test('the cut-down font draws every character as the whole font does, and the menu as before', async (page) => {
+test('the cut-down font draws every character as the whole font does, and the menu as before', async (shared, errors) => {
   check(fs.existsSync(kWholeFont), `no ${kWholeFont} to compare with (scripts/deps web)`);
   const whole = fs.readFileSync(kWholeFont);
+  const page = await unservedPage(shared, errors);
   await open(page);
   const fetched = await page.evaluate(
       () => performance.getEntriesByType('resource').map((e) => e.name.replace(/^.*\//, '')));
-  check(fetched.includes('DejaVuSans.woff2') && !fetched.includes('DejaVuSans.ttf'),
+  const woff2 = siteName('DejaVuSans.woff2');
+  const trueType = siteName('DejaVuSans.ttf');
+  check(fetched.includes(woff2) && !fetched.includes(trueType),
         `the page fetched ${fetched.join(', ')}`);
   // Printable ASCII, Latin-1 and the page's own "…", from small to large (the menu's 12 px, the
   // page's 13 px), with the WOFF2 and the TrueType fallback against the whole font. A glyph that
@@ -492,10 +515,10 @@ test('the cut-down font draws every character as the whole font does, and the me
   for (let c = 0x20; c < 0x7F; ++c) codes.push(c);
   for (let c = 0xA0; c <= 0xFF; ++c) codes.push(c);
   codes.push(0x2026);
-  const differing = await page.evaluate(async (wholeBase64, codes) => {
+  const differing = await page.evaluate(async (wholeBase64, codes, woff2, trueType) => {
     const bytes = Uint8Array.from(atob(wholeBase64), (c) => c.charCodeAt(0));
-    const faces = [new FontFace('WevoWhole', bytes.buffer), new FontFace('WevoWoff2', 'url(DejaVuSans.woff2)'),
-                   new FontFace('WevoTrueType', 'url(DejaVuSans.ttf)')];
+    const faces = [new FontFace('WevoWhole', bytes.buffer), new FontFace('WevoWoff2', `url(${woff2})`),
+                   new FontFace('WevoTrueType', `url(${trueType})`)];
     for (const face of faces) document.fonts.add(await face.load());
     const canvas = document.createElement('canvas');
     canvas.width = canvas.height = 64;
@@ -520,18 +543,18 @@ test('the cut-down font draws every character as the whole font does, and the me
       }
     }
     return wrong;
-  }, whole.toString('base64'), codes);
+  }, whole.toString('base64'), codes, woff2, trueType);
   check(differing.length === 0, `drawn otherwise than by the whole font: ${differing.slice(0, 8).join(', ')}`);
 
   // The menu bar with Go open, as the program draws it: the same with the whole font served.
   await pressMenu(page);
   await new Promise((r) => setTimeout(r, 300));
   const cut = (await canvasPixels(page)).pixels;
-  const other = await page.browser().newPage();
+  const other = await unservedPage(page, errors);
   try {
     await other.setRequestInterception(true);
     other.on('request', (request) => {
-      if (request.url().endsWith('/DejaVuSans.woff2')) {
+      if (request.url().endsWith(`/${woff2}`)) {
         request.respond({status: 200, contentType: 'font/ttf', body: whole});
       } else {
         request.continue();
@@ -545,7 +568,8 @@ test('the cut-down font draws every character as the whole font does, and the me
     check(at < 0 && cut.length === reference.length,
           `the menu differs from the whole font's at pixel ${at >> 2} (${layout.width} wide)`);
   } finally {
-    await other.close();
+    await other.browserContext().close();
+    await page.browserContext().close();
   }
 });
 
@@ -578,37 +602,48 @@ test('a reload in the middle of a scene starts a fresh program', async (page) =>
   if (isChromium(page)) check(page.workers().length === 2, `${page.workers().length} workers after the reload`);
 });
 
-test('without shared memory the page says why in one line, and starts nothing', async (page, errors) => {
-  // Opened as a file, and from a server that does not isolate the page (as a plain host serves
-  // it), the page shows no window and says why.
-  const plain = http.createServer((request, response) => {
-    const name = request.url === '/' ? 'index.html' : path.basename(request.url);
-    fs.readFile(path.join(pageDir, name), (error, body) => {
-      response.writeHead(error ? 404 : 200, {'Content-Type': name.endsWith('.html') ? 'text/html' : ''});
-      response.end(error ? '' : body);
-    });
-  });
-  await new Promise((resolve) => plain.listen(0, '127.0.0.1', resolve));
+test('without shared memory the page says why in one line; a host that sets no headers gets it on the second load', async (page, errors) => {
+  // Opened as a file, the page shows no window and says why.
+  const file = pathToFileURL(path.join(pageDir, 'index.html')).href;
+  await open(page, file, {started: false});
+  await page.waitForFunction(() => !document.getElementById('wevo-status').textContent
+                               .startsWith('Loading'), {timeout: 15000});
+  const said = await page.$eval('#wevo-status', (e) => e.textContent);
+  check(said === 'Wevo cannot run from a file: serve its folder over HTTP (scripts/web) and ' +
+        'open that address.', `a file: the page says "${said}"`);
+  check(await page.$eval('#wevo-window', (e) => e.hidden), 'a file: the window is shown');
+  check(await page.evaluate(() => window.wevoLiveWorkers()) === 0, 'a file: a worker was started');
+
+  // Served as a plain host serves it (no isolation, no policy), the first load says why and
+  // starts nothing; the service worker then serves the page with the headers, and the page
+  // reloads itself once, isolated, and starts the program. Each load's state is kept across
+  // the reload.
+  await page.evaluateOnNewDocument(() => addEventListener('load', () => {
+    const loads = JSON.parse(sessionStorage.getItem('wevoLoads') || '[]');
+    loads.push({isolated: crossOriginIsolated, workers: window.wevoLiveWorkers(),
+                said: document.getElementById('wevo-status').textContent});
+    sessionStorage.setItem('wevoLoads', JSON.stringify(loads));
+  }));
+  const plain = await serve(pageDir, 0, {headers: {}});
   try {
-    for (const [where, line] of [
-      [pathToFileURL(path.join(pageDir, 'index.html')).href,
-       'Wevo cannot run from a file: serve its folder over HTTP (scripts/web) and open that address.'],
-      [`http://127.0.0.1:${plain.address().port}/`,
-       'Wevo cannot run here: this browser gives this page no memory shared with a worker (it ' +
-       'needs cross-origin isolation).']]) {
-      await open(page, where, {started: false});
-      await page.waitForFunction(() => !document.getElementById('wevo-status').textContent
-                                   .startsWith('Loading'), {timeout: 15000});
-      const said = await page.$eval('#wevo-status', (e) => e.textContent);
-      check(said === line, `${where}: the page says "${said}"`);
-      check(await page.$eval('#wevo-window', (e) => e.hidden), `${where}: the window is shown`);
-      check(await page.evaluate(() => window.wevoLiveWorkers()) === 0, `${where}: a worker was started`);
-    }
+    await open(page, `http://127.0.0.1:${plain.address().port}/`);
+    await new Promise((r) => setTimeout(r, 500));
+    const loads = await page.evaluate(() => JSON.parse(sessionStorage.getItem('wevoLoads')));
+    check(loads.length === 2, `the page loaded ${loads.length} times: ${JSON.stringify(loads)}`);
+    const [first, second] = loads;
+    check(!first.isolated && first.workers === 0 &&
+          first.said === 'Wevo cannot run here: this browser gives this page no memory shared ' +
+                         'with a worker (it needs cross-origin isolation).',
+          `the first load: ${JSON.stringify(first)}`);
+    check(second.isolated && await page.evaluate(() => crossOriginIsolated),
+          `the second load: ${JSON.stringify(second)}`);
+    sameImage(await clientPixels(page), backgroundBmp(), 'client area on the second load');
   } finally {
     plain.close();
+    plain.closeAllConnections();
   }
   // A file: page cannot preload the module or the font; the browser says so, and nothing else.
-  const others = errors.filter((e) => !/wevo\.wasm|DejaVuSans|file:|CORS|Cross-Origin|ERR_FAILED/i.test(e));
+  const others = errors.filter((e) => !/wevo\.[0-9a-f]+\.wasm|DejaVuSans|file:|CORS|Cross-Origin|ERR_FAILED/i.test(e));
   errors.length = 0;
   check(others.length === 0, 'console errors: ' + others.join(' | '));
 });
@@ -618,16 +653,18 @@ test('a program that cannot be fetched or compiled is reported, not waited for',
   for (const [what, answer] of [['missing', {status: 404, body: 'not found'}],
                                 ['corrupt', {status: 200, contentType: 'application/wasm',
                                              body: 'not a module'}]]) {
-    await page.setRequestInterception(true);
-    const onRequest = (request) => (request.url().endsWith('/wevo.wasm') ?
-                                     request.respond(answer) : request.continue());
-    page.on('request', onRequest);
-    await page.goto(base, {waitUntil: 'load'});
-    await page.waitForFunction(() => document.getElementById('wevo-status').textContent
-                                 .startsWith('Wevo could not start: '), {timeout: 15000});
-    check(await page.$eval('#wevo-window', (e) => e.hidden), `${what}: the window is shown`);
-    page.off('request', onRequest);
-    await page.setRequestInterception(false);
+    const fresh = await unservedPage(page, errors);
+    try {
+      await fresh.setRequestInterception(true);
+      fresh.on('request', (request) => (request.url().endsWith(`/${siteName('wevo.wasm')}`) ?
+                                        request.respond(answer) : request.continue()));
+      await fresh.goto(base, {waitUntil: 'load'});
+      await fresh.waitForFunction(() => document.getElementById('wevo-status').textContent
+                                    .startsWith('Wevo could not start: '), {timeout: 15000});
+      check(await fresh.$eval('#wevo-window', (e) => e.hidden), `${what}: the window is shown`);
+    } finally {
+      await fresh.browserContext().close();
+    }
   }
   // The browser's own line for the 404 is expected; nothing else.
   const others = errors.filter((e) => !/404/.test(e));
