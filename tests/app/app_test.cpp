@@ -39,7 +39,7 @@ class AppTest : public ::testing::Test {
       if (d.Pending() == 0 && !d.Windows().empty()) d.RequestClose(d.Windows().back());
     });
     display_->SetPresentHandler(
-        [this](WindowId, const wevo::display::HeadlessWindowState& s, const wevo::display::Rect&) {
+        [this](WindowId, const wevo::display::HeadlessWindowState& s, const wevo::Rect&) {
           presented_sizes_.push_back({s.width, s.height});
         });
     wevo::framework::RunOptions options;

@@ -17,7 +17,7 @@ class Recorder final : public Backend {
  public:
   struct Presented {
     Rect area;
-    std::vector<Rect> parts;
+    std::vector<Rect> damage;
   };
 
   std::string_view Name() const override { return "recorder"; }
@@ -38,8 +38,8 @@ class Recorder final : public Backend {
     return true;
   }
   bool Present(WindowId, const PixelView&, const Rect& area,
-               std::span<const Rect> parts) override {
-    presents.push_back({area, {parts.begin(), parts.end()}});
+               std::span<const Rect> damage) override {
+    presents.push_back({area, {damage.begin(), damage.end()}});
     return true;
   }
   void DescribeMenu(WindowId, const MenuDescription& menu) override { menus.push_back(menu); }
@@ -93,16 +93,16 @@ class FrontTest : public ::testing::Test {
 
 TEST_F(FrontTest, APresentReachesTheBackendClippedToTheSurfaceAndTheContent) {
   // The area within the surface (10 x 10) and the content (8 x 6), each part within that.
-  const Rect parts[] = {{0, 0, 2, 2}, {7, 5, 20, 20}, {20, 0, 30, 1}, {3, 3, 3, 9}};
-  ASSERT_TRUE(d_->Present(w_, view_, {1, -4, 50, 50}, parts));
+  const Rect damage[] = {{0, 0, 2, 2}, {7, 5, 20, 20}, {20, 0, 30, 1}, {3, 3, 3, 9}};
+  ASSERT_TRUE(d_->Present(w_, view_, {1, -4, 50, 50}, damage));
   ASSERT_EQ(b_->presents.size(), 1u);
   EXPECT_EQ(b_->presents[0].area, (Rect{1, 0, 8, 6}));
-  EXPECT_EQ(b_->presents[0].parts, (std::vector<Rect>{{1, 0, 2, 2}, {7, 5, 8, 6}}));
+  EXPECT_EQ(b_->presents[0].damage, (std::vector<Rect>{{1, 0, 2, 2}, {7, 5, 8, 6}}));
 
-  // More parts than a backend takes: all of the area.
-  const std::vector<Rect> many(kMaxPresentParts + 1, Rect{0, 0, 1, 1});
+  // More damage rectangles than a backend takes: all of the area.
+  const std::vector<Rect> many(kMaxDamage + 1, Rect{0, 0, 1, 1});
   ASSERT_TRUE(d_->Present(w_, view_, {0, 0, 4, 4}, many));
-  EXPECT_EQ(b_->presents[1].parts, (std::vector<Rect>{{0, 0, 4, 4}}));
+  EXPECT_EQ(b_->presents[1].damage, (std::vector<Rect>{{0, 0, 4, 4}}));
 
   // Nothing to show is success without the backend; a bad surface or window is a failure.
   EXPECT_TRUE(d_->Present(w_, view_, {8, 0, 9, 6}));

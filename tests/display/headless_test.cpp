@@ -165,9 +165,10 @@ TEST_F(HeadlessTest, APresentCopiesOnlyItsChangedPartsButCountsItsArea) {
   d_.SetPresentHandler(
       [&](WindowId, const HeadlessWindowState&, const Rect& r) { seen.push_back(r); });
   std::fill(src.begin(), src.end(), 9u);
-  // Two parts, one reaching beyond the area: what lies outside them (and the area) stays 7.
-  const Rect parts[] = {{1, 1, 3, 2}, {6, 4, 20, 20}};
-  ASSERT_TRUE(d_.Present(w_, {src.data(), 8, 6, 32}, {0, 0, 7, 6}, parts));
+  // Two damage rectangles, one reaching beyond the area: what lies outside them (and the area)
+  // stays 7.
+  const Rect damage[] = {{1, 1, 3, 2}, {6, 4, 20, 20}};
+  ASSERT_TRUE(d_.Present(w_, {src.data(), 8, 6, 32}, {0, 0, 7, 6}, damage));
   const HeadlessWindowState* s = d_.Window(w_);
   for (int y = 0; y < 6; ++y) {
     for (int x = 0; x < 8; ++x) {
@@ -345,7 +346,7 @@ TEST(HeadlessZoomTest, BlocksAndPositionsInTheWindowsPixels) {
   std::vector<Rect> presented;
   d.SetPresentHandler(
       [&](WindowId, const HeadlessWindowState&, const Rect& area) { presented.push_back(area); });
-  const std::vector<std::uint32_t> content = {1, 2, 3, 4, 5, 6};
+  std::vector<std::uint32_t> content = {1, 2, 3, 4, 5, 6};
   ASSERT_TRUE(d.Present(w, {content.data(), 3, 2, 12}, {1, 0, 3, 2}));
   const std::vector<std::uint32_t> shown = {0, 0, 2, 2, 3, 3,  //
                                             0, 0, 2, 2, 3, 3,  //

@@ -348,9 +348,9 @@ TEST_F(SdlTest, TheNativeWindowIsMadeWhenFirstShownAtTheSizeItHasThen) {
   XCloseDisplay(x);
 }
 
-// A present whose changed parts are smaller than its area sends the window system those parts
+// A present whose damage is smaller than its area sends the window system that damage
 // alone: the rest of the window keeps what was presented before.
-TEST_F(SdlTest, OnlyTheChangedPartsReachTheWindow) {
+TEST_F(SdlTest, OnlyTheDamageReachesTheWindow) {
   if (const std::string why = Missing(false, "xdotool"); !why.empty()) SKIP_FOR(why);
   const std::string id = ShowAndFind("WevoSdlChanged");
   ASSERT_FALSE(id.empty());
@@ -359,8 +359,8 @@ TEST_F(SdlTest, OnlyTheChangedPartsReachTheWindow) {
   std::vector<std::uint32_t> first(320 * 240, 0x102030), second(320 * 240, 0x405060);
   const PixelView a{first.data(), 320, 240, 320 * 4}, b{second.data(), 320, 240, 320 * 4};
   ASSERT_TRUE(d_->Present(w_, a, {0, 0, 320, 240}));
-  const Rect parts[] = {{10, 20, 30, 25}, {300, 230, 400, 400}};
-  ASSERT_TRUE(d_->Present(w_, b, {0, 0, 320, 240}, parts));
+  const Rect damage[] = {{10, 20, 30, 25}, {300, 230, 400, 400}};
+  ASSERT_TRUE(d_->Present(w_, b, {0, 0, 320, 240}, damage));
 
   ::Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(x, nullptr);

@@ -3,7 +3,7 @@
 # (the window manager's size hints say so) whose screenshot, halved by nearest neighbour, is the
 # zoom-1 screenshot and doubled again is itself (every pixel a 2 x 2 block); Alt+G opens the
 # menu, Esc twice closes it and the window shows again what it showed before; in the middle of
-# Free Move, changed parts all over the client, every pixel is still a 2 x 2 block; and Exit
+# Free Move, damage all over the client, every pixel is still a 2 x 2 block; and Exit
 # ends the program with status 0. Without the option, an Xft.dpi of 192 gives zoom 2 and
 # GDK_SCALE=1 overrides it.
 #   zoom_e2e.sh WEVO

@@ -15,7 +15,7 @@ using SurfaceTest = GdiTest;
 
 std::uint32_t At(const WindowSurface& s, int x, int y) {
   const PixelView v = s.Pixels();
-  return v.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(v.stride / 4) +
+  return v.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(v.stride_bytes / 4) +
                   static_cast<std::size_t>(x)];
 }
 
@@ -28,7 +28,7 @@ TEST_F(SurfaceTest, CreateRefusesBadSizes) {
   const PixelView v = s->Pixels();
   EXPECT_EQ(v.width, 3);
   EXPECT_EQ(v.height, 2);
-  EXPECT_EQ(v.stride, 12);
+  EXPECT_EQ(v.stride_bytes, 12);
   EXPECT_FALSE(s->Resize(0, 0));
   EXPECT_EQ(s->width(), 3);
 }
@@ -75,14 +75,14 @@ TEST_F(SurfaceTest, DrawingIsRecordedAsDamageAndReported) {
   const RECT first{1, 1, 3, 3}, second{5, 6, 8, 8}, both{1, 1, 8, 8};
   EXPECT_TRUE(EqualRect(&reported[0], &first));
   EXPECT_TRUE(EqualRect(&reported[1], &second));
-  RECT damage = s->TakeDamage().drawn;
+  RECT damage = s->TakeDamage().area;
   EXPECT_TRUE(EqualRect(&damage, &both));
   EXPECT_FALSE(s->HasDamage());
-  damage = s->TakeDamage().drawn;
+  damage = s->TakeDamage().area;
   EXPECT_TRUE(IsRectEmpty(&damage));
 
   s->AddDamage(RECT{-5, -5, 2, 2});
-  damage = s->TakeDamage().drawn;
+  damage = s->TakeDamage().area;
   const RECT clipped{0, 0, 2, 2};
   EXPECT_TRUE(EqualRect(&damage, &clipped));
   // A callback may remove itself.
@@ -121,10 +121,10 @@ TEST_F(SurfaceTest, EightBitCanvasReachesTheWindowThroughItsTable) {
 
 // A canvas drawn whole each frame and copied onto a window: the surface reports as changed
 // only what differs from the last copy, and its pixels are right whatever else drew there.
-class ChangedAreaTest : public GdiTest {
+class DamageTest : public GdiTest {
  protected:
   // An odd width: rows padded, runs ending mid-word.
-  explicit ChangedAreaTest(int width = 61) : width_(width) {}
+  explicit DamageTest(int width = 61) : width_(width) {}
 
   const int width_;
   static constexpr int kH = 47;
@@ -166,19 +166,19 @@ class ChangedAreaTest : public GdiTest {
   }
 
   // Copies `from` onto the client and checks: the client shows it exactly, every pixel that
-  // changed lies in a changed rectangle, all of them inside what was drawn. Returns the area
-  // of the changed rectangles.
+  // changed lies in a damage rectangle, all of them inside what was drawn. Returns the area
+  // of the damage rectangles.
   long CopyAndCheck(const Dib& from) {
     const std::vector<std::uint32_t> before = Snapshot();
     SelectObject(mem_, from.bitmap);
     EXPECT_TRUE(BitBlt(client_, 0, 0, width_, kH, mem_, 0, 0, SRCCOPY));
     const SurfaceDamage damage = surface_->TakeDamage();
     const RECT drawn{kOrigin.x, kOrigin.y, kOrigin.x + width_, kOrigin.y + kH};
-    EXPECT_TRUE(EqualRect(&damage.drawn, &drawn));
+    EXPECT_TRUE(EqualRect(&damage.area, &drawn));
     long area = 0;
-    for (const RECT& r : damage.Changed()) {
+    for (const RECT& r : damage.Rects()) {
       RECT inside;
-      EXPECT_TRUE(IntersectRect(&inside, &r, &damage.drawn) && EqualRect(&inside, &r));
+      EXPECT_TRUE(IntersectRect(&inside, &r, &damage.area) && EqualRect(&inside, &r));
       area += (r.right - r.left) * (r.bottom - r.top);
     }
     const std::vector<std::uint32_t> after = Snapshot();
@@ -193,13 +193,13 @@ class ChangedAreaTest : public GdiTest {
         if (PtInRect(&drawn, p) && after[at] != table[Index(from, x - kOrigin.x, y - kOrigin.y)])
           ++wrong;
         if (after[at] != before[at] &&
-            std::none_of(damage.Changed().begin(), damage.Changed().end(),
+            std::none_of(damage.Rects().begin(), damage.Rects().end(),
                          [&](const RECT& r) { return PtInRect(&r, p) != 0; }))
           ++unreported;
       }
     }
     EXPECT_EQ(wrong, 0) << "pixels that do not show the canvas";
-    EXPECT_EQ(unreported, 0) << "pixels that changed outside the changed rectangles";
+    EXPECT_EQ(unreported, 0) << "pixels that changed outside the damage rectangles";
     SelectObject(mem_, canvas_.bitmap);
     return area;
   }
@@ -220,7 +220,7 @@ class ChangedAreaTest : public GdiTest {
   HDC client_ = nullptr;
 };
 
-TEST_F(ChangedAreaTest, OnlyWhatMovedIsChanged) {
+TEST_F(DamageTest, OnlyWhatMovedIsDamage) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < width_; ++x) Index(canvas_, x, y) = static_cast<BYTE>(x * 7 + y * 3);
   EXPECT_EQ(CopyAndCheck(canvas_), long{width_} * kH) << "a first copy changes everything";
@@ -261,13 +261,13 @@ TEST_F(ChangedAreaTest, OnlyWhatMovedIsChanged) {
 // changes passes over at once where nothing changed, with runs of changes across several of its
 // 32-byte blocks. Through each path that this processor runs (the scan's is the conversion's),
 // as the tests' names say: only those are instantiated.
-class RandomEdits : public ChangedAreaTest,
+class RandomEdits : public DamageTest,
                     public ::testing::WithParamInterface<std::tuple<int, SimdPath>> {
  protected:
-  RandomEdits() : ChangedAreaTest(std::get<0>(GetParam())) {}
+  RandomEdits() : DamageTest(std::get<0>(GetParam())) {}
   void TearDown() override {
     SetConvertPath(saved_);
-    ChangedAreaTest::TearDown();
+    DamageTest::TearDown();
   }
   const SimdPath saved_ = ConvertPath();
 };
@@ -315,7 +315,7 @@ std::vector<SimdPath> RunnablePaths() {
   return paths;
 }
 
-INSTANTIATE_TEST_SUITE_P(ChangedArea, RandomEdits,
+INSTANTIATE_TEST_SUITE_P(Damage, RandomEdits,
                          ::testing::Combine(::testing::Values(61, 333),
                                             ::testing::ValuesIn(RunnablePaths())),
                          [](const auto& info) {
@@ -362,7 +362,7 @@ TEST_F(SurfaceTest, ResizeKeepsTheOverlap) {
   EXPECT_EQ(At(*s, 0, 0), 0x00FFFFFFu);
   EXPECT_EQ(At(*s, 1, 0), 0x00FFFFFFu);
   EXPECT_EQ(At(*s, 2, 0), 0u);
-  RECT damage = s->TakeDamage().drawn;
+  RECT damage = s->TakeDamage().area;
   const RECT all{0, 0, 3, 1};
   EXPECT_TRUE(EqualRect(&damage, &all));
   PatBlt(dc, 0, 0, 100, 100, BLACKNESS);  // clipped to the new size
@@ -382,7 +382,7 @@ TEST_F(SurfaceTest, DirectDrawingSeesTheDcsOriginAndClip) {
   const RECT clip{1, 2, 3, 3};
   EXPECT_TRUE(EqualRect(&target->clip, &clip));
   EndDirectDraw(dc, RECT{1, 2, 2, 3});
-  RECT damage = s->TakeDamage().drawn;
+  RECT damage = s->TakeDamage().area;
   const RECT touched{1, 2, 2, 3};
   EXPECT_TRUE(EqualRect(&damage, &touched));
   HDC mem = CreateCompatibleDC(dc);

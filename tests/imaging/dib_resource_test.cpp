@@ -161,7 +161,7 @@ TEST_F(DibResourceTest, DrawCopiesTheWholeImageAndRestoresThePalette) {
   HGDIOBJ palette_before = GetCurrentObject(window.m_hDC, OBJ_PAL);
 
   image.Draw(&window);
-  const wevo::gdi::PixelView v = surface->Pixels();
+  const wevo::PixelView v = surface->Pixels();
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 5; ++x) {
       // Indices past the 16 entries of the table show black.

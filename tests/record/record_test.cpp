@@ -55,7 +55,7 @@ constexpr std::uint32_t kNothing = 0xFF000000u;
 class Decoded {
  public:
   struct Image {
-    display::Rect rect;
+    wevo::Rect rect;
     int delay = -1;
     int disposal = -1;
     int transparent = -2;
@@ -170,15 +170,15 @@ std::vector<std::uint32_t> ProgramTable() {
 }
 
 // The smallest rectangle in which two frames differ; empty when they are equal.
-display::Rect Changed(const Pixels& a, const Pixels& b, int width, int height) {
-  display::Rect r{width, height, 0, 0};
+wevo::Rect Changed(const Pixels& a, const Pixels& b, int width, int height) {
+  wevo::Rect r{width, height, 0, 0};
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       if (a[y * width + x] == b[y * width + x]) continue;
       r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), y + 1};
     }
   }
-  return r.Empty() ? display::Rect{} : r;
+  return r.Empty() ? wevo::Rect{} : r;
 }
 
 // Runs the recorder's executable; its exit status, and what it printed.
@@ -340,7 +340,7 @@ TEST_F(RecordTest, EveryFrameDecodesToWhatTheWindowPresented) {
       const std::size_t n = static_cast<std::size_t>(number - c.first);
       if (failed || n >= frames) return;
       const Decoded::Image& image = gif.images[n];
-      display::Rect want{0, 0, gif.width, gif.height};
+      wevo::Rect want{0, 0, gif.width, gif.height};
       if (n > 0) want = Changed(before, window, gif.width, gif.height);
       if (want.Empty()) want = {0, 0, 1, 1};
       if (image.delay != 2 || image.disposal != DISPOSE_DO_NOT || image.rect != want) {
@@ -807,7 +807,7 @@ TEST_F(RecordTest, WithoutAFreeEntryEachFrameTakesAnIndexItDoesNotNeed) {
   std::unique_ptr<GifWriter> writer = GifWriter::Create(file.string(), &error);
   ASSERT_NE(writer, nullptr) << error;
   ASSERT_TRUE(writer->Start(kSide, kSide, table)) << writer->error();
-  for (const Pixels& f : frames) {
+  for (Pixels& f : frames) {
     ASSERT_TRUE(writer->AddFrame({f.data(), kSide, kSide, kSide * 4})) << writer->error();
   }
   ASSERT_TRUE(writer->Finish()) << writer->error();

@@ -80,7 +80,7 @@ class FaultTest : public SceneTest {
       }
       if (d.Pending() == 0 && !d.Windows().empty()) d.RequestClose(d.Windows().back());
     });
-    display_->SetPresentHandler([this](WindowId, const HeadlessWindowState&, const display::Rect&) {
+    display_->SetPresentHandler([this](WindowId, const HeadlessWindowState&, const wevo::Rect&) {
       auto* frame = Frame(app_);
       if (on_busy_frame_ && frame != nullptr && frame->m_hWnd != nullptr && frame->m_bBusy) {
         on_busy_frame_(*display_, app_);

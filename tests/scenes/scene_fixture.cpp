@@ -33,7 +33,7 @@ int SceneTest::Run(std::vector<Step> steps) {
     if (d.Pending() == 0 && !d.Windows().empty()) d.RequestClose(d.Windows().back());
   });
   display_->SetPresentHandler(
-      [this](WindowId, const HeadlessWindowState& state, const display::Rect&) {
+      [this](WindowId, const HeadlessWindowState& state, const wevo::Rect&) {
         CMainFrame* frame = Frame(app_);
         if (frame != nullptr && frame->m_hWnd != nullptr) {
           if (auto layout = user::LayoutOf(frame->m_hWnd)) client_ = layout->client;

@@ -90,7 +90,7 @@ void ExpectCanvasShows(const Scene& scene, int frame, int x0, int y0) {
       ASSERT_EQ(scene.CanvasAt(x, y), Composed(frame, x0, y0, x, y)) << x << ", " << y;
 }
 
-TEST_F(MaskSpriteTest, DrawMaskedPresentsTheChangedArea) {
+TEST_F(MaskSpriteTest, DrawMaskedPresentsWhatItChanged) {
   struct Move {
     int x, y, frame;
     std::vector<RECT> presented;

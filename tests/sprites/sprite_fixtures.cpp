@@ -125,8 +125,8 @@ Scene::~Scene() {
 }
 
 std::uint32_t Scene::WindowAt(int x, int y) const {
-  const wevo::gdi::PixelView v = surface->Pixels();
-  return v.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(v.stride / 4) +
+  const wevo::PixelView v = surface->Pixels();
+  return v.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(v.stride_bytes / 4) +
                   static_cast<std::size_t>(x)];
 }
 

@@ -30,7 +30,7 @@ class Canvas {
       for (int x = 0; x < width; ++x) At(x, y) = fill;
     }
   }
-  PixelBuffer Buffer() {
+  PixelView Buffer() {
     return {&At(0, 0), width_, height_, static_cast<std::ptrdiff_t>(stride_) * 4};
   }
   std::uint32_t& At(int x, int y) {
@@ -286,7 +286,7 @@ TEST_F(FontTest, BottomUpBuffersGetTheSameImage) {
   font_->DrawLabel(top_down.Buffer(), 1, 1, "&Go", kBlack, {0, 0, 30, 16});
 
   std::vector<std::uint32_t> rows(30 * 16, kWhite);  // row 0 stored last
-  const PixelBuffer up{rows.data() + 30 * 15, 30, 16, -30 * 4};
+  const PixelView up{rows.data() + 30 * 15, 30, 16, -30 * 4};
   font_->DrawLabel(up, 1, 1, "&Go", kBlack, {0, 0, 30, 16});
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 30; ++x) {
@@ -297,10 +297,10 @@ TEST_F(FontTest, BottomUpBuffersGetTheSameImage) {
 
 TEST_F(FontTest, MalformedBuffersAreLeftAlone) {
   std::vector<std::uint32_t> px(16, kWhite);
-  const PixelBuffer cases[] = {
+  const PixelView cases[] = {
       {nullptr, 4, 4, 16}, {px.data(), 0, 4, 16}, {px.data(), 4, -1, 16},
       {px.data(), 4, 4, 12}, {px.data(), 4, 4, 17}};
-  for (const PixelBuffer& b : cases) {
+  for (const PixelView& b : cases) {
     EXPECT_EQ(font_->Draw(b, 0, 0, "Go", kBlack, {0, 0, 4, 4}), 0);
     EXPECT_EQ(font_->DrawLabel(b, 0, 0, "&Go", kBlack, {0, 0, 4, 4}), 0);
   }

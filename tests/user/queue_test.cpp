@@ -152,7 +152,7 @@ TEST_F(QueueTest, F1AsksForHelp) {
 }
 
 TEST_F(QueueTest, AnExposeRepaintsTheWindow) {
-  display_->Expose(Native(hwnd_), wevo::display::Rect{10, 30, 50, 60});
+  display_->Expose(Native(hwnd_), wevo::Rect{10, 30, 50, 60});
   Drain();
   EXPECT_EQ(MessagesOf(WM_PAINT, WM_PAINT).size(), 1u);
   display_->Expose(Native(hwnd_));
@@ -199,7 +199,7 @@ TEST_F(QueueTest, AnExposedAreaIsPresentedAgainEvenWhenItsRepaintChangesNothing)
   const int x = layout.client.left + 40, y = layout.client.top + 40;
   ASSERT_EQ(State(hwnd_).Pixel(x, y), 0x102030u);
 
-  display_->Expose(Native(hwnd_), wevo::display::Rect{x - 5, y - 5, x + 5, y + 5});
+  display_->Expose(Native(hwnd_), wevo::Rect{x - 5, y - 5, x + 5, y + 5});
   Drain();
   EXPECT_EQ(State(hwnd_).Pixel(x, y), 0x102030u) << "after an expose of part of it";
   display_->Expose(Native(hwnd_));

@@ -111,13 +111,13 @@ int main(int argc, char** argv) {
 
   display->SetPresentHandler([&](wevo::display::WindowId,
                                  const wevo::display::HeadlessWindowState& state,
-                                 const wevo::display::Rect& area) {
+                                 const wevo::Rect& area) {
     CMainFrame* f = main_frame();
     if (f == nullptr || !f->m_bBusy || closing) return;
     const std::optional<wevo::user::ContentLayout> layout = wevo::user::LayoutOf(f->m_hWnd);
     if (!layout) return;
     const RECT& c = layout->client;
-    if (area != wevo::display::Rect{c.left, c.top, c.right, c.bottom}) return;
+    if (area != wevo::Rect{c.left, c.top, c.right, c.bottom}) return;
     ++frame;
     if (frames.count(frame) != 0) {
       std::vector<unsigned char> rgb;

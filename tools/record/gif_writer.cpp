@@ -90,7 +90,7 @@ std::string GifError(int code) {
   return text != nullptr ? text : "giflib error " + std::to_string(code);
 }
 
-const std::uint32_t* Row(const display::PixelView& view, int y) {
+const std::uint32_t* Row(const wevo::PixelView& view, int y) {
   return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const char*>(view.pixels) +
                                                 y * view.stride_bytes);
 }
@@ -194,7 +194,7 @@ bool GifWriter::Flush(std::size_t from, std::size_t to) {
   return ok || Fail("frame " + std::to_string(frames_), 0);
 }
 
-bool GifWriter::Encode(const display::Rect& r, std::uint8_t* indices, int transparent) {
+bool GifWriter::Encode(const wevo::Rect& r, std::uint8_t* indices, int transparent) {
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;  // the next frame draws over this one
   control.UserInputFlag = false;
@@ -230,7 +230,7 @@ std::uint8_t GifWriter::IndexOf(std::uint32_t colour) {
   return *index;
 }
 
-bool GifWriter::AddFrame(const display::PixelView& frame) {
+bool GifWriter::AddFrame(const wevo::PixelView& frame) {
   if (failed_ || finished_ || gif_ == nullptr) {
     if (error_.empty()) error_ = "cannot write " + path_ + ": the file is closed";
     return false;
@@ -242,7 +242,7 @@ bool GifWriter::AddFrame(const display::PixelView& frame) {
     return Fail("a frame of the wrong size", 0);
   }
   const std::size_t row_bytes = static_cast<std::size_t>(width_) * 4;
-  display::Rect r{0, 0, width_, height_};
+  wevo::Rect r{0, 0, width_, height_};
   if (frames_ == 0) {
     // Colours that the table lacks take its free entries, the most frequent first, so that
     // as few pixels as possible are left to their nearest colour.

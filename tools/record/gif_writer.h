@@ -77,7 +77,7 @@ class GifWriter {
   // or, when none is free, one that none of the frame's changed pixels needs. False, with
   // error(), when writing failed or the view has the wrong size; after a failure every call
   // fails.
-  bool AddFrame(const display::PixelView& frame);
+  bool AddFrame(const wevo::PixelView& frame);
   // Ends the file (a regular one takes its name). False, with error(), when that failed.
   bool Finish();
 
@@ -97,7 +97,7 @@ class GifWriter {
   std::uint8_t IndexOf(std::uint32_t colour);
   // Codes one image (its control block and descriptor, then the rows of `indices`) at the end
   // of pending_; false, with error(), when giflib fails.
-  bool Encode(const display::Rect& r, std::uint8_t* indices, int transparent);
+  bool Encode(const wevo::Rect& r, std::uint8_t* indices, int transparent);
   bool Flush(std::size_t from, std::size_t to);  // pending_[from, to) into the file
   friend int PutPending(GifFileType* gif, const unsigned char* bytes, int size);
 
@@ -109,7 +109,7 @@ class GifWriter {
   int height_ = 0;
   ColourMap map_;
   std::vector<std::uint32_t> previous_;  // the frame before, as stored
-  std::vector<std::uint8_t> whole_;       // the changed rectangle's indices, row by row
+  std::vector<std::uint8_t> whole_;       // the damage rectangle's indices, row by row
   std::vector<std::uint8_t> keyed_;       // the same with its unchanged pixels transparent
   std::optional<std::uint8_t> reserved_;  // the map's entry for transparency, if it had one
   std::uint32_t last_colour_ = 0;  // one-entry cache in front of the map

@@ -64,19 +64,19 @@ Result Record(const Options& options) {
   });
 
   display->SetPresentHandler(
-      [&](display::WindowId, const display::HeadlessWindowState& state, const display::Rect& area) {
+      [&](display::WindowId, const display::HeadlessWindowState& state, const wevo::Rect& area) {
         CMainFrame* frame = main_frame();
         if (frame == nullptr || !frame->m_bBusy || closing || !error.empty()) return;
         const std::optional<user::ContentLayout> layout = user::LayoutOf(frame->m_hWnd);
         if (!layout) return;
         const RECT& c = layout->client;
-        const display::Rect client{c.left * zoom, c.top * zoom, c.right * zoom, c.bottom * zoom};
+        const wevo::Rect client{c.left * zoom, c.top * zoom, c.right * zoom, c.bottom * zoom};
         if (area != client) return;  // not a frame
         ++scene_frame;
         if (scene_frame < options.first) return;
 
-        display::Rect shown =
-            options.window ? display::Rect{0, 0, state.width, state.height} : client;
+        wevo::Rect shown =
+            options.window ? wevo::Rect{0, 0, state.width, state.height} : client;
         if (writer->Frames() == 0) {
           const CDibBitmap& canvas = frame->m_canvas;
           std::vector<std::uint32_t> table;
@@ -89,10 +89,9 @@ Result Record(const Options& options) {
             error = writer->error();
           }
         }
-        display::PixelView view{
-            state.pixels.data() + static_cast<std::size_t>(shown.top) * state.width + shown.left,
-            shown.right - shown.left, shown.bottom - shown.top,
-            static_cast<std::ptrdiff_t>(state.width) * 4};
+        const wevo::PixelView content = state.View();
+        const wevo::PixelView view{content.Row(shown.top) + shown.left, shown.right - shown.left,
+                                   shown.bottom - shown.top, content.stride_bytes};
         if (error.empty() && !writer->AddFrame(view)) error = writer->error();
         if (!error.empty() || scene_frame == options.last) close(*display);
       });

@@ -111,23 +111,23 @@ bool Display::DescribeMenu(WindowId window, const MenuDescription& menu) {
 }
 
 bool Display::Present(WindowId window, const PixelView& surface, const Rect& area,
-                      std::span<const Rect> changed) {
+                      std::span<const Rect> damage) {
   const Window* w = Find(window);
-  if (w == nullptr || !ValidView(surface)) return false;
+  if (w == nullptr || !surface.Valid()) return false;
   const Rect shown = Intersect(Intersect(area, {0, 0, surface.width, surface.height}),
                                {0, 0, w->width, w->height});
   if (shown.Empty()) return true;
-  std::array<Rect, kMaxPresentParts> parts;
+  std::array<Rect, kMaxDamage> clipped;
   std::size_t count = 0;
-  if (changed.size() > parts.size()) {
-    parts[count++] = shown;
+  if (damage.size() > clipped.size()) {
+    clipped[count++] = shown;
   } else {
-    for (const Rect& part : changed) {
-      const Rect r = Intersect(part, shown);
-      if (!r.Empty()) parts[count++] = r;
+    for (const Rect& rect : damage) {
+      const Rect r = Intersect(rect, shown);
+      if (!r.Empty()) clipped[count++] = r;
     }
   }
-  return backend_->Present(window, surface, shown, std::span(parts.data(), count));
+  return backend_->Present(window, surface, shown, std::span(clipped.data(), count));
 }
 
 std::optional<Event> Display::Next(std::optional<std::uint64_t> end) {

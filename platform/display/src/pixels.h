@@ -1,4 +1,4 @@
-// Rectangles, pixel rows and the checks of the front, for the front and the backends.
+// Pixel rows and the checks of the front, for the front and the backends.
 #pragma once
 
 #include <algorithm>
@@ -11,41 +11,11 @@
 
 namespace wevo::display {
 
-inline Rect Intersect(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  if (r.Empty()) return {};
-  return r;
-}
-
-// The bounding box of both; an empty one counts for nothing.
-inline Rect Union(const Rect& a, const Rect& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
-
-// A surface we may read width × height pixels of.
-inline bool ValidView(const PixelView& v) {
-  if (v.width < 0 || v.height < 0) return false;
-  if (v.width == 0 || v.height == 0) return true;
-  if (v.pixels == nullptr) return false;
-  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(v.width) * 4;
-  if (v.stride_bytes % 4 != 0) return false;
-  return std::abs(v.stride_bytes) >= row;
-}
-
-inline const std::uint32_t* RowOf(const PixelView& v, int y) {
-  return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(v.pixels) +
-                                                static_cast<std::ptrdiff_t>(y) * v.stride_bytes);
-}
-
 // Columns [left, left + count) of the view's row y, each pixel repeated `block` times: the
 // view's own row for a block of 1, else widened into `row`.
 inline const std::uint32_t* WidenedRow(const PixelView& v, int y, int left, int count, int block,
                                        std::vector<std::uint32_t>& row) {
-  const std::uint32_t* src = RowOf(v, y) + left;
+  const std::uint32_t* src = v.Row(y) + left;
   if (block <= 1) return src;
   row.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(block));
   for (int x = 0; x < count; ++x) {

@@ -262,8 +262,8 @@ bool WindowSurface::Resize(int width, int height) {
   data_->pixels = std::move(pixels);
   data_->width = width;
   data_->height = height;
-  data_->damage = RECT{};
-  data_->changed.Clear();
+  data_->area = RECT{};
+  data_->damage.Clear();
   data_->indices.Reset(width, height);
   data_->Damage(RECT{0, 0, width, height});
   return true;
@@ -273,7 +273,8 @@ int WindowSurface::width() const { return data_->width; }
 int WindowSurface::height() const { return data_->height; }
 
 PixelView WindowSurface::Pixels() const {
-  return PixelView{data_->pixels.data(), data_->width, data_->height, data_->width * 4};
+  return PixelView{data_->pixels.data(), data_->width, data_->height,
+                   static_cast<std::ptrdiff_t>(data_->width) * 4};
 }
 
 HDC WindowSurface::CreateDC(POINT origin, const RECT& clip) {
@@ -288,13 +289,13 @@ HDC WindowSurface::CreateDC(POINT origin, const RECT& clip) {
 
 SurfaceDamage WindowSurface::TakeDamage() {
   SurfaceDamage out;
-  out.drawn = data_->damage;
-  data_->damage = RECT{};
-  data_->changed.Take(out);
+  out.area = data_->area;
+  data_->area = RECT{};
+  data_->damage.Take(out);
   return out;
 }
 
-bool WindowSurface::HasDamage() const { return !IsRectEmpty(&data_->damage); }
+bool WindowSurface::HasDamage() const { return !IsRectEmpty(&data_->area); }
 
 void WindowSurface::AddDamage(const RECT& rect) { data_->Damage(rect); }
 
@@ -314,7 +315,7 @@ std::optional<DrawTarget> BeginDirectDraw(HDC hdc) {
   // Direct drawing is offered on top-down rows only, which window surfaces have.
   if (px.row_step < 0) return std::nullopt;
   out.view = PixelView{reinterpret_cast<std::uint32_t*>(px.top_row), px.width, px.height,
-                       static_cast<int>(px.row_step)};
+                       px.row_step};
   out.origin = target->origin;
   out.clip = target->clip;
   return out;

@@ -151,8 +151,8 @@ void SurfaceData::Damage(const RECT& rect) {
   const RECT bounds{0, 0, width, height};
   RECT clipped;
   if (!IntersectRect(&clipped, &rect, &bounds)) return;
-  UnionRect(&damage, &damage, &clipped);
-  changed.Add(clipped);
+  UnionRect(&area, &area, &clipped);
+  damage.Add(clipped);
   indices.Forget(clipped);
   if (on_damage) {
     auto callback = on_damage;  // the callback may replace itself
@@ -164,9 +164,9 @@ void SurfaceData::CopyIndices(std::span<const std::uint32_t, 256> table, const s
                               std::ptrdiff_t src_step, int dx, int dy, int w, int h) {
   if (w <= 0 || h <= 0) return;
   indices.Copy(table, src, src_step, pixels.data(), std::ptrdiff_t{width} * 4, dx, dy, w, h,
-               changed);
+               damage);
   const RECT drawn{dx, dy, dx + w, dy + h};
-  UnionRect(&damage, &damage, &drawn);
+  UnionRect(&area, &area, &drawn);
   if (on_damage) {
     auto callback = on_damage;
     callback(drawn);

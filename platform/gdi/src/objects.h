@@ -131,16 +131,16 @@ struct SurfaceData {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
-  RECT damage{};          // drawn since the last look
-  ChangedArea changed;    // where that changed the pixels
+  RECT area{};            // drawn since the last look
+  DamageList damage;      // where that changed the pixels
   IndexPlane indices;     // the palette indices behind pixels that 8-bit copies put there
   std::function<void(const RECT&)> on_damage;
 
   PixelRef Pixels();
-  // Drawn and changed, by anything but CopyIndices; clipped to the surface; calls on_damage.
+  // Drawn and damaged, by anything but CopyIndices; clipped to the surface; calls on_damage.
   void Damage(const RECT& rect);
   // SRCCOPY of an 8-bit block through `table` onto the block (dx, dy, w, h) of the surface
-  // (inside it): drawn all, changed where the indices differ from the last such copy's.
+  // (inside it): drawn all, damaged where the indices differ from the last such copy's.
   void CopyIndices(std::span<const std::uint32_t, 256> table, const std::uint8_t* src,
                    std::ptrdiff_t src_step, int dx, int dy, int w, int h);
 };

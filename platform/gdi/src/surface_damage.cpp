@@ -154,7 +154,7 @@ RowScanner Scanner() {
 // touches) a rectangle that reached the row above extends it, any other run starts one.
 class RectGrower {
  public:
-  explicit RectGrower(ChangedArea& out) : out_(out) {}
+  explicit RectGrower(DamageList& out) : out_(out) {}
   ~RectGrower() {
     for (std::size_t i = 0; i < count_; ++i) out_.Add(open_[i]);
   }
@@ -190,21 +190,21 @@ class RectGrower {
   }
 
  private:
-  ChangedArea& out_;
+  DamageList& out_;
   std::array<RECT, 16> open_{};
   std::size_t count_ = 0;
 };
 
 }  // namespace
 
-// ---- ChangedArea ------------------------------------------------------------------------
+// ---- DamageList -------------------------------------------------------------------------
 
-void ChangedArea::Add(const RECT& rect) {
+void DamageList::Add(const RECT& rect) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return;
   for (std::size_t i = 0; i < count_; ++i) {
     if (Contains(rects_[i], rect)) return;
   }
-  std::array<RECT, SurfaceDamage::kMaxChanged + 1> all{};
+  std::array<RECT, kMaxDamage + 1> all{};
   std::size_t n = 0;
   for (std::size_t i = 0; i < count_; ++i) {
     if (!Contains(rect, rects_[i])) all[n++] = rects_[i];
@@ -227,9 +227,9 @@ void ChangedArea::Add(const RECT& rect) {
   count_ = n;
 }
 
-void ChangedArea::Take(SurfaceDamage& out) {
-  std::copy_n(rects_.begin(), count_, out.changed.begin());
-  out.changed_count = count_;
+void DamageList::Take(SurfaceDamage& out) {
+  std::copy_n(rects_.begin(), count_, out.rects.begin());
+  out.count = count_;
   count_ = 0;
 }
 
@@ -261,7 +261,7 @@ void IndexPlane::Forget(const RECT& rect) {
 
 void IndexPlane::Copy(std::span<const std::uint32_t, 256> table, const std::uint8_t* src,
                       std::ptrdiff_t src_step, std::uint32_t* dst, std::ptrdiff_t dst_step, int dx,
-                      int dy, int w, int h, ChangedArea& changed) {
+                      int dy, int w, int h, DamageList& damage) {
   if (w <= 0 || h <= 0) return;
   auto dst_row = [&](int y) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::byte*>(dst) + dst_step * y) + dx;
@@ -276,7 +276,7 @@ void IndexPlane::Copy(std::span<const std::uint32_t, 256> table, const std::uint
   }
   if (indices_.empty()) {  // no plane: the whole block, all of it changed
     Convert8To32(table, src, src_step, dst_row(dy), dst_step, w, h);
-    changed.Add(RECT{dx, dy, dx + w, dy + h});
+    damage.Add(RECT{dx, dy, dx + w, dy + h});
     return;
   }
   if (!std::equal(table.begin(), table.end(), table_.begin())) {
@@ -285,7 +285,7 @@ void IndexPlane::Copy(std::span<const std::uint32_t, 256> table, const std::uint
     std::fill(known_.begin(), known_.end(), Run{});
   }
   const RowScanner scan = Scanner();
-  RectGrower grower(changed);
+  RectGrower grower(damage);
   for (int j = 0; j < h; ++j) {
     const int y = dy + j;
     const std::uint8_t* s = src + src_step * j;

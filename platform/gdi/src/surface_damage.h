@@ -20,18 +20,18 @@ struct ColumnRun {
   int right = 0;
 };
 
-// At most SurfaceDamage::kMaxChanged rectangles covering every one added since the last Take.
-// Past that number the two whose bounding box adds the least area become that box.
-class ChangedArea {
+// A surface's damage: at most kMaxDamage rectangles covering every one added since the last
+// Take. Past that number the two whose bounding box adds the least area become that box.
+class DamageList {
  public:
   void Add(const RECT& rect);
   bool Empty() const { return count_ == 0; }
-  // Into `out`, leaving the area empty.
+  // Into `out`, leaving the list empty.
   void Take(SurfaceDamage& out);
   void Clear() { count_ = 0; }
 
  private:
-  std::array<RECT, SurfaceDamage::kMaxChanged> rects_{};
+  std::array<RECT, kMaxDamage> rects_{};
   std::size_t count_ = 0;
 };
 
@@ -48,11 +48,11 @@ class IndexPlane {
   // Copies the w × h block of indices at `src` (rows `src_step` bytes apart) through `table`
   // onto the surface's 32-bit pixels at (dx, dy) (`dst` is the surface's pixel 0, rows
   // `dst_step` bytes apart), writing only the pixels whose index or table differs from the
-  // last copy there, and adds the rectangles it wrote to `changed`. The block lies inside the
+  // last copy there, and adds the rectangles it wrote to `damage`. The block lies inside the
   // surface. Without memory for the plane it writes the whole block and reports it all.
   void Copy(std::span<const std::uint32_t, 256> table, const std::uint8_t* src,
             std::ptrdiff_t src_step, std::uint32_t* dst, std::ptrdiff_t dst_step, int dx, int dy,
-            int w, int h, ChangedArea& changed);
+            int w, int h, DamageList& damage);
 
  private:
   struct Run {

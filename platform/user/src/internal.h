@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/geometry.h"
 #include "user/class_library.h"
 #include "user/testing.h"
 #include "user/user.h"
@@ -15,6 +16,10 @@
 namespace wevo::user {
 
 SIZE ScreenSize();
+
+// The program's RECT as the platform's Rect, the same edges: where the window layer hands a
+// rectangle to the text or the display.
+inline Rect ToRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 // ---- The menu bar and its drop-downs --------------------------------------------------------
 // The built-in menu loop. It runs inside the dispatch of the message that opened the menu and

@@ -62,10 +62,8 @@ class ContentDC {
 void DrawLabel(Window& w, int x, int y, const std::string& label, int sys_color, const RECT& clip) {
   const text::Font* font = MenuFont();
   if (font == nullptr || Empty(clip)) return;
-  gdi::PixelView v = w.surface->Pixels();
-  text::PixelBuffer buffer{v.pixels, v.width, v.height, v.stride};
-  font->DrawLabel(buffer, x, y, label, SurfaceColour(GetSysColor(sys_color)),
-                  text::Rect{clip.left, clip.top, clip.right, clip.bottom});
+  font->DrawLabel(w.surface->Pixels(), x, y, label, SurfaceColour(GetSysColor(sys_color)),
+                  ToRect(clip));
   w.surface->AddDamage(clip);
 }
 

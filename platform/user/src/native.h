@@ -24,10 +24,10 @@ void ShowNativeWindow(NativeId id, bool show);
 void ResizeNativeWindow(NativeId id, int width, int height);
 void SetNativeTitle(NativeId id, const std::string& title);
 void SetNativeIcon(NativeId id, const std::vector<IconImage>& images);
-// Shows `rect` of the pixels; outside the `changed` rectangles (inside `rect`) they are what
+// Shows `area` of the pixels; outside the `damage` rectangles (inside `area`) they are what
 // was presented before.
-void PresentNative(NativeId id, const std::uint32_t* pixels, int width, int height,
-                   int stride_bytes, const RECT& rect, std::span<const RECT> changed);
+void PresentNative(NativeId id, const PixelView& pixels, const RECT& area,
+                   std::span<const RECT> damage);
 // Tells the display what the window's menu shows (for screen readers, on the page).
 void DescribeNativeMenu(NativeId id, const display::MenuDescription& menu);
 

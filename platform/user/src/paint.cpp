@@ -138,10 +138,8 @@ bool PresentDamage() {
     if (!w->surface->HasDamage()) return false;
     const gdi::SurfaceDamage damage = w->surface->TakeDamage();
     // A hidden window's pixels are presented whole when it is shown.
-    if (!w->visible || Empty(damage.drawn)) return false;
-    gdi::PixelView p = w->surface->Pixels();
-    native::PresentNative(w->native, p.pixels, p.width, p.height, p.stride, damage.drawn,
-                           damage.Changed());
+    if (!w->visible || Empty(damage.area)) return false;
+    native::PresentNative(w->native, w->surface->Pixels(), damage.area, damage.Rects());
     presented = true;
     return false;
   });

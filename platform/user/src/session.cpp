@@ -103,18 +103,14 @@ void SetNativeIcon(NativeId id, const std::vector<IconImage>& images) {
   D()->SetIcon(id, views);
 }
 
-void PresentNative(NativeId id, const std::uint32_t* pixels, int width, int height,
-                   int stride_bytes, const RECT& rect, std::span<const RECT> changed) {
+void PresentNative(NativeId id, const PixelView& pixels, const RECT& area,
+                   std::span<const RECT> damage) {
   if (D() == nullptr) return;
-  display::PixelView view{pixels, width, height, stride_bytes};
-  std::array<display::Rect, gdi::SurfaceDamage::kMaxChanged> parts;
-  const std::size_t count = std::min(changed.size(), parts.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    parts[i] = {changed[i].left, changed[i].top, changed[i].right, changed[i].bottom};
-  }
+  std::array<Rect, kMaxDamage> rects;
+  const std::size_t count = std::min(damage.size(), rects.size());
+  std::transform(damage.begin(), damage.begin() + count, rects.begin(), ToRect);
   TRACE_SPAN("present");
-  D()->Present(id, view, {rect.left, rect.top, rect.right, rect.bottom},
-               std::span<const display::Rect>(parts.data(), count));
+  D()->Present(id, pixels, ToRect(area), std::span<const Rect>(rects.data(), count));
 }
 
 void DescribeNativeMenu(NativeId id, const display::MenuDescription& menu) {

@@ -5,8 +5,8 @@
 //     destroy;
 //   * sizes are 1 to kMaxWindowSize, icon images are well formed (1 to 256 pixels a side, as
 //     many pixels as their size says), and a present's view is readable in full;
-//   * a present's area is not empty and lies inside the view and the window's content; its parts
-//     (none, or up to kMaxPresentParts) are not empty and lie inside the area;
+//   * a present's area is not empty and lies inside the view and the window's content; its
+//     damage (none, or up to kMaxDamage rectangles) is not empty and lies inside the area;
 //   * a wait's end is on the backend's own clock (Milliseconds).
 // And the front does this with what a backend gives it:
 //   * events of windows it no longer has are dropped, so a backend may leave them queued;
@@ -61,11 +61,11 @@ class Backend {
   // assistive technology; the desktop's ignore it.
   virtual void DescribeMenu(WindowId /*window*/, const MenuDescription& /*menu*/) {}
 
-  // Shows `area` of `view` at the same content pixels. Only `parts` changed since the window
-  // was last given those pixels; a backend that keeps what it showed writes those alone, and
-  // one that lost it (or never had it) writes all of the area.
+  // Shows `area` of `view` at the same content pixels. Only the `damage` changed since the
+  // window was last given those pixels; a backend that keeps what it showed writes that alone,
+  // and one that lost it (or never had it) writes all of the area.
   virtual bool Present(WindowId window, const PixelView& view, const Rect& area,
-                       std::span<const Rect> parts) = 0;
+                       std::span<const Rect> damage) = 0;
 
   // The next event without waiting; nullopt when there is none.
   virtual std::optional<Event> Poll() = 0;

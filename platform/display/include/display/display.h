@@ -21,6 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/geometry.h"
+#include "base/pixels.h"
+
 namespace wevo::display {
 
 // Names a native window of one Display. Never reused while that Display lives.
@@ -30,34 +33,8 @@ inline constexpr WindowId kNoWindow = 0;
 // Largest content width or height a window may have.
 inline constexpr int kMaxWindowSize = 16384;
 
-// The most changed parts a present hands on to its backend; more count as the whole area.
-inline constexpr std::size_t kMaxPresentParts = 16;
-
 // A wait that never times out.
 inline constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
-
-// A rectangle in content coordinates: left and top inclusive, right and bottom exclusive,
-// y growing downwards. Empty when right <= left or bottom <= top.
-struct Rect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-
-  bool Empty() const { return right <= left || bottom <= top; }
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-// A 32-bit pixel block that the caller owns: pixels 0x00RRGGBB (the top byte is ignored),
-// `pixels` points at row 0 (the top row), row y starts at byte y * stride_bytes from it.
-// stride_bytes is a multiple of 4 and may be negative (rows stored bottom-up);
-// |stride_bytes| >= width * 4.
-struct PixelView {
-  const std::uint32_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  std::ptrdiff_t stride_bytes = 0;
-};
 
 // One image of a window icon: width × height pixels 0xAARRGGBB, rows top-down, no padding
 // (pixels.size() == width * height).
@@ -203,13 +180,13 @@ class Display {
   // success). False for an unknown window or a malformed surface (null pixels, negative sizes,
   // |stride| < width * 4 or not a multiple of 4). The surface is only read during the call.
   //
-  // `changed` tells the display where in `area` the pixels may differ from those it was last
+  // `damage` tells the display where in `area` the pixels may differ from those it was last
   // given there; outside those rectangles they are the same, and the display may leave what
   // it shows there as it is. (A display that lost pixels it showed sends an expose event for
-  // them, and they come again as changed.) Without it, all of the area may have changed; more
-  // than kMaxPresentParts rectangles count as all of it.
+  // them, and they come again as damage.) Without it, all of the area is damage; more than
+  // kMaxDamage rectangles count as all of it.
   bool Present(WindowId window, const PixelView& surface, const Rect& area,
-               std::span<const Rect> changed);
+               std::span<const Rect> damage);
   bool Present(WindowId window, const PixelView& surface, const Rect& area) {
     return Present(window, surface, area, std::span<const Rect>(&area, 1));
   }

@@ -70,7 +70,7 @@ class HeadlessDisplay final : public Display {
 
   // Display's operations as every display has them, with these particulars:
   //   Show: a window that becomes visible gets a whole expose;
-  //   Present: copies only the changed parts of the area;
+  //   Present: copies only the damage of the area;
   //   Ticks: the low 32 bits of Now().
 
   // ---- Clock ----

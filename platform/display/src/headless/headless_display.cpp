@@ -17,7 +17,9 @@ std::uint32_t HeadlessWindowState::Pixel(int x, int y) const {
 }
 
 PixelView HeadlessWindowState::View() const {
-  return {pixels.data(), width, height, static_cast<std::ptrdiff_t>(width) * 4};
+  // For reading: the state's pixels change only as the window is presented.
+  return {const_cast<std::uint32_t*>(pixels.data()), width, height,
+          static_cast<std::ptrdiff_t>(width) * 4};
 }
 
 namespace {
@@ -123,15 +125,15 @@ class HeadlessBackend final : public Backend {
   }
 
   bool Present(WindowId id, const PixelView& view, const Rect& area,
-               std::span<const Rect> parts) override {
+               std::span<const Rect> damage) override {
     HeadlessWindowState& w = windows.at(id);
     const std::size_t width = static_cast<std::size_t>(w.width);
-    // Only the changed parts are copied, as a window system's display would: a part the caller
+    // Only the damage is copied, as a window system's display would: pixels the caller
     // left out shows what was presented before, which whole-frame checks then see.
-    for (const Rect& c : parts) {
+    for (const Rect& c : damage) {
       const std::size_t count = static_cast<std::size_t>(c.right - c.left);
       for (int y = c.top; y < c.bottom; ++y) {
-        const std::uint32_t* src = RowOf(view, y) + c.left;
+        const std::uint32_t* src = view.Row(y) + c.left;
         std::uint32_t* dst = w.pixels.data() + static_cast<std::size_t>(y) * zoom * width +
                              static_cast<std::size_t>(c.left) * zoom;
         if (zoom == 1) {

@@ -23,12 +23,12 @@ class Presenter {
   // How many pixels the window has to fill now; false when it has none to give.
   virtual bool PixelSize(int* width, int* height) = 0;
 
-  // Shows `area` of `view`, of which `parts` changed since the window was last given those
+  // Shows `area` of `view`, of which `damage` changed since the window was last given those
   // pixels (see Backend::Present), on `canvas`, placed in the pixels PixelSize has just
-  // measured (canvas.h). The area and the parts lie inside the view and the canvas's columns ×
+  // measured (canvas.h). The area and the damage lie inside the view and the canvas's columns ×
   // rows. A canvas that differs from the last one starts a new picture: the margins in the
   // window's grey and all of the area.
-  virtual bool Present(const PixelView& view, const Rect& area, std::span<const Rect> parts,
+  virtual bool Present(const PixelView& view, const Rect& area, std::span<const Rect> damage,
                        const Canvas& canvas) = 0;
 };
 

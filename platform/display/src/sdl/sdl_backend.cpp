@@ -121,7 +121,7 @@ bool SdlBackend::SetIcon(WindowId window, std::span<const IconImage> images) {
 }
 
 bool SdlBackend::Present(WindowId window, const PixelView& view, const Rect& area,
-                         std::span<const Rect> parts) {
+                         std::span<const Rect> damage) {
   waiter_.Sent();
   Window* w = Native(window);
   if (w == nullptr) return false;
@@ -134,17 +134,17 @@ bool SdlBackend::Present(WindowId window, const PixelView& view, const Rect& are
   const Canvas canvas =
       PlaceContent(w->width, w->height, w->zoom, size_width, pixel_width, pixel_height);
   if (canvas.columns == w->width && canvas.rows == w->height) {
-    return w->presenter->Present(view, area, parts, canvas);
+    return w->presenter->Present(view, area, damage, canvas);
   }
   // The window system gave the window fewer pixels than its content needs (for now): what
   // does not fit is left out.
   const Rect fits{0, 0, canvas.columns, canvas.rows};
   const Rect shown = Intersect(area, fits);
   if (shown.Empty()) return true;
-  std::array<Rect, kMaxPresentParts> clipped;
+  std::array<Rect, kMaxDamage> clipped;
   std::size_t count = 0;
-  for (const Rect& part : parts) {
-    const Rect r = Intersect(part, fits);
+  for (const Rect& rect : damage) {
+    const Rect r = Intersect(rect, fits);
     if (!r.Empty()) clipped[count++] = r;
   }
   return w->presenter->Present(view, shown, std::span(clipped.data(), count), canvas);

@@ -40,7 +40,7 @@ class SdlBackend final : public Backend {
   void SetTitle(WindowId window, std::string_view title) override;
   bool SetIcon(WindowId window, std::span<const IconImage> images) override;
   bool Present(WindowId window, const PixelView& view, const Rect& area,
-               std::span<const Rect> parts) override;
+               std::span<const Rect> damage) override;
   std::optional<Event> Poll() override;
   std::optional<Event> Wait(std::uint64_t end) override;
   std::uint64_t Milliseconds() override;

@@ -26,16 +26,16 @@ class SurfacePresenter final : public Presenter {
     return true;
   }
 
-  bool Present(const PixelView& view, const Rect& area, std::span<const Rect> parts,
+  bool Present(const PixelView& view, const Rect& area, std::span<const Rect> damage,
                const Canvas& canvas) override {
     SDL_Surface& surface = *surface_;
-    // SDL's surface keeps what was presented, so only the changed parts go into it and on to
+    // SDL's surface keeps what was presented, so only the damage goes into it and on to
     // the window system; a surface SDL has made anew (at a new size) or a new placement takes
     // the margins and all of the area.
     const bool fresh = &surface != last_ || !(canvas == last_canvas_);
     last_ = &surface;
     last_canvas_ = canvas;
-    std::array<SDL_Rect, kMaxPresentParts> rects;
+    std::array<SDL_Rect, kMaxDamage> rects;
     int count = 0;
     if (fresh) {
       const Margins margins = MarginsOf(canvas);
@@ -49,7 +49,7 @@ class SurfacePresenter final : public Presenter {
       Copy(surface, view, area, canvas);
       rects[count++] = SDL_Rect{0, 0, surface.w, surface.h};
     } else {
-      for (const Rect& part : parts) rects[count++] = Copy(surface, view, part, canvas);
+      for (const Rect& rect : damage) rects[count++] = Copy(surface, view, rect, canvas);
     }
     if (count == 0) return true;  // nothing changed: the window shows it already
     return SDL_UpdateWindowSurfaceRects(window_, rects.data(), count) == 0;

@@ -197,20 +197,20 @@ class WebBackend final : public Backend {
   }
 
   bool Present(WindowId, const PixelView& view, const Rect& area,
-               std::span<const Rect> parts) override {
-    // The canvas keeps what was presented: only the changed parts go to it, in one message.
+               std::span<const Rect> damage) override {
+    // The canvas keeps what was presented: only the damage goes to it, in one message.
     std::size_t bytes = 0;
-    for (const Rect& r : parts) {
+    for (const Rect& r : damage) {
       bytes += static_cast<std::size_t>(r.right - r.left) *
                static_cast<std::size_t>(r.bottom - r.top) * 4;
     }
     rgba_.resize(bytes);
     rects_.clear();
     std::uint8_t* out = rgba_.data();
-    for (const Rect& r : parts) {
+    for (const Rect& r : damage) {
       const int w = r.right - r.left;
       for (int y = r.top; y < r.bottom; ++y) {
-        const std::uint32_t* src = RowOf(view, y) + r.left;
+        const std::uint32_t* src = view.Row(y) + r.left;
         for (int x = 0; x < w; ++x, out += 4) {
           out[0] = static_cast<std::uint8_t>(src[x] >> 16);
           out[1] = static_cast<std::uint8_t>(src[x] >> 8);
@@ -221,7 +221,7 @@ class WebBackend final : public Backend {
       rects_.insert(rects_.end(), {r.left, r.top, w, r.bottom - r.top});
     }
     wevo_web_present(rgba_.data(), static_cast<int>(bytes), rects_.data(),
-                     static_cast<int>(parts.size()), area.left, area.top,
+                     static_cast<int>(damage.size()), area.left, area.top,
                      area.right - area.left, area.bottom - area.top);
     return true;
   }
@@ -334,7 +334,7 @@ class WebBackend final : public Backend {
   bool visible_ = false;
   std::uint32_t buttons_ = 0;
   std::deque<Event> pending_;       // the backend's own events (the first show's expose)
-  std::vector<std::uint8_t> rgba_;  // a present's changed parts, as the canvas takes them
+  std::vector<std::uint8_t> rgba_;  // a present's damage, as the canvas takes them
   std::vector<int> rects_;          // and where they go
 };
 

@@ -67,7 +67,7 @@ mergeInto(LibraryManager.library, {
     postMessage({wevo: 'icon', rgba: pixels, width: width, height: height, last: !!last},
                 [pixels.buffer]);
   },
-  // One present, to the presenter: `count` changed parts (x, y, width, height each, at
+  // One present, to the presenter: `count` damage rectangles (x, y, width, height each, at
   // `rects`), their RGBA rows one after another at `rgba`, and the area presented. The pixels
   // are copied once out of the program's memory and their buffer handed over.
   wevo_web_present: function(rgba, bytes, rects, count, x, y, width, height) {

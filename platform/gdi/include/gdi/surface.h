@@ -11,6 +11,8 @@
 #include <optional>
 #include <span>
 
+#include "base/geometry.h"
+#include "base/pixels.h"
 #include "gdi/gdi.h"
 
 namespace wevo::gdi {
@@ -23,32 +25,21 @@ enum class ObjectKind { kDc, kBitmap, kPalette, kBrush };
 // excluding stock objects. Tests use it to prove that nothing leaks.
 int LiveObjectCount(ObjectKind kind);
 
-// ---- Pixels -----------------------------------------------------------------------------
-
-// A 32-bit pixel buffer: one uint32 per pixel, 0x00RRGGBB, rows top-down, stride in bytes.
-struct PixelView {
-  std::uint32_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  int stride = 0;
-};
-
 // ---- Window surfaces --------------------------------------------------------------------
 
 struct SurfaceData;  // shared with the DCs that draw on it
 
-// What was drawn on a surface since the last look, and where its pixels may have changed: a
-// copy of palette pixels that puts back the indices a copy left there before changes nothing,
-// so a frame drawn whole each time changes only where the picture moved.
+// What a surface's next present shows: the area drawn since the last look, and its damage, the
+// rectangles in that area where the pixels may have changed. A copy of palette pixels that puts
+// back the indices a copy left there before is drawn but no damage, so a frame drawn whole
+// each time is damage only where the picture moved.
 struct SurfaceDamage {
-  static constexpr std::size_t kMaxChanged = 8;
+  RECT area{};  // the union of everything drawn
+  // Inside `area`; outside these the surface's pixels are what they were at the last look.
+  std::array<RECT, kMaxDamage> rects{};
+  std::size_t count = 0;
 
-  RECT drawn{};  // the union of everything drawn
-  // Inside `drawn`; outside these the surface's pixels are what they were at the last look.
-  std::array<RECT, kMaxChanged> changed{};
-  std::size_t changed_count = 0;
-
-  std::span<const RECT> Changed() const { return {changed.data(), changed_count}; }
+  std::span<const RECT> Rects() const { return {rects.data(), count}; }
 };
 
 // The pixels of a native window's content, owned by the window layer. Whatever a DC draws
@@ -67,7 +58,7 @@ class WindowSurface {
   bool Resize(int width, int height);
   int width() const;
   int height() const;
-  // Valid until the next Resize or the surface's destruction.
+  // Rows top-down. Valid until the next Resize or the surface's destruction.
   PixelView Pixels() const;
 
   // A DC whose logical (0, 0) is the surface point `origin` and whose drawing is clipped to
@@ -75,11 +66,11 @@ class WindowSurface {
   // the surface is gone).
   HDC CreateDC(POINT origin, const RECT& clip);
 
-  // Damage, in surface coordinates: everything drawn since the last Take, and where it
-  // changed the pixels.
+  // In surface coordinates: everything drawn since the last Take, and where it changed the
+  // pixels.
   SurfaceDamage TakeDamage();
   bool HasDamage() const;
-  // Adds to the damage, as drawn and changed, for pixels the window layer writes itself or
+  // Adds to the area and the damage, for pixels the window layer writes itself or
   // wants shown again; calls the callback.
   void AddDamage(const RECT& rect);
   // Called after every drawing operation on the surface with the rectangle it touched

@@ -22,17 +22,6 @@ int ClampToInt(std::int64_t v) {
   return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-bool ValidBuffer(const PixelBuffer& b) {
-  if (b.pixels == nullptr || b.width <= 0 || b.height <= 0) return false;
-  if (b.stride_bytes % 4 != 0) return false;
-  return std::abs(b.stride_bytes) >= static_cast<std::ptrdiff_t>(b.width) * 4;
-}
-
-std::uint32_t* Row(const PixelBuffer& b, std::int64_t y) {
-  return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(b.pixels) +
-                                          static_cast<std::ptrdiff_t>(y) * b.stride_bytes);
-}
-
 // Blends `color` over `dst` by coverage a (0..255), rounding to nearest.
 std::uint32_t Blend(std::uint32_t dst, std::uint32_t color, unsigned a) {
   std::uint32_t out = 0;
@@ -53,7 +42,7 @@ struct Area {
   std::int64_t bottom;
 };
 
-Area Within(const PixelBuffer& b, const Rect& clip) {
+Area Within(const PixelView& b, const Rect& clip) {
   return {std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, b.width),
           std::min(clip.bottom, b.height)};
 }
@@ -108,9 +97,9 @@ Span Font::Extent(std::string_view utf8, std::size_t begin, std::size_t length) 
   return {ClampToInt(span.left), ClampToInt(span.right)};
 }
 
-int Font::Draw(const PixelBuffer& buffer, int x, int y, std::string_view utf8, std::uint32_t color,
+int Font::Draw(const PixelView& buffer, int x, int y, std::string_view utf8, std::uint32_t color,
                const Rect& clip) const {
-  if (!ValidBuffer(buffer)) return 0;
+  if (!buffer.Valid() || buffer.Empty()) return 0;
   const Area area = Within(buffer, clip);
   color &= 0x00FFFFFFu;
   const auto blend = [&](const Coverage& c) {
@@ -122,7 +111,7 @@ int Font::Draw(const PixelBuffer& buffer, int x, int y, std::string_view utf8, s
     const std::int64_t y1 = std::min(cy + c.rows, area.bottom);
     for (std::int64_t py = y0; py < y1; ++py) {
       const std::uint8_t* levels = c.levels + (py - cy) * c.width;
-      std::uint32_t* row = Row(buffer, py);
+      std::uint32_t* row = buffer.Row(py);
       for (std::int64_t px = x0; px < x1; ++px) {
         const unsigned a = levels[px - cx];
         if (a == 0) continue;
@@ -141,9 +130,9 @@ Rect Font::UnderlineRect(std::string_view label) const {
   return {span.left, top, span.right, top + impl_->metrics.underline_thickness};
 }
 
-int Font::DrawLabel(const PixelBuffer& buffer, int x, int y, std::string_view label,
+int Font::DrawLabel(const PixelView& buffer, int x, int y, std::string_view label,
                     std::uint32_t color, const Rect& clip) const {
-  if (!ValidBuffer(buffer)) return 0;
+  if (!buffer.Valid() || buffer.Empty()) return 0;
   const Mnemonic m = StripMnemonic(label);
   const int width = Draw(buffer, x, y, m.text, color, clip);
   const Rect line = UnderlineRect(label);
@@ -155,7 +144,7 @@ int Font::DrawLabel(const PixelBuffer& buffer, int x, int y, std::string_view la
   const std::int64_t y0 = std::max(at_y + line.top, area.top);
   const std::int64_t y1 = std::min(at_y + line.bottom, area.bottom);
   for (std::int64_t py = y0; py < y1; ++py) {
-    std::uint32_t* row = Row(buffer, py);
+    std::uint32_t* row = buffer.Row(py);
     for (std::int64_t px = x0; px < x1; ++px) row[px] = color & 0x00FFFFFFu;
   }
   return width;

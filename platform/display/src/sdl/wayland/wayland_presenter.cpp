@@ -73,7 +73,7 @@ class WaylandPresenter final : public Presenter {
   // Everything presented before stays in the picture. False when no buffer can be had (the
   // compositor holds them all or memory ran out), the buffer would be too large, or the
   // connection has failed.
-  bool Present(const PixelView& view, const Rect& area, std::span<const Rect> parts,
+  bool Present(const PixelView& view, const Rect& area, std::span<const Rect> damage,
                const Canvas& canvas) override {
     if (static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height) >
         kMaxBufferBytes / 4) {
@@ -96,7 +96,7 @@ class WaylandPresenter final : public Presenter {
     if (last_ == nullptr) {
       r = area;
     } else {
-      for (const Rect& part : parts) r = Union(r, part);
+      for (const Rect& rect : damage) r = Union(r, rect);
       if (r.Empty()) return true;  // the picture is as it was
     }
 

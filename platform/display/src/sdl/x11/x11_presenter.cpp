@@ -1,9 +1,9 @@
-// A window's pixels sent to the X server as images of the parts that changed. SDL's window
+// A window's pixels sent to the X server as images of their damage. SDL's window
 // surface puts a shared-memory image and then waits for the server to answer (XSync), one
 // round trip and one more wake-up per frame; the few kilobytes that change in a frame cost
 // less to send than that wait. Requests are flushed and not waited for: the server draws them
 // in order, before anything the program asks of it later. The X server keeps what the window
-// shows (or asks for it again with an exposure), so only the changed parts are sent.
+// shows (or asks for it again with an exposure), so only the damage is sent.
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -97,7 +97,7 @@ class X11Presenter final : public Presenter {
     return true;
   }
 
-  bool Present(const PixelView& view, const Rect& area, std::span<const Rect> parts,
+  bool Present(const PixelView& view, const Rect& area, std::span<const Rect> damage,
                const Canvas& canvas) override {
     // A new placement: the margins in grey and all of the area.
     const Rect whole[] = {area};
@@ -110,17 +110,17 @@ class X11Presenter final : public Presenter {
                        static_cast<unsigned>(m.right - m.left),
                        static_cast<unsigned>(m.bottom - m.top));
       }
-      parts = whole;
+      damage = whole;
     }
     const int block = canvas.block;
-    for (const Rect& part : parts) {
-      const int count = part.right - part.left;
+    for (const Rect& rect : damage) {
+      const int count = rect.right - rect.left;
       const int width = count * block;
-      const int height = (part.bottom - part.top) * block;
+      const int height = (rect.bottom - rect.top) * block;
       image_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
       std::uint32_t* out = image_.data();
-      for (int y = part.top; y < part.bottom; ++y) {
-        const std::uint32_t* row = WidenedRow(view, y, part.left, count, block, row_);
+      for (int y = rect.top; y < rect.bottom; ++y) {
+        const std::uint32_t* row = WidenedRow(view, y, rect.left, count, block, row_);
         if (!format_.as_is) {
           converted_.resize(static_cast<std::size_t>(width));
           for (int x = 0; x < width; ++x) {
@@ -149,11 +149,11 @@ class X11Presenter final : public Presenter {
       image.green_mask = format_.green_mask;
       image.blue_mask = format_.blue_mask;
       if (XInitImage(&image) == 0) return false;
-      XPutImage(display_, x_window_, gc_, &image, 0, 0, canvas.left + part.left * block,
-                canvas.top + part.top * block, static_cast<unsigned>(width),
+      XPutImage(display_, x_window_, gc_, &image, 0, 0, canvas.left + rect.left * block,
+                canvas.top + rect.top * block, static_cast<unsigned>(width),
                 static_cast<unsigned>(height));
     }
-    if (!parts.empty()) XFlush(display_);
+    if (!damage.empty()) XFlush(display_);
     return true;
   }
 
@@ -164,7 +164,7 @@ class X11Presenter final : public Presenter {
   GC gc_;
   PixelFormat format_;
   Canvas last_;                           // the placement of the last present
-  std::vector<std::uint32_t> image_;      // one part, packed and widened to the block
+  std::vector<std::uint32_t> image_;      // one damage rectangle, packed and widened to the block
   std::vector<std::uint32_t> row_;        // one row of it, widened
   std::vector<std::uint32_t> converted_;  // that row in the visual's format
 };

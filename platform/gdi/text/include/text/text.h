@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/geometry.h"
+#include "base/pixels.h"
+
 namespace wevo::text {
 
 // The user interface's font: DejaVu Sans at a menu-like size.
@@ -21,27 +24,6 @@ inline constexpr int kUiPixelSize = 12;
 // Pixel sizes a font may be opened at.
 inline constexpr int kMinPixelSize = 1;
 inline constexpr int kMaxPixelSize = 512;
-
-// Left and top inclusive, right and bottom exclusive, y growing downwards.
-struct Rect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-
-  bool Empty() const { return right <= left || bottom <= top; }
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-// A 32-bit pixel buffer that the caller owns: pixels 0x00RRGGBB, `pixels` points at row 0 (the
-// top row), row y starts at byte y * stride_bytes from it; stride_bytes may be negative (rows
-// stored bottom-up) and |stride_bytes| >= width * 4.
-struct PixelBuffer {
-  std::uint32_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  std::ptrdiff_t stride_bytes = 0;
-};
 
 // Vertical metrics in whole pixels: a line is ascent + descent tall, baseline ascent below
 // its top; line_height is the distance between baselines of successive lines.
@@ -109,12 +91,12 @@ class Font {
   // `color` (0x00RRGGBB) over the buffer by glyph coverage. Only pixels inside both `clip` and
   // the buffer are touched. Returns the advance width; draws nothing (and returns 0) into a
   // malformed buffer.
-  int Draw(const PixelBuffer& buffer, int x, int y, std::string_view utf8, std::uint32_t color,
+  int Draw(const PixelView& buffer, int x, int y, std::string_view utf8, std::uint32_t color,
            const Rect& clip) const;
   // Draws a mnemonic label: the text without markers, with the mnemonic character underlined
   // (underline_thickness rows, underline_offset below the baseline, across its extent).
   // Returns the advance width.
-  int DrawLabel(const PixelBuffer& buffer, int x, int y, std::string_view label,
+  int DrawLabel(const PixelView& buffer, int x, int y, std::string_view label,
                 std::uint32_t color, const Rect& clip) const;
   // Where DrawLabel draws the underline, relative to (x, y); empty when the label has none.
   Rect UnderlineRect(std::string_view label) const;
