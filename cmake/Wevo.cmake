@@ -21,6 +21,12 @@ if(NOT EMSCRIPTEN)
   # nothing reaches: what the platform.unused test (tests/unused) reads to find unused code.
   add_compile_options(-ffunction-sections)
   add_link_options(-Wl,--gc-sections)
+  # The test also reads the programs' debug information, where a function whose every call
+  # was inlined is still named: with the tests, every build type carries it (-g leaves GCC's
+  # code as it is, so a Release build stays as optimised as a user's).
+  if(WEVO_TESTS)
+    add_compile_options(-g)
+  endif()
 endif()
 
 # wevo_target_defaults(<target>): our warnings on our own code, and with WEVO_WERROR (the test

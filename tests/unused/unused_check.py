@@ -26,8 +26,9 @@ def run(*args):
 
 
 def same(name):
-    """One name for a constructor's or destructor's variants (complete, base, unified...)."""
-    return re.sub(r'([CD])[0-5]E', r'\1E', name)
+    """One name for a constructor's or destructor's variants (complete, base, unified...), and
+    for the optimiser's copies of a function (foo.isra.0, foo.constprop.0, foo.part.0, foo.cold)."""
+    return re.sub(r'([CD])[0-5]E', r'\1E', name.split('.')[0])
 
 
 def defined(path, types):

@@ -12,7 +12,7 @@ thread_local void* g_pending_heap_exception = nullptr;
 
 }  // namespace
 
-IMPLEMENT_DYNAMIC(CException, CObject)
+IMPLEMENT_DYNAMIC_BASE(CException, CObject)
 IMPLEMENT_DYNAMIC(CFileException, CException)
 IMPLEMENT_DYNAMIC(CMemoryException, CException)
 IMPLEMENT_DYNAMIC(CResourceException, CException)
@@ -45,8 +45,6 @@ BOOL CException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, UINT* pnHelpC
   lpszError[n] = '\0';
   return TRUE;
 }
-
-CString CException::Describe() const { return "Unknown error"; }
 
 CFileException::CFileException(int cause, LONG lOsError, LPCTSTR lpszFileName)
     : m_cause(cause), m_lOsError(lOsError), m_strFileName(lpszFileName) {}

@@ -15,7 +15,7 @@ CWinApp*& current_app() {
 
 }  // namespace
 
-IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
+IMPLEMENT_DYNAMIC_BASE(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
 // clang-format off

@@ -12,8 +12,9 @@
 #include "framework/string.h"
 #include "kernel/types.h"
 
+// Never thrown itself: each kind of failure is a class derived from it.
 class CException : public CObject {
-  DECLARE_DYNAMIC(CException)
+  DECLARE_DYNAMIC_BASE(CException)
 
  public:
   explicit CException(BOOL bAutoDelete = TRUE);
@@ -33,7 +34,7 @@ class CException : public CObject {
 
  protected:
   // The text GetErrorMessage copies.
-  virtual CString Describe() const;
+  virtual CString Describe() const = 0;
 
  private:
   bool on_heap_;

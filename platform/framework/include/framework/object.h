@@ -43,6 +43,14 @@ class CObject {
   static const CRuntimeClass class##class_name;             \
   const CRuntimeClass* GetRuntimeClass() const override;
 
+// A base class that is never an object of its own: its class record for IsKindOf, and every
+// class derived from it that is made must declare its own (DECLARE_DYNAMIC or
+// DECLARE_DYNCREATE), which the compiler enforces.
+#define DECLARE_DYNAMIC_BASE(class_name)                    \
+ public:                                                    \
+  static const CRuntimeClass class##class_name;             \
+  const CRuntimeClass* GetRuntimeClass() const override = 0;
+
 #define DECLARE_DYNCREATE(class_name) \
   DECLARE_DYNAMIC(class_name)         \
   static CObject* CreateObject();
@@ -52,6 +60,11 @@ class CObject {
       #class_name, static_cast<int>(sizeof(class_name)), 0xFFFF, pfnNew,                     \
       RUNTIME_CLASS(base_class_name)};                                                       \
   const CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }
+
+#define IMPLEMENT_DYNAMIC_BASE(class_name, base_class_name)                                   \
+  const CRuntimeClass class_name::class##class_name = {                                      \
+      #class_name, static_cast<int>(sizeof(class_name)), 0xFFFF, nullptr,                    \
+      RUNTIME_CLASS(base_class_name)};
 
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
   WEVO_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, nullptr)

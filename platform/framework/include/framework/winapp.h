@@ -6,8 +6,9 @@
 #include "framework/wnd.h"
 #include "user/user.h"
 
+// The one thread's message loop; the application (CWinApp) is the thread.
 class CWinThread : public CCmdTarget {
-  DECLARE_DYNAMIC(CWinThread)
+  DECLARE_DYNAMIC_BASE(CWinThread)
 
  public:
   CWinThread() = default;
