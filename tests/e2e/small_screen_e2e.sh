@@ -26,7 +26,16 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -s "$work/wevo.err" ] && cat "$work/wevo.err"; exit 1; }
 
 start_wevo
-read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+# openbox sets the frame's extents as it manages the window, which may be a moment after it
+# shows.
+extents=
+for _ in $(seq 50); do
+  extents=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep '= ' | sed 's/.*= //; s/,//g')
+  [ -n "$extents" ] && break
+  sleep 0.1
+done
+[ -n "$extents" ] || fail "openbox set no frame extents"
+read -r left right top bottom <<<"$extents"
 [ $((x0 - left)) -ge 0 ] && [ $((y0 - top)) -ge 0 ] ||
   fail "the frame's corner is at ($((x0 - left)), $((y0 - top))), off the screen"
 # The menu opens from a click on Go, which is on the screen.
