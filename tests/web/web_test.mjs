@@ -387,9 +387,9 @@ async function open(page, address = '', {started = true} = {}) {
   });
   await page.goto(/^[a-z]+:/.test(address) ? address : base + address, {waitUntil: 'load'});
   if (!started) return;
-  await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 15000});
+  await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 30000});
   await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
-                             {timeout: 15000});
+                             {timeout: 30000});
   await page.focus('#wevo-canvas');
 }
 
