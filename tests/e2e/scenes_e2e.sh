@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# End to end on the real display, under xvfb-run.sh with a window manager: Free Move chosen
+# End to end on the real display, with a window manager: Free Move chosen
 # with the keyboard (Alt+G, then Enter on the first item) animates the client area, and the
 # window manager's close in mid-scene takes the window away within a second, and the program
 # ends with status 0.
 #   scenes_e2e.sh WEVO [SHOT_DIR]     (SHOT_DIR keeps the two screenshots)
-# Exits 77 (skipped; a failure under WEVO_REQUIRE_TOOLS) without a window manager or the X tools.
+# Runs itself on a private X server with openbox (xvfb-run.sh beside it). Exits 77 (skipped; a
+# failure under WEVO_REQUIRE_TOOLS) without Xvfb, openbox or the X tools.
 set -uo pipefail
-source "$(dirname "$0")/../support/require.sh"
-source "$(dirname "$0")/wevo_window.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${WEVO_E2E_WM:-}" != 1 ]; then
+  exec "$here/xvfb-run.sh" "$0" "$@"
+fi
+source "$here/../support/require.sh"
+source "$here/wevo_window.sh"
 
 wevo=$1
 shots=${2:-}
 
-[ "${WEVO_E2E_WM:-}" = 1 ] || skip "no window manager (run under xvfb-run.sh)"
 require xdotool xwininfo import convert compare
 
 work=$(mktemp -d)
