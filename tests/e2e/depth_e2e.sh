@@ -21,14 +21,7 @@ source "$here/../support/require.sh"
 source "$here/wevo_window.sh"
 require xdotool xwininfo xdpyinfo xwd convert
 
-work=$(mktemp -d)
-wevo_pid=
-cleanup() {
-  [ -n "$wevo_pid" ] && kill "$wevo_pid" 2>/dev/null && wait "$wevo_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -s "$work/wevo.err" ] && cat "$work/wevo.err"; exit 1; }
+wevo_scratch
 
 depth=$(xdpyinfo | awk '/depth of root window:/ {print $5; exit}')
 case $depth in

@@ -24,14 +24,7 @@ source "$here/../support/require.sh"
 source "$here/wevo_window.sh"
 require xdotool xwininfo xdpyinfo import convert compare
 
-work=$(mktemp -d)
-wevo_pid=
-cleanup() {
-  [ -n "$wevo_pid" ] && kill "$wevo_pid" 2>/dev/null && wait "$wevo_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -s "$work/wevo.err" ] && cat "$work/wevo.err"; exit 1; }
+wevo_scratch
 
 shot() {  # shot OUT: the window's content, on the screen now
   window_geometry

@@ -16,14 +16,7 @@ source "$here/../support/require.sh"
 source "$here/wevo_window.sh"
 require xdotool xprop xwininfo import convert
 
-work=$(mktemp -d)
-wevo_pid=
-cleanup() {
-  [ -n "$wevo_pid" ] && kill "$wevo_pid" 2>/dev/null && wait "$wevo_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -s "$work/wevo.err" ] && cat "$work/wevo.err"; exit 1; }
+wevo_scratch
 
 start_wevo
 # openbox sets the frame's extents as it manages the window, which may be a moment after it

@@ -1,6 +1,19 @@
-# Sourced by the X11 end-to-end scripts, which set `wevo` (the program), `work` (a scratch
-# folder) and a function `fail`.
+# Sourced by the X11 end-to-end scripts, which set `wevo` (the program) and either call
+# wevo_scratch or set `work` (a scratch folder) and a function `fail` of their own.
 #
+# wevo_scratch: a scratch folder in `work`, removed on exit with the program (wevo_pid) ended,
+# and `fail MESSAGE`, which prints the message and the program's standard error and exits 1.
+wevo_scratch() {
+  work=$(mktemp -d)
+  wevo_pid=
+  trap 'wevo_cleanup' EXIT
+}
+wevo_cleanup() {
+  [ -n "$wevo_pid" ] && kill "$wevo_pid" 2>/dev/null && wait "$wevo_pid" 2>/dev/null
+  rm -rf "$work"
+}
+fail() { echo "FAIL: $*"; [ -s "$work/wevo.err" ] && cat "$work/wevo.err"; exit 1; }
+
 # start_wevo [ARG...]: starts the program with the arguments given (its output in
 # $work/wevo.out and $work/wevo.err), waits for its window titled Wevo and activates it, then
 # window_geometry. Sets wevo_pid and id.

@@ -21,14 +21,7 @@ source "$here/../support/require.sh"
 source "$here/wevo_window.sh"
 require xdotool xprop xwininfo import convert compare
 
-work=$(mktemp -d)
-wevo_pid=
-cleanup() {
-  [ -n "$wevo_pid" ] && kill "$wevo_pid" 2>/dev/null && wait "$wevo_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -s "$work/wevo.err" ] && cat "$work/wevo.err"; exit 1; }
+wevo_scratch
 
 # Starts the program with the arguments given, waits for its window, moves it where all of
 # it is on the screen (wherever the window manager put it) and sets id, x0, y0, width and
