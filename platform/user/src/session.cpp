@@ -18,12 +18,12 @@ void DestroyAllIcons();
 void ForgetHelpRequests();
 void UnregisterAllClasses();
 
-void Start(std::shared_ptr<display::Display> display) {
+void Start(std::shared_ptr<display::Front> display) {
   if (Started()) Stop();
   Session& s = session();
   s.display = std::move(display);
   s.pacer = IdlePacer();
-  display::Display* d = s.display.get();
+  display::Front* d = s.display.get();
   kernel::SetTickSource([d] {
     const DWORD ticks = static_cast<DWORD>(d->Ticks());
     session().pacer.TickRead(ticks);
@@ -51,7 +51,7 @@ SIZE ScreenSize() { return {1024, 768}; }
 namespace native {
 namespace {
 
-display::Display* D() { return session().display.get(); }
+display::Front* D() { return session().display.get(); }
 
 }  // namespace
 

@@ -263,7 +263,7 @@ class HeadlessBackend final : public Backend {
 };
 
 HeadlessDisplay::HeadlessDisplay(int zoom)
-    : Display(std::make_unique<HeadlessBackend>(*this, std::clamp(zoom, 1, kMaxZoom))) {}
+    : Front(std::make_unique<HeadlessBackend>(*this, std::clamp(zoom, 1, kMaxZoom))) {}
 HeadlessDisplay::~HeadlessDisplay() = default;
 
 HeadlessBackend& HeadlessDisplay::impl() const {
