@@ -1,6 +1,4 @@
 // The session: the display the windowing layer runs on, and its native windows and input.
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -101,16 +99,6 @@ void SetNativeIcon(NativeId id, const std::vector<IconImage>& images) {
     views.push_back({image.width, image.height, std::span<const std::uint32_t>(image.argb)});
   }
   D()->SetIcon(id, views);
-}
-
-void PresentNative(NativeId id, const PixelView& pixels, const RECT& area,
-                   std::span<const RECT> damage) {
-  if (D() == nullptr) return;
-  std::array<Rect, kMaxDamage> rects;
-  const std::size_t count = std::min(damage.size(), rects.size());
-  std::transform(damage.begin(), damage.begin() + count, rects.begin(), ToRect);
-  TRACE_SPAN("present");
-  D()->Present(id, pixels, ToRect(area), std::span<const Rect>(rects.data(), count));
 }
 
 void DescribeNativeMenu(NativeId id, const display::MenuDescription& menu) {
