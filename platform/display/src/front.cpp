@@ -117,17 +117,10 @@ bool Front::Present(WindowId window, const PixelView& surface, const Rect& area,
   const Rect shown = Intersect(Intersect(area, {0, 0, surface.width, surface.height}),
                                {0, 0, w->width, w->height});
   if (shown.Empty()) return true;
-  std::array<Rect, kMaxDamage> clipped;
-  std::size_t count = 0;
-  if (damage.size() > clipped.size()) {
-    clipped[count++] = shown;
-  } else {
-    for (const Rect& rect : damage) {
-      const Rect r = Intersect(rect, shown);
-      if (!r.Empty()) clipped[count++] = r;
-    }
-  }
-  return backend_->Present(window, surface, shown, std::span(clipped.data(), count));
+  std::array<Rect, kMaxDamage> clipped{shown};
+  return backend_->Present(window, surface, shown,
+                           damage.size() > kMaxDamage ? std::span<const Rect>(clipped.data(), 1)
+                                                      : ClipDamage(damage, shown, clipped));
 }
 
 std::optional<Event> Front::Next(std::optional<std::uint64_t> end) {
