@@ -143,7 +143,7 @@ bool PresentDamage() {
     // A hidden window's pixels are presented whole when it is shown.
     if (!w->visible || Empty(damage.area)) return false;
     std::array<Rect, kMaxDamage> rects;
-    std::ranges::transform(damage.Rects(), rects.begin(), ToRect);
+    std::transform(damage.Rects().begin(), damage.Rects().end(), rects.begin(), ToRect);
     TRACE_SPAN("present");
     session().display->Present(w->native, w->surface->Pixels(), ToRect(damage.area),
                                std::span<const Rect>(rects.data(), damage.count));
