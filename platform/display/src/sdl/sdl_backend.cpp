@@ -25,9 +25,6 @@ SdlBackend::~SdlBackend() {
   open_ = nullptr;
 }
 
-// Met while a backend is open or not (as SDL's video starts or closes): the same end.
-void ConnectionLost(std::string_view reason) { display::ConnectionLost(reason); }
-
 std::string_view SdlBackend::Name() const { return "sdl"; }
 
 bool SdlBackend::NewWindow(WindowId window, std::string_view title, int width, int height) {
