@@ -71,7 +71,7 @@ class FrontTest : public ::testing::Test {
   FrontTest() {
     auto backend = std::make_unique<Recorder>();
     b_ = backend.get();
-    d_ = std::make_unique<Display>(std::move(backend));
+    d_ = std::make_unique<Front>(std::move(backend));
     w_ = d_->NewWindow("Wevo", 8, 6);
     b_->calls.clear();
   }
@@ -85,7 +85,7 @@ class FrontTest : public ::testing::Test {
   }
 
   Recorder* b_;
-  std::unique_ptr<Display> d_;
+  std::unique_ptr<Front> d_;
   WindowId w_;
   std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(10 * 10);
   PixelView view_{pixels_.data(), 10, 10, 40};

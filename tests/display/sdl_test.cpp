@@ -133,7 +133,7 @@ class SdlTest : public ::testing::Test {
   int zoom_ = 0;  // the desktop's
   int content_width_ = 320;
   int content_height_ = 240;
-  std::unique_ptr<Display> d_;
+  std::unique_ptr<Front> d_;
   WindowId w_ = kNoWindow;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -22,6 +23,25 @@ inline const std::uint32_t* WidenedRow(const PixelView& v, int y, int left, int 
     std::fill_n(row.data() + static_cast<std::ptrdiff_t>(x) * block, block, src[x]);
   }
   return row.data();
+}
+
+// The rectangles of `damage` (kMaxDamage at most) inside `bound`, the empty ones left out, in
+// `out`.
+inline std::span<const Rect> ClipDamage(std::span<const Rect> damage, const Rect& bound,
+                                        std::array<Rect, kMaxDamage>& out) {
+  std::size_t count = 0;
+  for (const Rect& rect : damage) {
+    const Rect r = Intersect(rect, bound);
+    if (!r.Empty()) out[count++] = r;
+  }
+  return {out.data(), count};
+}
+
+// Floor division by a positive divisor: positions left of or above the content stay outside it.
+template <typename T>
+constexpr T DivideDown(T value, T divisor) {
+  const T q = value / divisor;
+  return value % divisor != 0 && value < 0 ? q - 1 : q;
 }
 
 inline constexpr int kMaxIconSize = 256;

@@ -12,7 +12,7 @@
 namespace wevo::display {
 
 struct Entry {
-  std::string_view name;         // WEVO_DISPLAY's value for it, and its Display::Name()
+  std::string_view name;         // WEVO_DISPLAY's value for it, and its Front::Name()
   std::string_view description;  // a few words for the user who names another
   // Opened only when named: the headless display, whose window nobody sees, is never the one
   // a program falls to.

@@ -6,13 +6,13 @@
 #include <string>
 
 namespace wevo::display {
-class Display;
+class Front;
 }
 
 namespace wevo::entry {
 
 struct OpenedDisplay {
-  std::shared_ptr<display::Display> display;  // null on failure
+  std::shared_ptr<display::Front> display;  // null on failure
   std::string error;                          // on failure: "cannot open a window: <reason>"
 };
 

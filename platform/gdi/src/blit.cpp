@@ -338,9 +338,11 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
   } else if (src.bpp == 8 && dst.bpp == 32) {
     if (r.index == 0xCC && target->surface != nullptr && src.top_row != nullptr) {
       // Onto a window: only the indices that differ from the last copy's change its pixels.
-      target->surface->CopyIndices(PixelTable(src.colors),
-                                   RowAt<std::uint8_t>(src, block.sx, block.sy), src.row_step,
-                                   block.dx, block.dy, block.w, block.h);
+      SurfaceData& s = *target->surface;
+      s.indices.Copy(PixelTable(src.colors), RowAt<std::uint8_t>(src, block.sx, block.sy),
+                     src.row_step, s.pixels.data(), std::ptrdiff_t{s.width} * 4, block.dx,
+                     block.dy, block.w, block.h, s.damage);
+      s.Drawn(RECT{block.dx, block.dy, block.dx + block.w, block.dy + block.h});
       return TRUE;
     }
     Blit8To32(dst, src, block, r, pattern);

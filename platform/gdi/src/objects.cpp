@@ -151,25 +151,16 @@ void SurfaceData::Damage(const RECT& rect) {
   const RECT bounds{0, 0, width, height};
   RECT clipped;
   if (!IntersectRect(&clipped, &rect, &bounds)) return;
-  UnionRect(&area, &area, &clipped);
   damage.Add(clipped);
   indices.Forget(clipped);
-  if (on_damage) {
-    auto callback = on_damage;  // the callback may replace itself
-    callback(clipped);
-  }
+  Drawn(clipped);
 }
 
-void SurfaceData::CopyIndices(std::span<const std::uint32_t, 256> table, const std::uint8_t* src,
-                              std::ptrdiff_t src_step, int dx, int dy, int w, int h) {
-  if (w <= 0 || h <= 0) return;
-  indices.Copy(table, src, src_step, pixels.data(), std::ptrdiff_t{width} * 4, dx, dy, w, h,
-               damage);
-  const RECT drawn{dx, dy, dx + w, dy + h};
-  UnionRect(&area, &area, &drawn);
+void SurfaceData::Drawn(const RECT& rect) {
+  UnionRect(&area, &area, &rect);
   if (on_damage) {
-    auto callback = on_damage;
-    callback(drawn);
+    auto callback = on_damage;  // the callback may replace itself
+    callback(rect);
   }
 }
 

@@ -137,12 +137,12 @@ struct SurfaceData {
   std::function<void(const RECT&)> on_damage;
 
   PixelRef Pixels();
-  // Drawn and damaged, by anything but CopyIndices; clipped to the surface; calls on_damage.
+  // Drawn and damaged, by anything but an 8-bit copy through `indices`; clipped to the
+  // surface; calls on_damage.
   void Damage(const RECT& rect);
-  // SRCCOPY of an 8-bit block through `table` onto the block (dx, dy, w, h) of the surface
-  // (inside it): drawn all, damaged where the indices differ from the last such copy's.
-  void CopyIndices(std::span<const std::uint32_t, 256> table, const std::uint8_t* src,
-                   std::ptrdiff_t src_step, int dx, int dy, int w, int h);
+  // Drawn (inside the surface), with the damage left to whoever drew it (an 8-bit copy through
+  // `indices` damages only where the indices differ from the last such copy's); calls on_damage.
+  void Drawn(const RECT& rect);
 };
 
 enum class DcKind { kMemory, kWindow, kScreen };

@@ -1,10 +1,9 @@
-// The windowing layer's native calls, in one place: its native windows on the display, the
-// display's input and the clock.
+// The windowing layer's native calls: its native windows on the display (presenting is
+// PresentDamage's, paint.cpp), the display's input and the clock.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -24,10 +23,6 @@ void ShowNativeWindow(NativeId id, bool show);
 void ResizeNativeWindow(NativeId id, int width, int height);
 void SetNativeTitle(NativeId id, const std::string& title);
 void SetNativeIcon(NativeId id, const std::vector<IconImage>& images);
-// Shows `area` of the pixels; outside the `damage` rectangles (inside `area`) they are what
-// was presented before.
-void PresentNative(NativeId id, const PixelView& pixels, const RECT& area,
-                   std::span<const RECT> damage);
 // Tells the display what the window's menu shows (for screen readers, on the page).
 void DescribeNativeMenu(NativeId id, const display::MenuDescription& menu);
 

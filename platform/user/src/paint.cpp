@@ -1,9 +1,12 @@
 // Painting: DCs on a window's surface, the update region, WM_PAINT's BeginPaint/EndPaint, and
 // the frame parts that we draw ourselves (menu bar and client edge).
 #include <algorithm>
+#include <array>
 #include <new>
+#include <span>
 
 #include "gdi/testing.h"
+#include "kernel/trace.h"
 #include "menu_draw.h"
 #include "state.h"
 
@@ -139,7 +142,11 @@ bool PresentDamage() {
     const gdi::SurfaceDamage damage = w->surface->TakeDamage();
     // A hidden window's pixels are presented whole when it is shown.
     if (!w->visible || Empty(damage.area)) return false;
-    native::PresentNative(w->native, w->surface->Pixels(), damage.area, damage.Rects());
+    std::array<Rect, kMaxDamage> rects;
+    std::transform(damage.Rects().begin(), damage.Rects().end(), rects.begin(), ToRect);
+    TRACE_SPAN("present");
+    session().display->Present(w->native, w->surface->Pixels(), ToRect(damage.area),
+                               std::span<const Rect>(rects.data(), damage.count));
     presented = true;
     return false;
   });

@@ -1,6 +1,4 @@
 // The session: the display the windowing layer runs on, and its native windows and input.
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -18,12 +16,12 @@ void DestroyAllIcons();
 void ForgetHelpRequests();
 void UnregisterAllClasses();
 
-void Start(std::shared_ptr<display::Display> display) {
+void Start(std::shared_ptr<display::Front> display) {
   if (Started()) Stop();
   Session& s = session();
   s.display = std::move(display);
   s.pacer = IdlePacer();
-  display::Display* d = s.display.get();
+  display::Front* d = s.display.get();
   kernel::SetTickSource([d] {
     const DWORD ticks = static_cast<DWORD>(d->Ticks());
     session().pacer.TickRead(ticks);
@@ -51,7 +49,7 @@ SIZE ScreenSize() { return {1024, 768}; }
 namespace native {
 namespace {
 
-display::Display* D() { return session().display.get(); }
+display::Front* D() { return session().display.get(); }
 
 }  // namespace
 
@@ -101,16 +99,6 @@ void SetNativeIcon(NativeId id, const std::vector<IconImage>& images) {
     views.push_back({image.width, image.height, std::span<const std::uint32_t>(image.argb)});
   }
   D()->SetIcon(id, views);
-}
-
-void PresentNative(NativeId id, const PixelView& pixels, const RECT& area,
-                   std::span<const RECT> damage) {
-  if (D() == nullptr) return;
-  std::array<Rect, kMaxDamage> rects;
-  const std::size_t count = std::min(damage.size(), rects.size());
-  std::transform(damage.begin(), damage.begin() + count, rects.begin(), ToRect);
-  TRACE_SPAN("present");
-  D()->Present(id, pixels, ToRect(area), std::span<const Rect>(rects.data(), count));
 }
 
 void DescribeNativeMenu(NativeId id, const display::MenuDescription& menu) {

@@ -49,7 +49,7 @@ struct Window {
 };
 
 struct Session {
-  std::shared_ptr<display::Display> display;
+  std::shared_ptr<display::Front> display;
   HandleTable<HWND, Window, 0x57> windows;
   std::deque<MSG> posted;
   std::deque<MSG> input;

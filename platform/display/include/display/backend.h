@@ -1,4 +1,4 @@
-// What a display's backend implements: the few operations below the front (display::Display).
+// What a display's backend implements: the few operations below the front (display::Front).
 //
 // The front checks and clips, so that no backend repeats a rule. A backend can count on this:
 //   * every WindowId it is given is one it accepted in NewWindow and has not been told to
@@ -50,14 +50,14 @@ class Backend {
   virtual void DestroyWindow(WindowId window) = 0;
   // False when the window system refuses the window.
   virtual bool Show(WindowId window) = 0;
-  // Why the window system last refused a window, as Display::Refusal says it; empty when it
+  // Why the window system last refused a window, as Front::Refusal says it; empty when it
   // gave no reason.
   virtual std::string_view Refusal() const { return {}; }
   virtual void Hide(WindowId window) = 0;
   virtual void Resize(WindowId window, int width, int height) = 0;
   virtual void SetTitle(WindowId window, std::string_view title) = 0;
   virtual bool SetIcon(WindowId window, std::span<const IconImage> images) = 0;
-  // What the window's menu shows now (Display::DescribeMenu), for a backend that tells
+  // What the window's menu shows now (Front::DescribeMenu), for a backend that tells
   // assistive technology; the desktop's ignore it.
   virtual void DescribeMenu(WindowId /*window*/, const MenuDescription& /*menu*/) {}
 

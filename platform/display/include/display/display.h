@@ -1,11 +1,11 @@
 // The one seam between Wevo and the outside world: native windows, presentation of window
 // surfaces, input events and the millisecond clock.
 //
-// One front (Display, below) over small backends (display/backend.h), one for each display of
+// One front (class Front, below) over small backends (display/backend.h), one for each display of
 // the build's table (src/table.h): the window system's (SDL2 on the desktop, the page in the
 // browser build) and the headless one, which keeps everything in memory, with a virtual clock
 // and scripted input (display/headless.h).
-// Only the user layer talks to a Display; everything above it speaks in windows and messages.
+// Only the user layer talks to the front; everything above it speaks in windows and messages.
 //
 // All calls happen on the one user-interface thread. Nothing here is thread-safe.
 #pragma once
@@ -26,7 +26,7 @@
 
 namespace wevo::display {
 
-// Names a native window of one Display. Never reused while that Display lives.
+// Names a native window of one front. Never reused while that front lives.
 using WindowId = std::uint32_t;
 inline constexpr WindowId kNoWindow = 0;
 
@@ -96,7 +96,7 @@ enum class EventType : std::uint8_t {
 struct Event {
   EventType type = EventType::kMouseMove;
   WindowId window = kNoWindow;
-  std::uint32_t time = 0;        // the clock (Display::Ticks) when it happened
+  std::uint32_t time = 0;        // the clock (Front::Ticks) when it happened
   int x = 0;                     // mouse events: position in content coordinates; may lie
   int y = 0;                     //   outside the content while a button is held
   MouseButton button = MouseButton::kNone;  // kMouseDown, kMouseUp: which button
@@ -138,12 +138,12 @@ class Backend;
 // once, here, and hands its backend (display/backend.h) only what is valid: a window system's
 // display or the headless one, which Open chooses. Window operations on an unknown (or
 // destroyed) window return false and change nothing.
-class Display {
+class Front {
  public:
-  explicit Display(std::unique_ptr<Backend> backend);
-  virtual ~Display();  // the headless display adds its testing API (display/headless.h)
-  Display(const Display&) = delete;
-  Display& operator=(const Display&) = delete;
+  explicit Front(std::unique_ptr<Backend> backend);
+  virtual ~Front();  // the headless display adds its testing API (display/headless.h)
+  Front(const Front&) = delete;
+  Front& operator=(const Front&) = delete;
 
   // "sdl", "headless" or "web".
   std::string_view Name() const;
@@ -237,7 +237,7 @@ class Display {
 };
 
 struct OpenResult {
-  std::unique_ptr<Display> display;  // null on failure
+  std::unique_ptr<Front> display;  // null on failure
   std::string error;                 // on failure: "cannot open a window: <reason>"
 };
 

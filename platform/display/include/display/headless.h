@@ -50,7 +50,7 @@ struct HeadlessWindowState {
   // nothing was presented since creation or the last resize.
   std::vector<std::uint32_t> pixels;
   std::uint64_t presents = 0;  // Present calls with some of their area on the content
-  // The menu as last described (Display::DescribeMenu), and how many descriptions reached the
+  // The menu as last described (Front::DescribeMenu), and how many descriptions reached the
   // backend (the front passes on only those that change something).
   MenuDescription menu;
   std::uint64_t menu_descriptions = 0;
@@ -63,12 +63,12 @@ class HeadlessBackend;
 
 // The headless display: the front of every display (its checks and clipping included) over a
 // backend in memory, with the testing API below.
-class HeadlessDisplay final : public Display {
+class HeadlessDisplay final : public Front {
  public:
   explicit HeadlessDisplay(int zoom = 1);  // zoom: 1 to kMaxZoom (clamped)
   ~HeadlessDisplay() override;
 
-  // Display's operations as every display has them, with these particulars:
+  // The front's operations as every display has them, with these particulars:
   //   Show: a window that becomes visible gets a whole expose;
   //   Present: copies only the damage of the area;
   //   Ticks: the low 32 bits of Now().

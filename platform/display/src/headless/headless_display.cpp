@@ -56,12 +56,6 @@ void CopyRow(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) dst[i] = src[i] & 0x00FFFFFFu;
 }
 
-// Floor division by a positive divisor: a position left of the window stays outside it.
-int DivideDown(int value, int divisor) {
-  const int q = value / divisor;
-  return value % divisor != 0 && value < 0 ? q - 1 : q;
-}
-
 }  // namespace
 
 // The windows in memory, the virtual clock and the script.
@@ -131,20 +125,14 @@ class HeadlessBackend final : public Backend {
     // Only the damage is copied, as a window system's display would: pixels the caller
     // left out shows what was presented before, which whole-frame checks then see.
     for (const Rect& c : damage) {
-      const std::size_t count = static_cast<std::size_t>(c.right - c.left);
+      const int count = c.right - c.left;
+      const std::size_t widened = static_cast<std::size_t>(count) * zoom;
       for (int y = c.top; y < c.bottom; ++y) {
-        const std::uint32_t* src = view.Row(y) + c.left;
         std::uint32_t* dst = w.pixels.data() + static_cast<std::size_t>(y) * zoom * width +
                              static_cast<std::size_t>(c.left) * zoom;
-        if (zoom == 1) {
-          CopyRow(dst, src, count);
-          continue;
-        }
-        for (std::size_t x = 0; x < count; ++x) {
-          std::fill_n(dst + x * zoom, zoom, src[x] & 0x00FFFFFFu);
-        }
+        CopyRow(dst, WidenedRow(view, y, c.left, count, zoom, row_), widened);
         for (int dy = 1; dy < zoom; ++dy) {
-          std::copy_n(dst, count * zoom, dst + static_cast<std::size_t>(dy) * width);
+          std::copy_n(dst, widened, dst + static_cast<std::size_t>(dy) * width);
         }
       }
     }
@@ -212,6 +200,8 @@ class HeadlessBackend final : public Backend {
   bool refuse_show = false;
 
  private:
+  std::vector<std::uint32_t> row_;  // a present's row, widened to the zoom
+
   // A new content size: the window shows black until presented.
   void SetSize(HeadlessWindowState& w, int width, int height) {
     w.width = width * w.zoom;
@@ -263,7 +253,7 @@ class HeadlessBackend final : public Backend {
 };
 
 HeadlessDisplay::HeadlessDisplay(int zoom)
-    : Display(std::make_unique<HeadlessBackend>(*this, std::clamp(zoom, 1, kMaxZoom))) {}
+    : Front(std::make_unique<HeadlessBackend>(*this, std::clamp(zoom, 1, kMaxZoom))) {}
 HeadlessDisplay::~HeadlessDisplay() = default;
 
 HeadlessBackend& HeadlessDisplay::impl() const {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "display/display.h"
+#include "pixels.h"
 
 namespace wevo::display::sdl {
 
@@ -74,12 +75,6 @@ inline Margins MarginsOf(const Canvas& c) {
   return m;
 }
 
-// Floor division: positions left of or above the content stay outside it. divisor > 0.
-inline long long DivideDown(long long value, long long divisor) {
-  const long long q = value / divisor;
-  return value % divisor != 0 && value < 0 ? q - 1 : q;
-}
-
 struct ContentPoint {
   int x = 0;
   int y = 0;
@@ -92,8 +87,8 @@ inline ContentPoint ContentPointOf(const Canvas& c, int size_width, int size_hei
                                    int y) {
   if (size_width <= 0 || size_height <= 0) return {x, y};
   const auto axis = [&c](int v, int size, int pixels, int offset) {
-    const long long pixel = DivideDown(static_cast<long long>(v) * pixels, size);
-    return static_cast<int>(DivideDown(pixel - offset, c.block));
+    const long long pixel = DivideDown<long long>(static_cast<long long>(v) * pixels, size);
+    return static_cast<int>(DivideDown<long long>(pixel - offset, c.block));
   };
   return {axis(x, size_width, c.width, c.left), axis(y, size_height, c.height, c.top)};
 }

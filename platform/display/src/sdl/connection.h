@@ -7,7 +7,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "sdl/poll_until.h"
 
@@ -38,8 +37,5 @@ Input PollInput(const Connection& connection, Deadline deadline);
 
 // What to say when the connection has gone: "the X server :1 went away", say.
 std::string LostReason(const Connection& connection);
-
-// The window system's connection is gone for good: ends the process (display::ConnectionLost).
-[[noreturn]] void ConnectionLost(std::string_view reason);
 
 }  // namespace wevo::display::sdl

@@ -25,9 +25,6 @@ SdlBackend::~SdlBackend() {
   open_ = nullptr;
 }
 
-// Met while a backend is open or not (as SDL's video starts or closes): the same end.
-void ConnectionLost(std::string_view reason) { display::ConnectionLost(reason); }
-
 std::string_view SdlBackend::Name() const { return "sdl"; }
 
 bool SdlBackend::NewWindow(WindowId window, std::string_view title, int width, int height) {
@@ -133,21 +130,13 @@ bool SdlBackend::Present(WindowId window, const PixelView& view, const Rect& are
   SDL_GetWindowSize(w->sdl, &size_width, &size_height);
   const Canvas canvas =
       PlaceContent(w->width, w->height, w->zoom, size_width, pixel_width, pixel_height);
-  if (canvas.columns == w->width && canvas.rows == w->height) {
-    return w->presenter->Present(view, area, damage, canvas);
-  }
-  // The window system gave the window fewer pixels than its content needs (for now): what
-  // does not fit is left out.
+  // Where the window system gave the window fewer pixels than its content needs (for now),
+  // what does not fit is left out.
   const Rect fits{0, 0, canvas.columns, canvas.rows};
   const Rect shown = Intersect(area, fits);
   if (shown.Empty()) return true;
   std::array<Rect, kMaxDamage> clipped;
-  std::size_t count = 0;
-  for (const Rect& rect : damage) {
-    const Rect r = Intersect(rect, fits);
-    if (!r.Empty()) clipped[count++] = r;
-  }
-  return w->presenter->Present(view, shown, std::span(clipped.data(), count), canvas);
+  return w->presenter->Present(view, shown, ClipDamage(damage, fits, clipped), canvas);
 }
 
 std::optional<Event> SdlBackend::Poll() { return Wait(Milliseconds()); }

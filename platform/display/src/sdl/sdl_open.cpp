@@ -131,7 +131,7 @@ OpenResult Open(int zoom) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "x11" ? "0" : "1");
   SDL_StartTextInput();
   auto backend = std::make_unique<sdl::SdlBackend>(zoom, std::move(startup_id));
-  return {std::make_unique<Display>(std::move(backend)), {}};
+  return {std::make_unique<Front>(std::move(backend)), {}};
 }
 
 }  // namespace

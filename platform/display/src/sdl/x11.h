@@ -42,9 +42,9 @@ bool EndStartup(SDL_Window* window, std::string_view id);
 void InstallErrorHandler();
 
 // Xlib calls its IO error handler when the X connection fails (the server has gone), and that
-// handler must not return. Ours ends the process through ConnectionLost (connection.h), with a
-// reason of our own in place of Xlib's message. Installed while the SDL backend is open, after
-// SDL's video has started, so that nothing replaces it; false in a build without Xlib.
+// handler must not return. Ours ends the process through ConnectionLost (display/backend.h),
+// with a reason of our own in place of Xlib's message. Installed while the SDL backend is open,
+// after SDL's video has started, so that nothing replaces it; false in a build without Xlib.
 bool InstallIOErrorHandler();
 
 // What to say when the X connection has gone: "the X server :1 went away".

@@ -351,7 +351,7 @@ OpenResult Open(int /*zoom*/) {
     return {nullptr, "cannot open a window: no page to show it on (no memory shared with one)"};
   }
   web::g_open = true;
-  return {std::make_unique<Display>(std::make_unique<web::WebBackend>()), {}};
+  return {std::make_unique<Front>(std::make_unique<web::WebBackend>()), {}};
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include "framework/winapp.h"
 
 namespace wevo::display {
-class Display;
+class Front;
 }
 
 namespace wevo::framework {
 
 struct RunOptions {
-  std::shared_ptr<display::Display> display;  // required
+  std::shared_ptr<display::Front> display;  // required
   int show_command = SW_SHOWNORMAL;           // becomes m_nCmdShow
   std::string exe_name = "wevo";              // the program's file name, without directory
 };

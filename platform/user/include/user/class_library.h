@@ -10,7 +10,7 @@
 #include "user/user.h"
 
 namespace wevo::display {
-class Display;
+class Front;
 }
 
 namespace wevo::user {
@@ -19,7 +19,7 @@ namespace wevo::user {
 // The windowing layer runs on one display at a time. Start installs the display's clock as the
 // tick count; Stop destroys every window that is left (as DestroyWindow would, so that their
 // owners hear of it), every menu and icon, empties the queue and lets go of the display.
-void Start(std::shared_ptr<display::Display> display);
+void Start(std::shared_ptr<display::Front> display);
 void Stop();
 bool Started();
 

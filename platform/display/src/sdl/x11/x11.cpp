@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/backend.h"
 #include "sdl/connection.h"
 #include "sdl/x11/x11_target.h"
 

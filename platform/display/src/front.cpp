@@ -20,17 +20,17 @@ bool ValidSize(int width, int height) {
 
 }  // namespace
 
-Display::Display(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
-Display::~Display() = default;
+Front::Front(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
+Front::~Front() = default;
 
-std::string_view Display::Name() const { return backend_->Name(); }
+std::string_view Front::Name() const { return backend_->Name(); }
 
-Display::Window* Display::Find(WindowId window) {
+Front::Window* Front::Find(WindowId window) {
   const auto it = windows_.find(window);
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-WindowId Display::NewWindow(std::string_view title, int width, int height) {
+WindowId Front::NewWindow(std::string_view title, int width, int height) {
   if (!ValidSize(width, height)) return kNoWindow;
   const WindowId id = next_id_++;
   if (!backend_->NewWindow(id, title, width, height)) return kNoWindow;
@@ -38,22 +38,22 @@ WindowId Display::NewWindow(std::string_view title, int width, int height) {
   return id;
 }
 
-bool Display::DestroyWindow(WindowId window) {
+bool Front::DestroyWindow(WindowId window) {
   if (windows_.erase(window) == 0) return false;
   backend_->DestroyWindow(window);
   return true;
 }
 
-bool Display::Show(WindowId window) {
+bool Front::Show(WindowId window) {
   Window* w = Find(window);
   if (w == nullptr || !backend_->Show(window)) return false;
   w->visible = true;
   return true;
 }
 
-std::string_view Display::Refusal() const { return backend_->Refusal(); }
+std::string_view Front::Refusal() const { return backend_->Refusal(); }
 
-bool Display::Hide(WindowId window) {
+bool Front::Hide(WindowId window) {
   Window* w = Find(window);
   if (w == nullptr) return false;
   backend_->Hide(window);
@@ -61,7 +61,7 @@ bool Display::Hide(WindowId window) {
   return true;
 }
 
-bool Display::Resize(WindowId window, int width, int height) {
+bool Front::Resize(WindowId window, int width, int height) {
   Window* w = Find(window);
   if (w == nullptr || !ValidSize(width, height)) return false;
   w->width = width;
@@ -78,18 +78,18 @@ bool Display::Resize(WindowId window, int width, int height) {
   return true;
 }
 
-bool Display::SetTitle(WindowId window, std::string_view title) {
+bool Front::SetTitle(WindowId window, std::string_view title) {
   if (Find(window) == nullptr) return false;
   backend_->SetTitle(window, title);
   return true;
 }
 
-bool Display::SetIcon(WindowId window, std::span<const IconImage> images) {
+bool Front::SetIcon(WindowId window, std::span<const IconImage> images) {
   if (Find(window) == nullptr || !ValidIconImages(images)) return false;
   return backend_->SetIcon(window, images);
 }
 
-bool Display::DescribeMenu(WindowId window, const MenuDescription& menu) {
+bool Front::DescribeMenu(WindowId window, const MenuDescription& menu) {
   Window* w = Find(window);
   if (w == nullptr) return false;
   MenuDescription m = menu;
@@ -110,27 +110,20 @@ bool Display::DescribeMenu(WindowId window, const MenuDescription& menu) {
   return true;
 }
 
-bool Display::Present(WindowId window, const PixelView& surface, const Rect& area,
-                      std::span<const Rect> damage) {
+bool Front::Present(WindowId window, const PixelView& surface, const Rect& area,
+                    std::span<const Rect> damage) {
   const Window* w = Find(window);
   if (w == nullptr || !surface.Valid()) return false;
   const Rect shown = Intersect(Intersect(area, {0, 0, surface.width, surface.height}),
                                {0, 0, w->width, w->height});
   if (shown.Empty()) return true;
-  std::array<Rect, kMaxDamage> clipped;
-  std::size_t count = 0;
-  if (damage.size() > clipped.size()) {
-    clipped[count++] = shown;
-  } else {
-    for (const Rect& rect : damage) {
-      const Rect r = Intersect(rect, shown);
-      if (!r.Empty()) clipped[count++] = r;
-    }
-  }
-  return backend_->Present(window, surface, shown, std::span(clipped.data(), count));
+  std::array<Rect, kMaxDamage> clipped{shown};
+  return backend_->Present(window, surface, shown,
+                           damage.size() > kMaxDamage ? std::span<const Rect>(clipped.data(), 1)
+                                                      : ClipDamage(damage, shown, clipped));
 }
 
-std::optional<Event> Display::Next(std::optional<std::uint64_t> end) {
+std::optional<Event> Front::Next(std::optional<std::uint64_t> end) {
   for (;;) {
     std::optional<Event> e;
     if (!queued_.empty()) {
@@ -150,14 +143,14 @@ std::optional<Event> Display::Next(std::optional<std::uint64_t> end) {
   }
 }
 
-std::optional<Event> Display::PollEvent() { return Next(std::nullopt); }
+std::optional<Event> Front::PollEvent() { return Next(std::nullopt); }
 
-std::optional<Event> Display::WaitEvent(std::uint32_t timeout_ms) {
+std::optional<Event> Front::WaitEvent(std::uint32_t timeout_ms) {
   if (timeout_ms == kWaitForever) return Next(kNoEnd);
   return Next(backend_->Milliseconds() + timeout_ms);
 }
 
-std::optional<Event> Display::WaitEventUntil(std::uint32_t tick) {
+std::optional<Event> Front::WaitEventUntil(std::uint32_t tick) {
   // The millisecond whose low 32 bits are `tick`, from now on; now for one already gone.
   const std::uint64_t now = backend_->Milliseconds();
   const std::uint32_t left = tick - static_cast<std::uint32_t>(now);
@@ -186,6 +179,6 @@ void ConnectionLost(std::string_view reason) {
   std::_Exit(1);
 }
 
-std::uint32_t Display::Ticks() { return static_cast<std::uint32_t>(backend_->Milliseconds()); }
+std::uint32_t Front::Ticks() { return static_cast<std::uint32_t>(backend_->Milliseconds()); }
 
 }  // namespace wevo::display
