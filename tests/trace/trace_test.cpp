@@ -79,13 +79,21 @@ TEST_F(TraceTest, OpeningAppendsToWhatIsThere) {
   wevo::kernel::TraceSpan("exec", 5, 5);
   ASSERT_TRUE(wevo::kernel::OpenTrace(path_.c_str()));
   wevo::kernel::TraceSpan("present", 10, 7);  // an end before the start counts as no time
+  // Numbers of every width, to the last digit of 64 bits.
+  wevo::kernel::TraceSpan("DrawAll", 0, UINT64_MAX);
+  wevo::kernel::TraceSpan("DrawAll", 1'767'225'600'123'456'789u, 1'767'225'600'123'456'789u + 48'500u);
   wevo::kernel::TraceWaiting(wevo::kernel::kTraceForever);
   const std::vector<Line> lines = Lines();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].name, "exec");
+  EXPECT_EQ(lines[0].start, 5u);
   EXPECT_EQ(lines[1].name, "present");
   EXPECT_EQ(lines[1].start, 10u);
   EXPECT_EQ(lines[1].duration, 0u);
+  EXPECT_EQ(lines[2].start, 0u);
+  EXPECT_EQ(lines[2].duration, UINT64_MAX);
+  EXPECT_EQ(lines[3].start, 1'767'225'600'123'456'789u);
+  EXPECT_EQ(lines[3].duration, 48'500u);
 }
 
 TEST_F(TraceTest, ClosedOrUnopenableTraceWritesNothing) {

@@ -1,7 +1,8 @@
 #include "kernel/trace.h"
 
+#include <charconv>
 #include <chrono>
-#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -56,8 +57,17 @@ std::uint64_t TraceClock() {
 
 void TraceSpan(const char* name, std::uint64_t start_ns, std::uint64_t end_ns) {
   if (g_file == nullptr) return;
-  std::fprintf(g_file, "%s %" PRIu64 " %" PRIu64 "\n", name, start_ns,
-               end_ns >= start_ns ? end_ns - start_ns : 0);
+  // Formatted here: fprintf took most of what tracing a frame cost.
+  constexpr int kDigits = 20;  // of the largest 64-bit number
+  char numbers[2 * (kDigits + 1) + 1];
+  char* at = numbers;
+  *at++ = ' ';
+  at = std::to_chars(at, at + kDigits, start_ns).ptr;
+  *at++ = ' ';
+  at = std::to_chars(at, at + kDigits, end_ns >= start_ns ? end_ns - start_ns : 0).ptr;
+  *at++ = '\n';
+  std::fputs(name, g_file);
+  std::fwrite(numbers, 1, static_cast<std::size_t>(at - numbers), g_file);
   const std::uint64_t now = TraceClock();
   if (g_held_since == 0) {
     g_held_since = now;
