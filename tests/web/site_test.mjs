@@ -1,6 +1,7 @@
 // The folder to deploy (build/web/site) as a host and a visitor see it: what it holds, how the
-// local server sends it, and in Debian's Chromium the content security policy, the install
-// check, a reload with the server gone, a host that sets no headers, and a new version.
+// local server sends it, and in Debian's Chromium and Firefox ESR the content security policy,
+// the program in its worker with shared memory, a reload with the server gone, a host that sets
+// no headers, and a new version; in Chromium alone the install check (its DevTools protocol's).
 //
 //   node tests/web/site_test.mjs SITE_DIR NPM_DIR OUT_DIR
 //
@@ -180,8 +181,9 @@ await test('the server sends the folder cached as each file allows, compressed w
 });
 
 // The engines, headless: Debian's Chromium over its DevTools protocol and Firefox ESR over
-// WebDriver BiDi. Every visitor's test below runs in each, with a fresh browser (no service
-// worker, no cache) for each test.
+// WebDriver BiDi. Every visitor's test below runs in each, in a browser context of its own (no
+// service worker, no cache, no storage from another): the first in the browser's own, still
+// empty (Chromium's install check refuses an off-the-record one), the others in new ones.
 const kEngines = {
   chromium: () => puppeteer.launch({
     executablePath: '/usr/bin/chromium',
@@ -197,8 +199,8 @@ const kEngines = {
 
 // Opens `url` and waits for the program's first picture, the service worker in charge and its
 // cache filled. Gathers console errors and policy violations into `seen`.
-async function visit(browser, url, seen = {errors: [], violations: []}) {
-  const page = await browser.newPage();
+async function visit(context, url, seen = {errors: [], violations: []}) {
+  const page = await context.newPage();
   page.on('console', (m) => { if (m.type() === 'error') seen.errors.push(m.text()); });
   page.on('pageerror', (e) => seen.errors.push(String(e)));
   await page.exposeFunction('wevoViolation', (v) => seen.violations.push(v));
@@ -269,14 +271,24 @@ const stop = (server) => new Promise((resolve) => {
 });
 
 for (const [engine, launch] of Object.entries(kEngines)) {
+  const browser = await launch();
+  const contexts = [browser.defaultBrowserContext()];
+  const freshContext = async () => contexts.shift() || browser.createBrowserContext();
+  const close = async (context) => {
+    if (context === browser.defaultBrowserContext()) {
+      for (const page of await context.pages()) await page.close();
+    } else {
+      await context.close();
+    }
+  };
   await test(`${engine}: the page breaks no rule of its policy, is isolated, installable and starts offline`, async () => {
     const server = await serve(siteDir, 0);
     const port = server.address().port;
     const base = `http://127.0.0.1:${port}/`;
-    const browser = await launch();
+    const context = await freshContext();
     try {
       const seen = {errors: [], violations: []};
-      const page = await visit(browser, base, seen);
+      const page = await visit(context, base, seen);
       check(seen.errors.length === 0 && seen.violations.length === 0,
             `errors: ${seen.errors.join(' | ')}; violations: ${seen.violations.join(' | ')}`);
       await showsSky(page, 'online');
@@ -362,16 +374,16 @@ for (const [engine, launch] of Object.entries(kEngines)) {
       check(seen.errors.length === 0, `errors offline: ${seen.errors.join(' | ')}`);
       await page.screenshot({path: path.join(outDir, `offline-${engine}.png`)});
     } finally {
-      await browser.close();
+      await close(context);
       await stop(server);
     }
   });
 
   await test(`${engine}: on a host that sets no headers the page is isolated from its second load on`, async () => {
     const server = await serve(siteDir, 0, {headers: {}});
-    const browser = await launch();
+    const context = await freshContext();
     try {
-      const page = await browser.newPage();
+      const page = await context.newPage();
       let loads = 0;
       page.on('load', () => ++loads);
       await page.goto(`http://127.0.0.1:${server.address().port}/`, {waitUntil: 'load'});
@@ -383,7 +395,7 @@ for (const [engine, launch] of Object.entries(kEngines)) {
       await sleep(500);
       check(loads === 2, `the page loaded ${loads} times`);
     } finally {
-      await browser.close();
+      await close(context);
       await stop(server);
     }
   });
@@ -402,13 +414,13 @@ for (const [engine, launch] of Object.entries(kEngines)) {
     writeSite(path.join(work, 'next'), buildSite(inputs, fs.readFileSync(path.join(root, 'res/wevo.ico'))));
     const next = path.join(work, 'next');
     const style = (dir) => fs.readdirSync(dir).find((n) => /^page\.[0-9a-f]{12}\.css$/.test(n));
-    const browser = await launch();
+    const context = await freshContext();
     let server = await serve(siteDir, 0);
     const port = server.address().port;
     const base = `http://127.0.0.1:${port}/`;
     const shownStyle = (page) => page.$eval('link[rel=stylesheet]', (l) => l.href.replace(/^.*\//, ''));
     try {
-      const first = await visit(browser, base);
+      const first = await visit(context, base);
       await stop(server);
       server = await serve(next, port);
       // The old version still serves this page; the new one is fetched and waits.
@@ -421,7 +433,7 @@ for (const [engine, launch] of Object.entries(kEngines)) {
       // With no page of it open, the old version goes; a new visit gets the new one.
       let page = null;
       for (let tries = 0; ; ++tries) {
-        page = await visit(browser, base);
+        page = await visit(context, base);
         if (await shownStyle(page) === style(next)) break;
         check(tries < 20, `still ${await shownStyle(page)} after ${tries} visits`);
         await page.close();
@@ -432,11 +444,12 @@ for (const [engine, launch] of Object.entries(kEngines)) {
             JSON.stringify({[`wevo ${base} ${site.version}`]: site.files}),
             `the caches: ${JSON.stringify(await caches(page))}`);
     } finally {
-      await browser.close();
+      await close(context);
       await stop(server);
       fs.rmSync(work, {recursive: true, force: true});
     }
   });
+  await browser.close();
 }
 
 if (failures) {
