@@ -184,17 +184,28 @@ await test('the server sends the folder cached as each file allows, compressed w
 // WebDriver BiDi. Every visitor's test below runs in each, in a browser context of its own (no
 // service worker, no cache, no storage from another): the first in the browser's own, still
 // empty (Chromium's install check refuses an off-the-record one), the others in new ones.
+// Offline, nothing may come from the browser's HTTP cache, where the hashed files are kept a
+// year, so that what the page gets is what the service worker kept: Firefox runs without one,
+// and Chromium has its DevTools' "Disable cache" for the page (Firefox's for a page, BiDi's
+// network.setCacheBehavior, sends the font's request past the service worker).
 const kEngines = {
-  chromium: () => puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox'],
-  }),
-  firefox: () => puppeteer.launch({
-    browser: 'firefox',
-    executablePath: '/usr/bin/firefox-esr',
-    headless: true,
-  }),
+  chromium: {
+    launch: () => puppeteer.launch({
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      args: ['--no-sandbox'],
+    }),
+    noHttpCache: (page) => page.setCacheEnabled(false),
+  },
+  firefox: {
+    launch: () => puppeteer.launch({
+      browser: 'firefox',
+      executablePath: '/usr/bin/firefox-esr',
+      headless: true,
+      extraPrefsFirefox: {'browser.cache.disk.enable': false, 'browser.cache.memory.enable': false},
+    }),
+    noHttpCache: async () => {},
+  },
 };
 
 // Opens `url` and waits for the program's first picture, the service worker in charge and its
@@ -210,19 +221,28 @@ async function visit(context, url, seen = {errors: [], violations: []}) {
   });
   await page.goto(url, {waitUntil: 'load'});
   await started(page);
-  await page.waitForFunction(async () => {
+  await until(page, 'the service worker is not in charge, activated', async () => {
     const registration = await navigator.serviceWorker.ready;
     return navigator.serviceWorker.controller && registration.active.state === 'activated';
-  }, {timeout: 15000});
+  });
   return page;
 }
 
+// Waits for `condition` to hold in the page; failing that, says `what`.
+async function until(page, what, condition, seconds = 15) {
+  await page.waitForFunction(condition, {timeout: seconds * 1000, polling: 100}).catch(() => {
+    throw new Error(`${what} after ${seconds} s`);
+  });
+}
+
 // The program has started in its worker, with memory shared with the page: its window shows
-// its first picture.
+// its first picture (which may take long on a loaded machine).
 async function started(page) {
-  await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 15000});
-  await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
-                             {timeout: 15000});
+  await until(page, 'the program shows no picture', () => !document.getElementById('wevo-window')
+    .hidden && performance.getEntriesByName('wevo-first-present').length > 0, 30).catch(async (e) => {
+    const said = await page.$eval('#wevo-status', (s) => s.textContent).catch(() => '');
+    throw new Error(`${e.message}; the page says "${said.trim()}"`);
+  });
   check(await page.evaluate(() => crossOriginIsolated && typeof SharedArrayBuffer === 'function'),
         'the program started without shared memory');
 }
@@ -270,7 +290,7 @@ const stop = (server) => new Promise((resolve) => {
   server.closeAllConnections();
 });
 
-for (const [engine, launch] of Object.entries(kEngines)) {
+for (const [engine, {launch, noHttpCache}] of Object.entries(kEngines)) {
   const browser = await launch();
   const contexts = [browser.defaultBrowserContext()];
   const freshContext = async () => contexts.shift() || browser.createBrowserContext();
@@ -362,7 +382,8 @@ for (const [engine, launch] of Object.entries(kEngines)) {
       seen.violations.length = 0;
 
       // The server gone, its port closed: a reload, and a new visit with a query, start the
-      // program, isolated, and show the sky.
+      // program, isolated, and show the sky, from what the service worker kept alone.
+      await noHttpCache(page);
       await stop(server);
       check(await fetchRaw(port, '/').then(() => false, () => true),
             'the server still answers');
@@ -389,7 +410,7 @@ for (const [engine, launch] of Object.entries(kEngines)) {
       await page.goto(`http://127.0.0.1:${server.address().port}/`, {waitUntil: 'load'});
       check(!(await page.evaluate(() => crossOriginIsolated)), 'isolated without the headers');
       // The service worker takes over, adding the headers, and the page reloads itself, once.
-      await page.waitForFunction(() => crossOriginIsolated, {timeout: 15000, polling: 100});
+      await until(page, 'not isolated', () => crossOriginIsolated);
       await started(page);
       await showsSky(page, 'the second load');
       await sleep(500);
@@ -427,8 +448,8 @@ for (const [engine, launch] of Object.entries(kEngines)) {
       await first.reload({waitUntil: 'load'});
       await started(first);
       check(await shownStyle(first) === style(siteDir), 'a reload shows the new version at once');
-      await first.waitForFunction(async () => (await navigator.serviceWorker.getRegistration()).waiting,
-                                  {timeout: 15000, polling: 100});
+      await until(first, 'no new version waits',
+                  async () => (await navigator.serviceWorker.getRegistration()).waiting);
       await first.close();
       // With no page of it open, the old version goes; a new visit gets the new one.
       let page = null;
