@@ -23,6 +23,7 @@ const root = path.resolve(here, '../..');
 const puppeteer = createRequire(path.resolve(npmDir, 'package.json'))('puppeteer-core');
 const {serve} = await import(path.join(root, 'web/serve.mjs'));
 const {buildSite, writeSite} = await import(path.join(root, 'web/site.mjs'));
+const {kSiteHeaders} = await import(path.join(root, 'web/headers.mjs'));
 
 // The page's files: the entry points and the font's licence under their own names, the rest
 // under NAME.HASH.EXT: the page's scripts and style from web/, the program's module, the font,
@@ -400,7 +401,7 @@ for (const [engine, {launch, noHttpCache}] of Object.entries(kEngines)) {
     }
   });
 
-  await test(`${engine}: on a host that sets no headers the page is isolated from its second load on`, async () => {
+  await test(`${engine}: on a host that sets no headers the service worker adds them: the page is isolated from its second load on`, async () => {
     const server = await serve(siteDir, 0, {headers: {}});
     const context = await freshContext();
     try {
@@ -415,6 +416,19 @@ for (const [engine, {launch, noHttpCache}] of Object.entries(kEngines)) {
       await showsSky(page, 'the second load');
       await sleep(500);
       check(loads === 2, `the page loaded ${loads} times`);
+      // What it answers carries the site's headers: the page, and a file that the page uses.
+      const added = await page.evaluate(async (names) => {
+        const headers = {};
+        for (const url of ['./', document.querySelector('link[rel=stylesheet]').href]) {
+          const answer = await fetch(url);
+          headers[url] = Object.fromEntries(names.map((name) => [name, answer.headers.get(name)]));
+        }
+        return headers;
+      }, Object.keys(kSiteHeaders));
+      for (const [url, headers] of Object.entries(added)) {
+        check(JSON.stringify(headers) === JSON.stringify(kSiteHeaders),
+              `${url} comes with ${JSON.stringify(headers)}`);
+      }
     } finally {
       await close(context);
       await stop(server);
