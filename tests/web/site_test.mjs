@@ -239,11 +239,13 @@ async function until(page, what, condition, seconds = 15) {
 // The program has started in its worker, with memory shared with the page: its window shows
 // its first picture (which may take long on a loaded machine).
 async function started(page) {
-  await until(page, 'the program shows no picture', () => !document.getElementById('wevo-window')
-    .hidden && performance.getEntriesByName('wevo-first-present').length > 0, 30).catch(async (e) => {
-    const said = await page.$eval('#wevo-status', (s) => s.textContent).catch(() => '');
-    throw new Error(`${e.message}; the page says "${said.trim()}"`);
-  });
+  try {
+    await until(page, 'the program shows no picture', () => !document.getElementById('wevo-window')
+      .hidden && performance.getEntriesByName('wevo-first-present').length > 0, 30);
+  } catch (error) {
+    const said = await page.$eval('#wevo-status', (s) => s.textContent.trim()).catch(() => '');
+    throw new Error(`${error.message}; the page says "${said}"`);
+  }
   check(await page.evaluate(() => crossOriginIsolated && typeof SharedArrayBuffer === 'function'),
         'the program started without shared memory');
 }
