@@ -304,7 +304,9 @@ for (const [engine, {launch, noHttpCache}] of Object.entries(kEngines)) {
       await context.close();
     }
   };
-  await test(`${engine}: the page breaks no rule of its policy, is isolated, installable and starts offline`, async () => {
+  // (Installable: Chromium alone tells.)
+  const installable = engine === 'chromium' ? ', installable' : '';
+  await test(`${engine}: the page breaks no rule of its policy, is isolated${installable} and starts offline`, async () => {
     const server = await serve(siteDir, 0);
     const port = server.address().port;
     const base = `http://127.0.0.1:${port}/`;
