@@ -23,9 +23,12 @@ self.addEventListener('activate', (event) => {
     for (const name of await caches.keys()) {
       if (name.startsWith(kPrefix) && name !== kCache) await caches.delete(name);
     }
-    // The first version also serves the page that installed it.
-    await self.clients.claim();
   })());
+  // The first version also serves the page that installed it. The activation does not wait for
+  // that: Firefox settles a claim only once each client has taken it, the page's workers too, and
+  // the program's worker is blocked (Atomics.wait) for as long as the program waits for input;
+  // the worker would stay "activating", and hold back every request of the page until then.
+  self.clients.claim().catch(() => {});
 });
 
 // A copy of the answer with the site's headers. Its body is already decoded, so the coding

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The folder to deploy in Debian's Chromium: builds it (scripts/web build), installs
+# The folder to deploy in Debian's Chromium and Firefox ESR: builds it (scripts/web build), installs
 # puppeteer-core (install-puppeteer.sh) and runs site_test.mjs on build/web/site.
 #   tests/web/run_site.sh OUT_DIR
 set -euo pipefail

@@ -1,6 +1,7 @@
 // The folder to deploy (build/web/site) as a host and a visitor see it: what it holds, how the
-// local server sends it, and in Debian's Chromium the content security policy, the install
-// check, a reload with the server gone, a host that sets no headers, and a new version.
+// local server sends it, and in Debian's Chromium and Firefox ESR the content security policy,
+// the program in its worker with shared memory, a reload with the server gone, a host that sets
+// no headers, and a new version; in Chromium alone the install check (its DevTools protocol's).
 //
 //   node tests/web/site_test.mjs SITE_DIR NPM_DIR OUT_DIR
 //
@@ -14,6 +15,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
+import {readSky} from './sky.mjs';
 
 const [siteDir, npmDir, outDir] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -21,6 +23,7 @@ const root = path.resolve(here, '../..');
 const puppeteer = createRequire(path.resolve(npmDir, 'package.json'))('puppeteer-core');
 const {serve} = await import(path.join(root, 'web/serve.mjs'));
 const {buildSite, writeSite} = await import(path.join(root, 'web/site.mjs'));
+const {kSiteHeaders} = await import(path.join(root, 'web/headers.mjs'));
 
 // The page's files: the entry points and the font's licence under their own names, the rest
 // under NAME.HASH.EXT: the page's scripts and style from web/, the program's module, the font,
@@ -178,16 +181,38 @@ await test('the server sends the folder cached as each file allows, compressed w
   }
 });
 
-const launch = () => puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox'],
-});
+// The engines, headless: Debian's Chromium over its DevTools protocol and Firefox ESR over
+// WebDriver BiDi. Every visitor's test below runs in each, in a browser context of its own (no
+// service worker, no cache, no storage from another): the first in the browser's own, still
+// empty (Chromium's install check refuses an off-the-record one), the others in new ones.
+// Offline, nothing may come from the browser's HTTP cache, where the hashed files are kept a
+// year, so that what the page gets is what the service worker kept: Firefox runs without one,
+// and Chromium has its DevTools' "Disable cache" for the page (Firefox's for a page, BiDi's
+// network.setCacheBehavior, sends the font's request past the service worker).
+const kEngines = {
+  chromium: {
+    launch: () => puppeteer.launch({
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      args: ['--no-sandbox'],
+    }),
+    noHttpCache: (page) => page.setCacheEnabled(false),
+  },
+  firefox: {
+    launch: () => puppeteer.launch({
+      browser: 'firefox',
+      executablePath: '/usr/bin/firefox-esr',
+      headless: true,
+      extraPrefsFirefox: {'browser.cache.disk.enable': false, 'browser.cache.memory.enable': false},
+    }),
+    noHttpCache: async () => {},
+  },
+};
 
 // Opens `url` and waits for the program's first picture, the service worker in charge and its
 // cache filled. Gathers console errors and policy violations into `seen`.
-async function visit(browser, url, seen = {errors: [], violations: []}) {
-  const page = await browser.newPage();
+async function visit(context, url, seen = {errors: [], violations: []}) {
+  const page = await context.newPage();
   page.on('console', (m) => { if (m.type() === 'error') seen.errors.push(m.text()); });
   page.on('pageerror', (e) => seen.errors.push(String(e)));
   await page.exposeFunction('wevoViolation', (v) => seen.violations.push(v));
@@ -197,17 +222,59 @@ async function visit(browser, url, seen = {errors: [], violations: []}) {
   });
   await page.goto(url, {waitUntil: 'load'});
   await started(page);
-  await page.waitForFunction(async () => {
+  await until(page, 'the service worker is not in charge, activated', async () => {
     const registration = await navigator.serviceWorker.ready;
     return navigator.serviceWorker.controller && registration.active.state === 'activated';
-  }, {timeout: 15000});
+  });
   return page;
 }
 
+// Waits for `condition` to hold in the page; failing that, says `what`.
+async function until(page, what, condition, seconds = 15) {
+  await page.waitForFunction(condition, {timeout: seconds * 1000, polling: 100}).catch(() => {
+    throw new Error(`${what} after ${seconds} s`);
+  });
+}
+
+// The program has started in its worker, with memory shared with the page: its window shows
+// its first picture (which may take long on a loaded machine).
 async function started(page) {
-  await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 15000});
-  await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
-                             {timeout: 15000});
+  try {
+    await until(page, 'the program shows no picture', () => !document.getElementById('wevo-window')
+      .hidden && performance.getEntriesByName('wevo-first-present').length > 0, 30);
+  } catch (error) {
+    const said = await page.$eval('#wevo-status', (s) => s.textContent.trim()).catch(() => '');
+    throw new Error(`${error.message}; the page says "${said}"`);
+  }
+  check(await page.evaluate(() => crossOriginIsolated && typeof SharedArrayBuffer === 'function'),
+        'the program started without shared memory');
+}
+
+// The idle program's client area shows the sky, res/background.bmp, pixel for pixel (its place
+// in the canvas, under the window's frame and menu bar, is sought).
+const kSky = readSky(path.join(root, 'res/background.bmp'));
+async function showsSky(page, what) {
+  const at = await page.evaluate(async (sky) => {
+    const rgb = Uint8Array.from(atob(sky.rgb), (c) => c.charCodeAt(0));
+    const {width, height, data} = await window.wevoPixels();
+    const fits = (ox, oy) => {
+      for (let y = 0; y < sky.height; ++y) {
+        for (let x = 0; x < sky.width; ++x) {
+          const c = ((oy + y) * width + ox + x) * 4;
+          const s = (y * sky.width + x) * 3;
+          if (data[c] !== rgb[s] || data[c + 1] !== rgb[s + 1] || data[c + 2] !== rgb[s + 2]) {
+            return false;
+          }
+        }
+      }
+      return true;
+    };
+    for (let oy = 0; oy + sky.height <= height; ++oy) {
+      for (let ox = 0; ox + sky.width <= width; ++ox) if (fits(ox, oy)) return [ox, oy];
+    }
+    return null;
+  }, {width: kSky.width, height: kSky.height, rgb: kSky.rgb.toString('base64')});
+  check(at, `${what}: the canvas does not show the sky`);
 }
 
 // The caches at the page's origin, each with the paths it holds.
@@ -220,169 +287,209 @@ const caches = (page) => page.evaluate(async () => {
   return all;
 });
 
+// Closes the server and every connection to it: the port answers no more.
 const stop = (server) => new Promise((resolve) => {
   server.close(resolve);
   server.closeAllConnections();
 });
 
-await test('the page breaks no rule of its policy, is isolated and installable, and starts offline', async () => {
-  const server = await serve(siteDir, 0);
-  const base = `http://127.0.0.1:${server.address().port}/`;
+for (const [engine, {launch, noHttpCache}] of Object.entries(kEngines)) {
   const browser = await launch();
-  try {
-    const seen = {errors: [], violations: []};
-    const page = await visit(browser, base, seen);
-    check(seen.errors.length === 0 && seen.violations.length === 0,
-          `errors: ${seen.errors.join(' | ')}; violations: ${seen.violations.join(' | ')}`);
-    check(await page.evaluate(() => crossOriginIsolated), 'the page is not cross-origin isolated');
-    const cdp = await page.createCDPSession();
-    const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
-    check(installabilityErrors.length === 0,
-          `not installable: ${installabilityErrors.map((e) => e.errorId).join(', ')}`);
-    const manifest = await cdp.send('Page.getAppManifest');
-    check(manifest.errors.length === 0,
-          `the manifest: ${manifest.errors.map((e) => e.message).join(', ')}`);
-    const site = keptFiles(siteDir);
-    check(JSON.stringify(await caches(page)) ===
-          JSON.stringify({[`wevo ${base} ${site.version}`]: site.files}),
-          `the caches: ${JSON.stringify(await caches(page))}`);
-    // The manifest's icons are the program's largest icon (which it gives the page as its
-    // favicon), each of its pixels a uniform block.
-    const icons = JSON.parse(manifest.data).icons.map(
-        (i) => ({src: new URL(i.src, manifest.url).href, size: parseInt(i.sizes, 10)}));
-    const wrongIcons = await page.evaluate(async (icons) => {
-      const pixels = async (src) => {
-        const image = new Image();
-        image.src = src;
-        await image.decode();
-        const c = document.createElement('canvas');
-        [c.width, c.height] = [image.naturalWidth, image.naturalHeight];
-        const g = c.getContext('2d');
-        g.drawImage(image, 0, 0);
-        return {width: c.width, data: g.getImageData(0, 0, c.width, c.height).data};
-      };
-      const own = await pixels(document.getElementById('wevo-favicon').href);
-      const wrong = [];
-      for (const {src, size} of icons) {
-        const big = await pixels(src);
-        const scale = size / own.width;
-        for (let y = 0; y < size; ++y) {
-          for (let x = 0; x < size; ++x) {
-            const o = (Math.floor(y / scale) * own.width + Math.floor(x / scale)) * 4;
-            const b = (y * size + x) * 4;
-            const channels = own.data[o + 3] === 0 ? [3] : [0, 1, 2, 3];
-            if (channels.some((k) => own.data[o + k] !== big.data[b + k])) {
-              wrong.push(`${src.replace(/^.*\//, '')} (${x}, ${y})`);
-              x = y = size;
+  const contexts = [browser.defaultBrowserContext()];
+  const freshContext = async () => contexts.shift() || browser.createBrowserContext();
+  const close = async (context) => {
+    if (context === browser.defaultBrowserContext()) {
+      for (const page of await context.pages()) await page.close();
+    } else {
+      await context.close();
+    }
+  };
+  // (Installable: Chromium alone tells.)
+  const installable = engine === 'chromium' ? ', installable' : '';
+  await test(`${engine}: the page breaks no rule of its policy, is isolated${installable} and starts offline`, async () => {
+    const server = await serve(siteDir, 0);
+    const port = server.address().port;
+    const base = `http://127.0.0.1:${port}/`;
+    const context = await freshContext();
+    try {
+      const seen = {errors: [], violations: []};
+      const page = await visit(context, base, seen);
+      check(seen.errors.length === 0 && seen.violations.length === 0,
+            `errors: ${seen.errors.join(' | ')}; violations: ${seen.violations.join(' | ')}`);
+      await showsSky(page, 'online');
+      // The install check and the browser's reading of the manifest are Chromium's own
+      // (its DevTools protocol); Firefox has neither.
+      if (engine === 'chromium') {
+        const cdp = await page.createCDPSession();
+        const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+        check(installabilityErrors.length === 0,
+              `not installable: ${installabilityErrors.map((e) => e.errorId).join(', ')}`);
+        const {errors} = await cdp.send('Page.getAppManifest');
+        check(errors.length === 0, `the manifest: ${errors.map((e) => e.message).join(', ')}`);
+      }
+      const site = keptFiles(siteDir);
+      check(JSON.stringify(await caches(page)) ===
+            JSON.stringify({[`wevo ${base} ${site.version}`]: site.files}),
+            `the caches: ${JSON.stringify(await caches(page))}`);
+      // The manifest's icons are the program's largest icon (which it gives the page as its
+      // favicon), each of its pixels a uniform block.
+      const manifestUrl = await page.$eval('link[rel=manifest]', (l) => l.href);
+      const manifest = await page.evaluate(async (url) => (await fetch(url)).json(), manifestUrl);
+      const icons = manifest.icons.map(
+          (i) => ({src: new URL(i.src, manifestUrl).href, size: parseInt(i.sizes, 10)}));
+      const wrongIcons = await page.evaluate(async (icons) => {
+        const pixels = async (src) => {
+          const image = new Image();
+          image.src = src;
+          await image.decode();
+          const c = document.createElement('canvas');
+          [c.width, c.height] = [image.naturalWidth, image.naturalHeight];
+          const g = c.getContext('2d');
+          g.drawImage(image, 0, 0);
+          return {width: c.width, data: g.getImageData(0, 0, c.width, c.height).data};
+        };
+        const own = await pixels(document.getElementById('wevo-favicon').href);
+        const wrong = [];
+        for (const {src, size} of icons) {
+          const big = await pixels(src);
+          const scale = size / own.width;
+          for (let y = 0; y < size; ++y) {
+            for (let x = 0; x < size; ++x) {
+              const o = (Math.floor(y / scale) * own.width + Math.floor(x / scale)) * 4;
+              const b = (y * size + x) * 4;
+              const channels = own.data[o + 3] === 0 ? [3] : [0, 1, 2, 3];
+              if (channels.some((k) => own.data[o + k] !== big.data[b + k])) {
+                wrong.push(`${src.replace(/^.*\//, '')} (${x}, ${y})`);
+                x = y = size;
+              }
             }
           }
         }
-      }
-      return [own.width, wrong];
-    }, icons);
-    check(wrongIcons[0] === 32 && wrongIcons[1].length === 0,
-          `the icons against the program's ${wrongIcons[0]}-pixel one: ${wrongIcons[1].join(', ')}`);
+        return [own.width, wrong];
+      }, icons);
+      check(wrongIcons[0] === 32 && wrongIcons[1].length === 0,
+            `the icons against the program's ${wrongIcons[0]}-pixel one: ${wrongIcons[1].join(', ')}`);
 
-    // What the policy refuses: an inline script, a load from another origin.
-    const [inline, foreign] = await page.evaluate(async (other) => {
-      const script = document.createElement('script');
-      script.textContent = 'window.wevoInline = true;';
-      document.head.append(script);
-      const fetched = await fetch(other).then(() => 'fetched', (e) => e.name);
-      return [window.wevoInline === true, fetched];
-    }, base.replace('127.0.0.1', 'localhost'));
-    await sleep(100);
-    check(!inline && foreign === 'TypeError', `inline script ran: ${inline}; another origin: ${foreign}`);
-    check(seen.violations.some((v) => v.startsWith('script-src')) &&
-          seen.violations.some((v) => v.startsWith('connect-src')),
-          `violations reported: ${seen.violations.join(' | ')}`);
-    seen.errors.length = 0;
-    seen.violations.length = 0;
+      // What the policy refuses: an inline script, a load from another origin.
+      const [inline, foreign] = await page.evaluate(async (other) => {
+        const script = document.createElement('script');
+        script.textContent = 'window.wevoInline = true;';
+        document.head.append(script);
+        const fetched = await fetch(other).then(() => 'fetched', (e) => e.name);
+        return [window.wevoInline === true, fetched];
+      }, base.replace('127.0.0.1', 'localhost'));
+      await sleep(100);
+      check(!inline && foreign === 'TypeError', `inline script ran: ${inline}; another origin: ${foreign}`);
+      check(seen.violations.some((v) => v.startsWith('script-src')) &&
+            seen.violations.some((v) => v.startsWith('connect-src')),
+            `violations reported: ${seen.violations.join(' | ')}`);
+      seen.errors.length = 0;
+      seen.violations.length = 0;
 
-    // The server gone: a reload, and a new visit with a query, start the program, isolated.
-    await stop(server);
-    await page.reload({waitUntil: 'load'});
-    await started(page);
-    check(await page.evaluate(() => crossOriginIsolated), 'offline, the page is not isolated');
-    await page.goto(`${base}?time=1700000000`, {waitUntil: 'load'});
-    await started(page);
-    check(seen.errors.length === 0, `errors offline: ${seen.errors.join(' | ')}`);
-    await page.screenshot({path: path.join(outDir, 'offline.png')});
-  } finally {
-    await browser.close();
-    await stop(server);
-  }
-});
-
-await test('on a host that sets no headers the page is isolated from its second load on', async () => {
-  const server = await serve(siteDir, 0, {headers: {}});
-  const browser = await launch();
-  try {
-    const page = await browser.newPage();
-    let loads = 0;
-    page.on('load', () => ++loads);
-    await page.goto(`http://127.0.0.1:${server.address().port}/`, {waitUntil: 'load'});
-    check(!(await page.evaluate(() => crossOriginIsolated)), 'isolated without the headers');
-    // The service worker takes over and the page reloads itself, once.
-    await page.waitForFunction(() => crossOriginIsolated, {timeout: 15000, polling: 100});
-    await started(page);
-    await sleep(500);
-    check(loads === 2, `the page loaded ${loads} times`);
-  } finally {
-    await browser.close();
-    await stop(server);
-  }
-});
-
-await test('a new version replaces the old once no page of the old is open, its cache too', async () => {
-  // The next version: the same files with a changed style, built as scripts/web build does.
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wevo-site-'));
-  const inputs = new Map();
-  for (const name of fs.readdirSync(siteDir).map(unhashed)) {
-    if (/\.(br|gz)$/.test(name) || /^icon-/.test(name)) continue;
-    const source = [path.join(root, 'web', name), path.join(siteDir, '..', name)].find(fs.existsSync);
-    check(source, `no source for ${name}`);
-    inputs.set(name, fs.readFileSync(source));
-  }
-  inputs.set('page.css', Buffer.concat([inputs.get('page.css'), Buffer.from('/* next */\n')]));
-  writeSite(path.join(work, 'next'), buildSite(inputs, fs.readFileSync(path.join(root, 'res/wevo.ico'))));
-  const next = path.join(work, 'next');
-  const style = (dir) => fs.readdirSync(dir).find((n) => /^page\.[0-9a-f]{12}\.css$/.test(n));
-  const browser = await launch();
-  let server = await serve(siteDir, 0);
-  const port = server.address().port;
-  const base = `http://127.0.0.1:${port}/`;
-  const shownStyle = (page) => page.$eval('link[rel=stylesheet]', (l) => l.href.replace(/^.*\//, ''));
-  try {
-    const first = await visit(browser, base);
-    await stop(server);
-    server = await serve(next, port);
-    // The old version still serves this page; the new one is fetched and waits.
-    await first.reload({waitUntil: 'load'});
-    await started(first);
-    check(await shownStyle(first) === style(siteDir), 'a reload shows the new version at once');
-    await first.waitForFunction(async () => (await navigator.serviceWorker.getRegistration()).waiting,
-                                {timeout: 15000, polling: 100});
-    await first.close();
-    // With no page of it open, the old version goes; a new visit gets the new one.
-    let page = null;
-    for (let tries = 0; ; ++tries) {
-      page = await visit(browser, base);
-      if (await shownStyle(page) === style(next)) break;
-      check(tries < 20, `still ${await shownStyle(page)} after ${tries} visits`);
-      await page.close();
-      await sleep(250);
+      // The server gone, its port closed: a reload, and a new visit with a query, start the
+      // program, isolated, and show the sky, from what the service worker kept alone.
+      await noHttpCache(page);
+      await stop(server);
+      check(await fetchRaw(port, '/').then(() => false, () => true),
+            'the server still answers');
+      await page.reload({waitUntil: 'load'});
+      await started(page);
+      await showsSky(page, 'offline');
+      await page.goto(`${base}?time=1700000000`, {waitUntil: 'load'});
+      await started(page);
+      check(seen.errors.length === 0, `errors offline: ${seen.errors.join(' | ')}`);
+      await page.screenshot({path: path.join(outDir, `offline-${engine}.png`)});
+    } finally {
+      await close(context);
+      await stop(server);
     }
-    const site = keptFiles(next);
-    check(JSON.stringify(await caches(page)) ===
-          JSON.stringify({[`wevo ${base} ${site.version}`]: site.files}),
-          `the caches: ${JSON.stringify(await caches(page))}`);
-  } finally {
-    await browser.close();
-    await stop(server);
-    fs.rmSync(work, {recursive: true, force: true});
-  }
-});
+  });
+
+  await test(`${engine}: on a host that sets no headers the service worker adds them: the page is isolated from its second load on`, async () => {
+    const server = await serve(siteDir, 0, {headers: {}});
+    const context = await freshContext();
+    try {
+      const page = await context.newPage();
+      let loads = 0;
+      page.on('load', () => ++loads);
+      await page.goto(`http://127.0.0.1:${server.address().port}/`, {waitUntil: 'load'});
+      check(!(await page.evaluate(() => crossOriginIsolated)), 'isolated without the headers');
+      // The service worker takes over, adding the headers, and the page reloads itself, once.
+      await until(page, 'not isolated', () => crossOriginIsolated);
+      await started(page);
+      await showsSky(page, 'the second load');
+      await sleep(500);
+      check(loads === 2, `the page loaded ${loads} times`);
+      // What it answers carries the site's headers: the page, and a file that the page uses.
+      const added = await page.evaluate(async (names) => {
+        const headers = {};
+        for (const url of ['./', document.querySelector('link[rel=stylesheet]').href]) {
+          const answer = await fetch(url);
+          headers[url] = Object.fromEntries(names.map((name) => [name, answer.headers.get(name)]));
+        }
+        return headers;
+      }, Object.keys(kSiteHeaders));
+      for (const [url, headers] of Object.entries(added)) {
+        check(JSON.stringify(headers) === JSON.stringify(kSiteHeaders),
+              `${url} comes with ${JSON.stringify(headers)}`);
+      }
+    } finally {
+      await close(context);
+      await stop(server);
+    }
+  });
+
+  await test(`${engine}: a new version replaces the old once no page of the old is open, its cache too`, async () => {
+    // The next version: the same files with a changed style, built as scripts/web build does.
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wevo-site-'));
+    const inputs = new Map();
+    for (const name of fs.readdirSync(siteDir).map(unhashed)) {
+      if (/\.(br|gz)$/.test(name) || /^icon-/.test(name)) continue;
+      const source = [path.join(root, 'web', name), path.join(siteDir, '..', name)].find(fs.existsSync);
+      check(source, `no source for ${name}`);
+      inputs.set(name, fs.readFileSync(source));
+    }
+    inputs.set('page.css', Buffer.concat([inputs.get('page.css'), Buffer.from('/* next */\n')]));
+    writeSite(path.join(work, 'next'), buildSite(inputs, fs.readFileSync(path.join(root, 'res/wevo.ico'))));
+    const next = path.join(work, 'next');
+    const style = (dir) => fs.readdirSync(dir).find((n) => /^page\.[0-9a-f]{12}\.css$/.test(n));
+    const context = await freshContext();
+    let server = await serve(siteDir, 0);
+    const port = server.address().port;
+    const base = `http://127.0.0.1:${port}/`;
+    const shownStyle = (page) => page.$eval('link[rel=stylesheet]', (l) => l.href.replace(/^.*\//, ''));
+    try {
+      const first = await visit(context, base);
+      await stop(server);
+      server = await serve(next, port);
+      // The old version still serves this page; the new one is fetched and waits.
+      await first.reload({waitUntil: 'load'});
+      await started(first);
+      check(await shownStyle(first) === style(siteDir), 'a reload shows the new version at once');
+      await until(first, 'no new version waits',
+                  async () => (await navigator.serviceWorker.getRegistration()).waiting);
+      await first.close();
+      // With no page of it open, the old version goes; a new visit gets the new one.
+      let page = null;
+      for (let tries = 0; ; ++tries) {
+        page = await visit(context, base);
+        if (await shownStyle(page) === style(next)) break;
+        check(tries < 20, `still ${await shownStyle(page)} after ${tries} visits`);
+        await page.close();
+        await sleep(250);
+      }
+      const site = keptFiles(next);
+      check(JSON.stringify(await caches(page)) ===
+            JSON.stringify({[`wevo ${base} ${site.version}`]: site.files}),
+            `the caches: ${JSON.stringify(await caches(page))}`);
+    } finally {
+      await close(context);
+      await stop(server);
+      fs.rmSync(work, {recursive: true, force: true});
+    }
+  });
+  await browser.close();
+}
 
 if (failures) {
   console.log(`${failures} failed`);

@@ -14,6 +14,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {createRequire} from 'node:module';
 import {fileURLToPath, pathToFileURL} from 'node:url';
+import {readSky} from './sky.mjs';
 
 const [pageDir, framesTool, outDir, npmDir] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -41,6 +42,8 @@ execFileSync(framesTool, ['--scene', 'against', '--frames', kAgainstFrames.join(
 execFileSync(framesTool, ['--scene', 'free', '--time', String(kSeed), '--frames',
                           kFreeFrames.join(','), nativeDir], {stdio: 'inherit'});
 
+// The idle client area: the sky.
+const kSky = readSky(path.join(root, 'res/background.bmp')).rgb;
 const layout = JSON.parse(fs.readFileSync(path.join(nativeDir, 'layout.json'), 'utf8'));
 const [cl, ct, cr, cb] = layout.client;
 const cw = cr - cl;
@@ -96,30 +99,6 @@ function sameImage(actual, expected, what) {
                       `expected #${hex(expected, i)} (the page's frame: ${file})`);
     }
   }
-}
-
-// res/background.bmp: 8 bits a pixel with its colour table, rows bottom-up.
-function backgroundBmp() {
-  const b = fs.readFileSync(path.join(root, 'res/background.bmp'));
-  const offset = b.readUInt32LE(10);
-  const header = b.readUInt32LE(14);
-  const width = b.readInt32LE(18);
-  const height = b.readInt32LE(22);
-  check(b.readUInt16LE(28) === 8, 'background.bmp is not 8 bits a pixel');
-  const table = 14 + header;
-  const stride = (width + 3) & ~3;
-  const rgb = Buffer.alloc(width * Math.abs(height) * 3);
-  for (let y = 0; y < Math.abs(height); ++y) {
-    const row = offset + (height > 0 ? Math.abs(height) - 1 - y : y) * stride;
-    for (let x = 0; x < width; ++x) {
-      const q = table + b[row + x] * 4;
-      const o = (y * width + x) * 3;
-      rgb[o] = b[q + 2];
-      rgb[o + 1] = b[q + 1];
-      rgb[o + 2] = b[q];
-    }
-  }
-  return rgb;
 }
 
 // Counts the scene's frames (presents of the whole client area once asked to) and keeps the
@@ -421,7 +400,7 @@ test('the page shows the window with the sky, its title and icon', async (page) 
   const size = [width, height];
   check(size[0] === layout.width && size[1] === layout.height,
         `the canvas is ${size}, the native content ${layout.width},${layout.height}`);
-  sameImage(await clientPixels(page), backgroundBmp(), 'client area');
+  sameImage(await clientPixels(page), kSky, 'client area');
 });
 
 test('a click on Go opens the drop-down, at 2.5 device pixels a pixel; Esc closes it', async (page) => {
@@ -462,7 +441,7 @@ test('Alt+G, Down, Enter plays Against Move as the desktop does; Exit ends it', 
   await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 15000});
   await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 1,
                              {timeout: 15000});
-  sameImage(await clientPixels(page), backgroundBmp(), 'client area after a new start');
+  sameImage(await clientPixels(page), kSky, 'client area after a new start');
 });
 
 test('?time= gives the desktop\'s Free Move; Go is greyed; the close button ends it', async (page) => {
@@ -591,7 +570,7 @@ test('a reload in the middle of a scene starts a fresh program', async (page) =>
   await page.waitForSelector('#wevo-window:not([hidden])', {timeout: 15000});
   await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
                              {timeout: 15000});
-  sameImage(await clientPixels(page), backgroundBmp(), 'client area after the reload');
+  sameImage(await clientPixels(page), kSky, 'client area after the reload');
   // Idle, nothing presents and no timer is pending: nothing of the old program runs on.
   await counting();
   await new Promise((r) => setTimeout(r, 500));
@@ -637,7 +616,7 @@ test('without shared memory the page says why in one line; a host that sets no h
           `the first load: ${JSON.stringify(first)}`);
     check(second.isolated && await page.evaluate(() => crossOriginIsolated),
           `the second load: ${JSON.stringify(second)}`);
-    sameImage(await clientPixels(page), backgroundBmp(), 'client area on the second load');
+    sameImage(await clientPixels(page), kSky, 'client area on the second load');
   } finally {
     plain.close();
     plain.closeAllConnections();
