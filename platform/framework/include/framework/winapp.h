@@ -83,6 +83,4 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr,
 void AfxPostQuitMessage(int nExitCode);
 
 #define HELP_CONTEXT 0x0001
-#define HELP_QUIT 0x0002
 #define HELP_INDEX 0x0003
-#define HELP_FINDER 0x000B

@@ -12,23 +12,16 @@
 #include "kernel/kernel.h"
 #include "kernel/types.h"
 
-#define CALLBACK
-#define WINAPI
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using LONG_PTR = std::intptr_t;
 using DWORD_PTR = std::uintptr_t;
 
 // ---- Messages --------------------------------------------------------------------------
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
-#define WM_ACTIVATE 0x0006
-#define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
-#define WM_ENABLE 0x000A
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
@@ -37,27 +30,19 @@ using DWORD_PTR = std::uintptr_t;
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
-#define WM_ACTIVATEAPP 0x001C
 #define WM_SETCURSOR 0x0020
 #define WM_MOUSEACTIVATE 0x0021
-#define WM_GETMINMAXINFO 0x0024
-#define WM_WINDOWPOSCHANGING 0x0046
-#define WM_WINDOWPOSCHANGED 0x0047
 #define WM_KEYF1 0x004D  // F1 pressed: DefWindowProc turns it into WM_HELP
 #define WM_HELP 0x0053
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
-#define WM_NCCALCSIZE 0x0083
 #define WM_NCHITTEST 0x0084
 #define WM_NCPAINT 0x0085
-#define WM_NCACTIVATE 0x0086
 #define WM_NCMOUSEMOVE 0x00A0
 #define WM_NCLBUTTONDOWN 0x00A1
 #define WM_NCLBUTTONUP 0x00A2
-#define WM_NCLBUTTONDBLCLK 0x00A3
 #define WM_NCRBUTTONDOWN 0x00A4
 #define WM_NCRBUTTONUP 0x00A5
-#define WM_NCRBUTTONDBLCLK 0x00A6
 #define WM_NCMBUTTONDOWN 0x00A7
 #define WM_NCMBUTTONUP 0x00A8
 #define WM_NCMBUTTONDBLCLK 0x00A9
@@ -71,46 +56,31 @@ using DWORD_PTR = std::uintptr_t;
 #define WM_KEYLAST 0x0108
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
-#define WM_TIMER 0x0113
 #define WM_INITMENU 0x0116
 #define WM_INITMENUPOPUP 0x0117
-#define WM_MENUSELECT 0x011F
-#define WM_MENUCHAR 0x0120
-#define WM_ENTERIDLE 0x0121
 #define WM_MOUSEFIRST 0x0200
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
-#define WM_LBUTTONDBLCLK 0x0203
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
-#define WM_RBUTTONDBLCLK 0x0206
 #define WM_MBUTTONDOWN 0x0207
 #define WM_MBUTTONUP 0x0208
-#define WM_MBUTTONDBLCLK 0x0209
 #define WM_MOUSELAST 0x0209
 #define WM_ENTERMENULOOP 0x0211
 #define WM_EXITMENULOOP 0x0212
-#define WM_CAPTURECHANGED 0x0215
-#define WM_QUERYNEWPALETTE 0x030F
-#define WM_PALETTECHANGED 0x0311
 #define WM_USER 0x0400
 
 // ---- Window styles -----------------------------------------------------------------------
 #define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L
 #define WS_CHILD 0x40000000L
-#define WS_MINIMIZE 0x20000000L
 #define WS_VISIBLE 0x10000000L
 #define WS_DISABLED 0x08000000L
 #define WS_CLIPSIBLINGS 0x04000000L
-#define WS_CLIPCHILDREN 0x02000000L
-#define WS_MAXIMIZE 0x01000000L
 #define WS_CAPTION 0x00C00000L
 #define WS_BORDER 0x00800000L
 #define WS_DLGFRAME 0x00400000L
-#define WS_VSCROLL 0x00200000L
-#define WS_HSCROLL 0x00100000L
 #define WS_SYSMENU 0x00080000L
 #define WS_THICKFRAME 0x00040000L
 #define WS_MINIMIZEBOX 0x00020000L
@@ -119,7 +89,6 @@ using DWORD_PTR = std::uintptr_t;
   (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 
 #define WS_EX_DLGMODALFRAME 0x00000001L
-#define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_WINDOWEDGE 0x00000100L
 #define WS_EX_CLIENTEDGE 0x00000200L
 #define WS_EX_STATICEDGE 0x00020000L
@@ -127,34 +96,18 @@ using DWORD_PTR = std::uintptr_t;
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 #define CS_DBLCLKS 0x0008
-#define CS_OWNDC 0x0020
-#define CS_CLASSDC 0x0040
-#define CS_PARENTDC 0x0080
 #define CS_NOCLOSE 0x0200
-#define CS_SAVEBITS 0x0800
 
 #define CW_USEDEFAULT (static_cast<int>(0x80000000u))
 
 // ---- ShowWindow, SetWindowPos -------------------------------------------------------------
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_MAXIMIZE 3
-#define SW_SHOWNOACTIVATE 4
 #define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
-#define SW_RESTORE 9
-#define SW_SHOWDEFAULT 10
 
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
-#define SWP_NOREDRAW 0x0008
-#define SWP_NOACTIVATE 0x0010
 #define SWP_FRAMECHANGED 0x0020
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
@@ -197,8 +150,6 @@ using DWORD_PTR = std::uintptr_t;
 #define SM_CYSIZE 31
 #define SM_CXFRAME 32
 #define SM_CYFRAME 33
-#define SM_CXSIZEFRAME SM_CXFRAME
-#define SM_CYSIZEFRAME SM_CYFRAME
 #define SM_CXEDGE 45
 #define SM_CYEDGE 46
 #define SM_CXSMICON 49
@@ -215,12 +166,10 @@ using DWORD_PTR = std::uintptr_t;
 #define HTNOWHERE 0
 #define HTCLIENT 1
 #define HTCAPTION 2
-#define HTSYSMENU 3
 #define HTMENU 5
 #define HTBORDER 18
 #define HTCLOSE 20
 
-#define SC_MOVE 0xF010
 #define SC_MOUSEMENU 0xF090
 #define SC_KEYMENU 0xF100
 #define SC_CLOSE 0xF060
@@ -247,17 +196,8 @@ using DWORD_PTR = std::uintptr_t;
 #define VK_DOWN 0x28
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
-#define VK_F2 0x71
-#define VK_F3 0x72
 #define VK_F4 0x73
-#define VK_F5 0x74
-#define VK_F6 0x75
-#define VK_F7 0x76
-#define VK_F8 0x77
-#define VK_F9 0x78
 #define VK_F10 0x79
-#define VK_F11 0x7A
-#define VK_F12 0x7B
 
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
@@ -277,7 +217,6 @@ using DWORD_PTR = std::uintptr_t;
 #define MF_BYCOMMAND 0x0000
 #define MF_GRAYED 0x0001
 #define MF_DISABLED 0x0002
-#define MF_BITMAP 0x0004
 #define MF_CHECKED 0x0008
 #define MF_POPUP 0x0010
 #define MF_MENUBARBREAK 0x0020
@@ -330,7 +269,6 @@ struct CREATESTRUCT {
   LPCTSTR lpszClass;
   DWORD dwExStyle;
 };
-using LPCREATESTRUCT = CREATESTRUCT*;
 
 struct PAINTSTRUCT {
   HDC hdc;
@@ -342,16 +280,6 @@ struct PAINTSTRUCT {
 };
 using LPPAINTSTRUCT = PAINTSTRUCT*;
 
-struct WINDOWPOS {
-  HWND hwnd;
-  HWND hwndInsertAfter;
-  int x;
-  int y;
-  int cx;
-  int cy;
-  UINT flags;
-};
-
 struct HELPINFO {
   UINT cbSize;
   int iContextType;
@@ -360,7 +288,6 @@ struct HELPINFO {
   DWORD_PTR dwContextId;
   POINT MousePos;
 };
-using LPHELPINFO = HELPINFO*;
 #define HELPINFO_WINDOW 0x0001
 
 // ---- Window classes ----------------------------------------------------------------------------
