@@ -45,7 +45,7 @@ TEST_F(FileTest, ReadSeekAndClose) {
   CFile file;
   ASSERT_TRUE(file.Open(path_.c_str(), CFile::modeRead | CFile::shareExclusive));
   EXPECT_EQ(file.GetLength(), 12u);
-  EXPECT_EQ(file.GetFilePath(), path_.c_str());
+  EXPECT_STREQ(file.GetFilePath(), path_.c_str());
   char header[2];
   EXPECT_EQ(file.Read(header, 2), 2u);
   EXPECT_EQ(std::string(header, 2), "BM");
