@@ -1,19 +1,16 @@
-// CGdiObject and its per-thread handle map; CBitmap, CPalette and CBrush.
+// CGdiObject and its per-thread handle map; CBitmap and CPalette.
 #include "framework/gdi_object.h"
 
 #include <memory>
 
 #include "framework/bitmap.h"
-#include "framework/brush.h"
 #include "framework/dc.h"
 #include "framework/palette.h"
-#include "gdi_error.h"
 #include "wrapper_map.h"
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
 IMPLEMENT_DYNAMIC(CPalette, CGdiObject)
-IMPLEMENT_DYNAMIC(CBrush, CGdiObject)
 
 namespace {
 
@@ -22,7 +19,7 @@ using GdiMap = wevo::framework::WrapperMap<HGDIOBJ, CGdiObject, ReleaseGdiObject
 
 bool IsGdiObject(HGDIOBJ h) {
   const DWORD type = ::GetObjectType(h);
-  return type == OBJ_BITMAP || type == OBJ_PAL || type == OBJ_BRUSH;
+  return type == OBJ_BITMAP || type == OBJ_PAL;
 }
 
 }  // namespace
@@ -34,16 +31,10 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ h) {
   if (h == nullptr || !IsGdiObject(h) || map == nullptr) return nullptr;
   return map->FromHandle(h, [h]() -> std::unique_ptr<CGdiObject> {
     std::unique_ptr<CGdiObject> wrapper;
-    switch (::GetObjectType(h)) {
-      case OBJ_BITMAP:
-        wrapper = std::make_unique<CBitmap>();
-        break;
-      case OBJ_PAL:
-        wrapper = std::make_unique<CPalette>();
-        break;
-      default:
-        wrapper = std::make_unique<CBrush>();
-        break;
+    if (::GetObjectType(h) == OBJ_BITMAP) {
+      wrapper = std::make_unique<CBitmap>();
+    } else {
+      wrapper = std::make_unique<CPalette>();
     }
     wrapper->m_hObject = h;
     return wrapper;
@@ -80,7 +71,6 @@ int CGdiObject::GetObject(int nCount, LPVOID lpObject) const {
   return ::GetObject(m_hObject, nCount, lpObject);
 }
 
-UINT CGdiObject::GetObjectType() const { return ::GetObjectType(m_hObject); }
 
 BOOL CGdiObject::AttachNew(HGDIOBJ h) {
   if (h == nullptr) return FALSE;
@@ -100,10 +90,6 @@ CBitmap* CBitmap::FromHandle(HBITMAP h) {
   return wrapper != nullptr && wrapper->IsKindOf(RUNTIME_CLASS(CBitmap))
              ? static_cast<CBitmap*>(wrapper)
              : nullptr;
-}
-
-int CBitmap::GetBitmap(BITMAP* pBitMap) const {
-  return ::GetObject(m_hObject, sizeof(BITMAP), pBitMap);
 }
 
 // ---- CPalette -----------------------------------------------------------------------------
@@ -133,28 +119,6 @@ int CPalette::GetEntryCount() const {
   if (m_hObject == nullptr || ::GetObject(m_hObject, sizeof count, &count) == 0) return 0;
   return count;
 }
-
-UINT CPalette::GetPaletteEntries(UINT nStartIndex, UINT nNumEntries,
-                                 LPPALETTEENTRY lpPaletteColors) const {
-  return ::GetPaletteEntries(static_cast<HPALETTE>(m_hObject), nStartIndex, nNumEntries,
-                             lpPaletteColors);
-}
-
-// ---- CBrush -------------------------------------------------------------------------------
-
-CBrush::CBrush(COLORREF crColor) {
-  if (!CreateSolidBrush(crColor)) wevo::framework::ThrowGdiResourceError();
-}
-
-CBrush* CBrush::FromHandle(HBRUSH h) {
-  if (::GetObjectType(h) != OBJ_BRUSH) return nullptr;
-  CGdiObject* wrapper = CGdiObject::FromHandle(h);
-  return wrapper != nullptr && wrapper->IsKindOf(RUNTIME_CLASS(CBrush))
-             ? static_cast<CBrush*>(wrapper)
-             : nullptr;
-}
-
-BOOL CBrush::CreateSolidBrush(COLORREF crColor) { return AttachNew(::CreateSolidBrush(crColor)); }
 
 int wevo::framework::TemporaryGdiObjectCount() {
   GdiMap* map = GdiMap::OfThread();

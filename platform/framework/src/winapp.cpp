@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/exception.h"
 #include "framework/run.h"
-#include "gdi_error.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgro
   wc.hCursor = hCursor;
   wc.hbrBackground = hbrBackground;
   wc.lpszClassName = name;
-  if (!::RegisterClass(&wc)) wevo::framework::ThrowGdiResourceError();
+  if (!::RegisterClass(&wc)) AfxThrowResourceException();
   return name;
 }
 
