@@ -9,8 +9,7 @@ IMPLEMENT_DYNAMIC(CDC, CObject)
 
 namespace {
 
-void ReleaseDc(CDC& dc) { dc.m_hDC = nullptr; }
-using DcMap = wevo::framework::WrapperMap<HDC, CDC, ReleaseDc>;
+using DcMap = wevo::framework::WrapperMap<HDC, CDC, &CDC::m_hDC>;
 
 bool IsDc(HDC h) {
   const DWORD type = ::GetObjectType(h);
@@ -23,36 +22,13 @@ CDC::~CDC() {
   if (m_hDC != nullptr) ::DeleteDC(Detach());
 }
 
-CDC* CDC::FromHandle(HDC hDC) {
-  DcMap* map = DcMap::OfThread();
-  if (hDC == nullptr || !IsDc(hDC) || map == nullptr) return nullptr;
-  return map->FromHandle(hDC, [hDC] {
-    auto wrapper = std::make_unique<CDC>();
-    wrapper->m_hDC = hDC;
-    return wrapper;
-  });
-}
+CDC* CDC::FromHandle(HDC hDC) { return IsDc(hDC) ? DcMap::FromHandle(hDC) : nullptr; }
 
-void CDC::DeleteTempMap() {
-  if (DcMap* map = DcMap::OfThread()) map->DeleteTemp();
-}
+void CDC::DeleteTempMap() { DcMap::DeleteTempMap(); }
 
-BOOL CDC::Attach(HDC hDC) {
-  if (hDC == nullptr || m_hDC != nullptr || !IsDc(hDC)) return FALSE;
-  DcMap* map = DcMap::OfThread();
-  if (map == nullptr || !map->Attach(hDC, this)) return FALSE;
-  m_hDC = hDC;
-  return TRUE;
-}
+BOOL CDC::Attach(HDC hDC) { return IsDc(hDC) && DcMap::Attach(*this, hDC); }
 
-HDC CDC::Detach() {
-  HDC h = m_hDC;
-  if (h != nullptr) {
-    if (DcMap* map = DcMap::OfThread()) map->Detach(h, this);
-  }
-  m_hDC = nullptr;
-  return h;
-}
+HDC CDC::Detach() { return DcMap::Detach(*this); }
 
 BOOL CDC::CreateCompatibleDC(CDC* pDC) {
   HDC h = ::CreateCompatibleDC(pDC == nullptr ? nullptr : pDC->m_hDC);
@@ -90,11 +66,5 @@ BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, i
                   ySrc, dwRop);
 }
 
-int wevo::framework::TemporaryDcCount() {
-  DcMap* map = DcMap::OfThread();
-  return map == nullptr ? 0 : static_cast<int>(map->temporary_count());
-}
-int wevo::framework::PermanentDcCount() {
-  DcMap* map = DcMap::OfThread();
-  return map == nullptr ? 0 : static_cast<int>(map->permanent_count());
-}
+int wevo::framework::TemporaryDcCount() { return DcMap::TemporaryCount(); }
+int wevo::framework::PermanentDcCount() { return DcMap::PermanentCount(); }

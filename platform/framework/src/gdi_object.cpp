@@ -14,8 +14,7 @@ IMPLEMENT_DYNAMIC(CPalette, CGdiObject)
 
 namespace {
 
-void ReleaseGdiObject(CGdiObject& o) { o.m_hObject = nullptr; }
-using GdiMap = wevo::framework::WrapperMap<HGDIOBJ, CGdiObject, ReleaseGdiObject>;
+using GdiMap = wevo::framework::WrapperMap<HGDIOBJ, CGdiObject, &CGdiObject::m_hObject>;
 
 bool IsGdiObject(HGDIOBJ h) {
   const DWORD type = ::GetObjectType(h);
@@ -27,40 +26,18 @@ bool IsGdiObject(HGDIOBJ h) {
 CGdiObject::~CGdiObject() { DeleteObject(); }
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ h) {
-  GdiMap* map = GdiMap::OfThread();
-  if (h == nullptr || !IsGdiObject(h) || map == nullptr) return nullptr;
-  return map->FromHandle(h, [h]() -> std::unique_ptr<CGdiObject> {
-    std::unique_ptr<CGdiObject> wrapper;
-    if (::GetObjectType(h) == OBJ_BITMAP) {
-      wrapper = std::make_unique<CBitmap>();
-    } else {
-      wrapper = std::make_unique<CPalette>();
-    }
-    wrapper->m_hObject = h;
-    return wrapper;
+  if (!IsGdiObject(h)) return nullptr;
+  return GdiMap::FromHandle(h, [h]() -> std::unique_ptr<CGdiObject> {
+    if (::GetObjectType(h) == OBJ_BITMAP) return std::make_unique<CBitmap>();
+    return std::make_unique<CPalette>();
   });
 }
 
-void CGdiObject::DeleteTempMap() {
-  if (GdiMap* map = GdiMap::OfThread()) map->DeleteTemp();
-}
+void CGdiObject::DeleteTempMap() { GdiMap::DeleteTempMap(); }
 
-BOOL CGdiObject::Attach(HGDIOBJ h) {
-  if (h == nullptr || m_hObject != nullptr || !IsGdiObject(h)) return FALSE;
-  GdiMap* map = GdiMap::OfThread();
-  if (map == nullptr || !map->Attach(h, this)) return FALSE;
-  m_hObject = h;
-  return TRUE;
-}
+BOOL CGdiObject::Attach(HGDIOBJ h) { return IsGdiObject(h) && GdiMap::Attach(*this, h); }
 
-HGDIOBJ CGdiObject::Detach() {
-  HGDIOBJ h = m_hObject;
-  if (h != nullptr) {
-    if (GdiMap* map = GdiMap::OfThread()) map->Detach(h, this);
-  }
-  m_hObject = nullptr;
-  return h;
-}
+HGDIOBJ CGdiObject::Detach() { return GdiMap::Detach(*this); }
 
 BOOL CGdiObject::DeleteObject() {
   if (m_hObject == nullptr) return FALSE;
@@ -120,11 +97,5 @@ int CPalette::GetEntryCount() const {
   return count;
 }
 
-int wevo::framework::TemporaryGdiObjectCount() {
-  GdiMap* map = GdiMap::OfThread();
-  return map == nullptr ? 0 : static_cast<int>(map->temporary_count());
-}
-int wevo::framework::PermanentGdiObjectCount() {
-  GdiMap* map = GdiMap::OfThread();
-  return map == nullptr ? 0 : static_cast<int>(map->permanent_count());
-}
+int wevo::framework::TemporaryGdiObjectCount() { return GdiMap::TemporaryCount(); }
+int wevo::framework::PermanentGdiObjectCount() { return GdiMap::PermanentCount(); }

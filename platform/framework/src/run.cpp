@@ -30,7 +30,6 @@ std::string NameForMessages(const CWinApp& app, const std::string& exe_name) {
 }
 
 void Cleanup() {
-  CWnd::DeleteTempMap();
   CMenu::DeleteTempMap();
   DeleteGdiTempMaps();
 }

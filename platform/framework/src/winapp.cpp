@@ -75,7 +75,6 @@ BOOL CWinThread::OnIdle(LONG lCount) {
     }
     return TRUE;
   }
-  CWnd::DeleteTempMap();
   CMenu::DeleteTempMap();
   wevo::framework::DeleteGdiTempMaps();
   return FALSE;

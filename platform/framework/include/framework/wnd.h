@@ -9,7 +9,6 @@
 #include "framework/cmdtarget.h"
 #include "user/user.h"
 
-class CDC;
 class CCreateContext;
 
 // ---- CMenu ---------------------------------------------------------------------------------
@@ -56,11 +55,8 @@ class CWnd : public CCmdTarget {
   operator HWND() const { return m_hWnd; }
   HWND GetSafeHwnd() const { return m_hWnd; }
 
-  // The window object of hWnd: its permanent one, or else a temporary one that idle
-  // processing frees. Null for null.
-  static CWnd* FromHandle(HWND hWnd);
+  // The window object attached to hWnd, or null.
   static CWnd* FromHandlePermanent(HWND hWnd);
-  static void DeleteTempMap();
   BOOL Attach(HWND hWndNew);
   HWND Detach();
 
@@ -86,9 +82,6 @@ class CWnd : public CCmdTarget {
   BOOL ShowWindow(int nCmdShow);
   void UpdateWindow();
   BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
-
-  // A temporary DC wrapper of the client area (freed at idle); null when none can be had.
-  CDC* GetDC();
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
