@@ -84,8 +84,8 @@ class FrameworkWindowTest : public ::testing::Test {
     LPCTSTR cls =
         AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW),
                             reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(COLOR_WINDOW + 1)));
-    EXPECT_TRUE(frame->Create(cls, "Frame", WS_SYSMENU));
-    if (menu != nullptr) ::SetMenu(frame->m_hWnd, menu);
+    EXPECT_TRUE(frame->CreateEx(0, cls, "Frame", WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu));
     return frame;
   }
 

@@ -43,20 +43,3 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
     return nullptr;  // no memory for the bitmap: no bitmap
   }
 }
-
-HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
-  try {
-    auto dc = wevo::gdi::LookupDc(hdc);
-    if (dc == nullptr) return nullptr;
-    std::shared_ptr<Bitmap> bitmap;
-    if (dc->dc_kind() == wevo::gdi::DcKind::kMemory && dc->bitmap != nullptr) {
-      bitmap = Bitmap::Create(cx, cy, dc->bitmap->bpp(), dc->bitmap->colors(), false);
-    } else {
-      bitmap = Bitmap::Create(cx, cy, 32, {}, false);
-    }
-    if (bitmap == nullptr) return nullptr;
-    return wevo::gdi::ToHandle<HBITMAP>(wevo::gdi::Register(std::move(bitmap)));
-  } catch (const std::bad_alloc&) {
-    return nullptr;  // no memory for the bitmap: no bitmap
-  }
-}

@@ -55,17 +55,6 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       wevo::user::native::SetNativeTitle(w->native, w->title);
       return TRUE;
     }
-    case WM_GETTEXT: {
-      auto* buffer = reinterpret_cast<LPTSTR>(lParam);
-      auto capacity = static_cast<std::size_t>(wParam);
-      if (buffer == nullptr || capacity == 0) return 0;
-      std::size_t n = std::min(w->title.size(), capacity - 1);
-      std::memcpy(buffer, w->title.data(), n);
-      buffer[n] = '\0';
-      return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(w->title.size());
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hWnd, &ps);

@@ -34,7 +34,6 @@ void TrackMenuBar(HWND hWnd, UINT command, LPARAM lParam);
 
 
 // ---- Windows and their classes ---------------------------------------------------------------
-std::size_t WindowsOfClass(LPCTSTR class_name);
 const WNDCLASS* FindClass(LPCTSTR name);
 // Presents what was drawn into windows since the last present, first showing on the window
 // system the windows made visible since (the queue does this itself before it looks for

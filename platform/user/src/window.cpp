@@ -59,15 +59,6 @@ void SetCreationHook(CreationHook hook) { session().creation_hook = std::move(ho
 
 std::size_t LiveWindowCount() { return session().windows.live(); }
 
-std::size_t WindowsOfClass(LPCTSTR class_name) {
-  std::size_t n = 0;
-  for (HWND h : session().windows.Handles()) {
-    const WNDCLASS* wc = FindClass(WindowOf(h)->class_name.c_str());
-    if (wc != nullptr && wc == FindClass(class_name)) ++n;
-  }
-  return n;
-}
-
 namespace {
 
 // Releases what a window holds once it is gone from the table.
@@ -316,16 +307,6 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
   return TRUE;
 }
 
-BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
-  Window* w = WindowOf(hWnd);
-  if (w == nullptr || lpPoint == nullptr) return FALSE;
-  POINT o = wevo::user::ContentOrigin(*w);
-  RECT c = wevo::user::ComputeLayout(*w).client;
-  lpPoint->x += o.x + c.left;
-  lpPoint->y += o.y + c.top;
-  return TRUE;
-}
-
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
   Window* w = WindowOf(hWnd);
   if (w == nullptr || lpPoint == nullptr) return FALSE;
@@ -389,22 +370,7 @@ LONG GetWindowLong(HWND hWnd, int nIndex) {
   return static_cast<LONG>(GetWindowLongPtr(hWnd, nIndex));
 }
 
-int GetWindowText(HWND hWnd, LPTSTR lpString, int nMaxCount) {
-  if (WindowOf(hWnd) == nullptr || lpString == nullptr || nMaxCount <= 0) return 0;
-  return static_cast<int>(SendMessage(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount),
-                                      reinterpret_cast<LPARAM>(lpString)));
-}
-
 HMENU GetMenu(HWND hWnd) {
   Window* w = WindowOf(hWnd);
   return w != nullptr ? w->menu : nullptr;
-}
-
-BOOL SetMenu(HWND hWnd, HMENU hMenu) {
-  Window* w = WindowOf(hWnd);
-  if (w == nullptr || (hMenu != nullptr && !IsMenu(hMenu))) return FALSE;
-  // The window no longer owns the menu it had: the caller destroys it.
-  w->menu = hMenu;
-  wevo::user::ApplyGeometry(*w);
-  return TRUE;
 }

@@ -218,9 +218,6 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 // on failure). hdc may be null or any DC. hSection must be null (no file mappings).
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits,
                          void* hSection, DWORD offset);
-// A zero-filled bitmap in the format of hdc's device: 32 bits for the screen and window
-// surfaces, the selected bitmap's depth and colour table for a memory DC.
-HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 
 // ---- Block transfers --------------------------------------------------------------------
 
@@ -277,10 +274,6 @@ BOOL IsRectEmpty(const RECT* lprc);
 BOOL IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
 // The smallest rectangle holding both; an empty operand is ignored. FALSE when both are.
 BOOL UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
-BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
-BOOL SetRectEmpty(LPRECT lprc);
 BOOL OffsetRect(LPRECT lprc, int dx, int dy);
-BOOL InflateRect(LPRECT lprc, int dx, int dy);
 BOOL PtInRect(const RECT* lprc, POINT pt);
 BOOL EqualRect(const RECT* lprc1, const RECT* lprc2);
-BOOL CopyRect(LPRECT lprcDst, const RECT* lprcSrc);

@@ -294,7 +294,6 @@ struct HELPINFO {
 // Registers a class under its name (compared without case). Zero when the name is taken, the
 // structure or its name is missing, or the procedure is null.
 ATOM RegisterClass(const WNDCLASS* lpWndClass);
-BOOL UnregisterClass(LPCTSTR lpClassName, HINSTANCE hInstance);
 // FALSE when no class of that name is registered.
 BOOL GetClassInfo(HINSTANCE hInstance, LPCTSTR lpClassName, LPWNDCLASS lpWndClass);
 
@@ -317,14 +316,12 @@ BOOL UpdateWindow(HWND hWnd);              // sends WM_PAINT at once if anything
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL GetWindowRect(HWND hWnd, LPRECT lpRect);
-BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
 int GetSystemMetrics(int nIndex);  // 0 for an index it does not know
 LONG GetWindowLong(HWND hWnd, int nIndex);
 LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex);
 LONG_PTR SetWindowLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
-int GetWindowText(HWND hWnd, LPTSTR lpString, int nMaxCount);
 
 // ---- Painting ----------------------------------------------------------------------------------
 // A DC on the window's client area: origin at the client's top-left, clipped to it. Null for a
@@ -341,7 +338,6 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 // A null rectangle means the whole client area.
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
-BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
 
 // ---- Messages ----------------------------------------------------------------------------------
 // Retrieval order: posted messages, then the quit message once no posted message is left, then
@@ -388,7 +384,6 @@ int GetMenuString(HMENU hMenu, UINT uIDItem, LPTSTR lpString, int nMaxCount, UIN
 // From a menu template resource (type RT_MENU). Null when it is missing or malformed.
 HMENU LoadMenu(HINSTANCE hInstance, LPCTSTR lpMenuName);
 HMENU GetMenu(HWND hWnd);
-BOOL SetMenu(HWND hWnd, HMENU hMenu);
 
 // ---- Help ---------------------------------------------------------------------------------------
 // There is no help viewer on this platform: the request is noted (for the help's tests) and
