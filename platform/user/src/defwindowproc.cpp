@@ -12,19 +12,15 @@ MenuLoop& menu_loop() {
   return loop;
 }
 
-bool Inside(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
 LRESULT HitTest(const Window& w, POINT screen) {
-  if (!Inside(w.rect, screen)) return HTNOWHERE;
+  if (!PtInRect(&w.rect, screen)) return HTNOWHERE;
   POINT origin = ContentOrigin(w);
   POINT p{screen.x - origin.x, screen.y - origin.y};
   ContentLayout l = ComputeLayout(w);
-  if (Inside(l.client, p)) return HTCLIENT;
-  if (Inside(l.menu_bar, p)) return HTMENU;
+  if (PtInRect(&l.client, p)) return HTCLIENT;
+  if (PtInRect(&l.menu_bar, p)) return HTMENU;
   RECT content{0, 0, l.content.cx, l.content.cy};
-  if (Inside(content, p) && Inside(l.client_edge, p)) return HTBORDER;
+  if (PtInRect(&content, p) && PtInRect(&l.client_edge, p)) return HTBORDER;
   FrameGeometry g = ComputeFrameGeometry(w.style, w.ex_style, w.menu != nullptr);
   // Above the content, below the outer frame: the caption.
   if (p.y < 0 && screen.y >= w.rect.top + g.frame) return HTCAPTION;

@@ -40,9 +40,11 @@ const WNDCLASS* FindClass(LPCTSTR name);
 // messages). True when it presented anything.
 bool PresentDamage();
 
+// ---- Resources -------------------------------------------------------------------------------
+// The bytes of a resource of the module, empty when there is none.
+std::span<const BYTE> ResourceBytes(HINSTANCE module, LPCTSTR name, LPCTSTR type);
+
 // ---- Version block -------------------------------------------------------------------------
-// The program's version resource (RT_VERSION 1), empty when there is none.
-std::span<const BYTE> VersionResource();
 std::optional<std::span<const BYTE>> QueryVersionValue(std::span<const BYTE> block,
                                                        const std::string& path);
 
