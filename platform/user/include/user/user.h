@@ -343,7 +343,8 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 // Retrieval order: posted messages, then the quit message once no posted message is left, then
 // input, then WM_PAINT for a window with an invalid region. With nothing waiting, PeekMessage
 // waits up to one millisecond for input on the display before it reports none; GetMessage waits
-// until something arrives. Both present what was drawn into windows since the last look.
+// until something arrives. Both present what was drawn into windows since the last look. There
+// is no filtering: hWnd must be null and the range 0, 0 (else FALSE, or -1 from GetMessage).
 BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 // FALSE for the quit message, -1 for a bad argument, TRUE otherwise.
 BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
