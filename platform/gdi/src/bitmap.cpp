@@ -20,7 +20,7 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
         h.biWidth <= 0 || h.biHeight <= 0) {
       return nullptr;
     }
-    if (wevo::gdi::InjectedFailure(wevo::gdi::testing::Operation::kCreateDibSection)) {
+    if (wevo::gdi::testing::Fails(wevo::gdi::testing::Operation::kCreateDibSection)) {
       return nullptr;
     }
     // The colour table: biClrUsed entries, or 2^bits when it is 0, never more than 2^bits.
