@@ -121,16 +121,6 @@ int CWinApp::Run() {
   return CWinThread::Run();
 }
 
-BOOL CWinApp::OnIdle(LONG lCount) {
-  if (lCount <= 0) {
-    CWinThread::OnIdle(lCount);
-    return TRUE;
-  }
-  return CWinThread::OnIdle(lCount);
-}
-
-int CWinApp::ExitInstance() { return CWinThread::ExitInstance(); }
-
 HCURSOR CWinApp::LoadStandardCursor(LPCTSTR lpszCursorName) const {
   return ::LoadCursor(nullptr, lpszCursorName);
 }
