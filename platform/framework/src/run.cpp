@@ -74,7 +74,7 @@ int RunApplication(CWinApp& app, const RunOptions& options) {
     bool initialised;
     {
       TRACE_SPAN("init_instance");
-      initialised = app.InitApplication() && app.InitInstance();
+      initialised = app.InitInstance();
     }
     if (!initialised) {
       Abandon(app);

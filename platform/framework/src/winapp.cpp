@@ -66,12 +66,7 @@ BOOL CWinThread::OnIdle(LONG lCount) {
   if (lCount <= 0) {
     CWnd* main = m_pMainWnd;
     if (main != nullptr && main->m_hWnd != nullptr && main->IsWindowVisible()) {
-      HWND h = main->m_hWnd;
-      ::SendMessage(h, WM_IDLEUPDATECMDUI, TRUE, 0);
-      // The update may have closed the window: look the object up again.
-      if (CWnd* still = CWnd::FromHandlePermanent(h)) {
-        still->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
-      }
+      ::SendMessage(main->m_hWnd, WM_IDLEUPDATECMDUI, TRUE, 0);
     }
     return TRUE;
   }
@@ -104,8 +99,6 @@ CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(lpszAppName) { current_app(
 CWinApp::~CWinApp() {
   if (current_app() == this) current_app() = nullptr;
 }
-
-BOOL CWinApp::InitApplication() { return TRUE; }
 
 int CWinApp::Run() {
   if (m_pMainWnd == nullptr) {

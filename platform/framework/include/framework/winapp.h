@@ -47,7 +47,6 @@ class CWinApp : public CWinThread {
   HINSTANCE m_hInstance = nullptr;
   int m_nCmdShow = SW_SHOWNORMAL;  // how the program was asked to show its window
 
-  virtual BOOL InitApplication();
   // The message loop. A main frame whose window could not be created ends the program at once
   // with exit code 1 (the frame, which nothing else owns, is deleted); no main window at all
   // ends it with 0.

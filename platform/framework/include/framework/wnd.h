@@ -85,9 +85,6 @@ class CWnd : public CCmdTarget {
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-  // This window has no child windows, so only the window itself would hear this.
-  void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
-                                BOOL bDeep = TRUE, BOOL bOnlyPerm = FALSE);
 
   // The window procedure of the class library: the message map, then DefWindowProc.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
