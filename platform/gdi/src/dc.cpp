@@ -155,14 +155,8 @@ int GetDeviceCaps(HDC hdc, int index) {
   switch (index) {
     case BITSPIXEL:
       return bpp;
-    case PLANES:
-      return 1;
-    case NUMCOLORS:
-      return bpp <= 8 ? 1 << bpp : -1;
     case RASTERCAPS:
       return RC_BITBLT | RC_DI_BITMAP;
-    case SIZEPALETTE:
-      return 0;  // no device of ours has a hardware palette
     case HORZRES:
     case VERTRES: {
       auto target = wevo::gdi::ResolveTarget(*dc);

@@ -121,11 +121,6 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         default:
           return 0;
       }
-    case WM_MOUSEACTIVATE:
-      return 1;  // MA_ACTIVATE
-    case WM_SETCURSOR:
-      SetCursor(w->cursor);
-      return TRUE;
     default:
       return 0;
   }

@@ -212,11 +212,6 @@ HICON LoadStock(const char* tag, bool with_image) {
   return wevo::user::icons().Add(std::move(icon));
 }
 
-HCURSOR& current_cursor() {
-  static HCURSOR cursor = nullptr;
-  return cursor;
-}
-
 }  // namespace
 
 HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName) {
@@ -230,10 +225,4 @@ HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName) {
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCTSTR lpCursorName) {
   if (hInstance == nullptr && lpCursorName == IDC_ARROW) return LoadStock(&kStockArrow, false);
   return nullptr;
-}
-
-HCURSOR SetCursor(HCURSOR hCursor) {
-  HCURSOR previous = current_cursor();
-  current_cursor() = hCursor;
-  return previous;
 }

@@ -118,7 +118,6 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, 
   w->proc = wc->lpfnWndProc;
   w->background = wc->hbrBackground;
   w->icon = wc->hIcon;
-  w->cursor = wc->hCursor;
   w->instance = hInstance;
   w->style = dwStyle & ~static_cast<DWORD>(WS_VISIBLE);
   w->ex_style = dwExStyle;
@@ -323,16 +322,10 @@ LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex) {
   switch (nIndex) {
     case GWLP_WNDPROC:
       return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE:
-      return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_ID:
-      return w->id;
     case GWL_STYLE:
       return static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0));
     case GWL_EXSTYLE:
       return static_cast<LONG_PTR>(w->ex_style);
-    case GWLP_USERDATA:
-      return w->user_data;
     default:
       return 0;
   }
@@ -347,18 +340,12 @@ LONG_PTR SetWindowLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
       if (dwNewLong == 0) return 0;  // a window always has a procedure
       w->proc = reinterpret_cast<WNDPROC>(dwNewLong);
       break;
-    case GWLP_ID:
-      w->id = dwNewLong;
-      break;
     case GWL_STYLE:
       // Visibility changes through ShowWindow only; the frame follows on SWP_FRAMECHANGED.
       w->style = static_cast<DWORD>(dwNewLong) & ~static_cast<DWORD>(WS_VISIBLE | WS_DISABLED);
       break;
     case GWL_EXSTYLE:
       w->ex_style = static_cast<DWORD>(dwNewLong);
-      break;
-    case GWLP_USERDATA:
-      w->user_data = dwNewLong;
       break;
     default:
       return 0;

@@ -162,10 +162,7 @@ constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
 #define HORZRES 8
 #define VERTRES 10
 #define BITSPIXEL 12
-#define PLANES 14
-#define NUMCOLORS 24
 #define RASTERCAPS 38
-#define SIZEPALETTE 104
 #define RC_BITBLT 0x0001
 #define RC_PALETTE 0x0100
 #define RC_DI_BITMAP 0x0080

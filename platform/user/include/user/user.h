@@ -23,15 +23,11 @@ using DWORD_PTR = std::uintptr_t;
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
 #define WM_SETTEXT 0x000C
-#define WM_GETTEXT 0x000D
-#define WM_GETTEXTLENGTH 0x000E
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
-#define WM_SETCURSOR 0x0020
-#define WM_MOUSEACTIVATE 0x0021
 #define WM_KEYF1 0x004D  // F1 pressed: DefWindowProc turns it into WM_HELP
 #define WM_HELP 0x0053
 #define WM_NCCREATE 0x0081
@@ -114,11 +110,8 @@ using DWORD_PTR = std::uintptr_t;
 
 // ---- Window data --------------------------------------------------------------------------
 #define GWLP_WNDPROC (-4)
-#define GWLP_HINSTANCE (-6)
-#define GWLP_ID (-12)
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
-#define GWLP_USERDATA (-21)
 
 // ---- Queue ----------------------------------------------------------------------------------
 #define PM_NOREMOVE 0x0000
@@ -126,10 +119,6 @@ using DWORD_PTR = std::uintptr_t;
 #define PM_NOYIELD 0x0002
 
 // ---- System metrics ------------------------------------------------------------------------
-#define SM_CXSCREEN 0
-#define SM_CYSCREEN 1
-#define SM_CXVSCROLL 2
-#define SM_CYHSCROLL 3
 #define SM_CYCAPTION 4
 #define SM_CXBORDER 5
 #define SM_CYBORDER 6
@@ -139,13 +128,7 @@ using DWORD_PTR = std::uintptr_t;
 #define SM_CYFIXEDFRAME SM_CYDLGFRAME
 #define SM_CXICON 11
 #define SM_CYICON 12
-#define SM_CXCURSOR 13
-#define SM_CYCURSOR 14
 #define SM_CYMENU 15
-#define SM_CXFULLSCREEN 16
-#define SM_CYFULLSCREEN 17
-#define SM_CXMIN 28
-#define SM_CYMIN 29
 #define SM_CXSIZE 30
 #define SM_CYSIZE 31
 #define SM_CXFRAME 32
@@ -154,11 +137,8 @@ using DWORD_PTR = std::uintptr_t;
 #define SM_CYEDGE 46
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
-#define SM_CYSMCAPTION 51
 #define SM_CXMENUSIZE 54
 #define SM_CYMENUSIZE 55
-#define SM_CXMENUCHECK 71
-#define SM_CYMENUCHECK 72
 
 // ---- Hit testing, system commands -----------------------------------------------------------
 #define HTERROR (-2)
@@ -403,4 +383,3 @@ BOOL VerQueryValue(LPCVOID pBlock, LPCTSTR lpSubBlock, LPVOID* lplpBuffer, UINT*
 // are shared: loading the same one twice gives the same handle.
 HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName);
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCTSTR lpCursorName);
-HCURSOR SetCursor(HCURSOR hCursor);
