@@ -58,7 +58,7 @@ class CPatternFrame : public CFrameWnd {
     HBRUSH brushes[5];
     for (int i = 0; i < 5; ++i) brushes[i] = ::CreateSolidBrush(colours[i]);
     RECT client;
-    GetClientRect(&client);
+    ::GetClientRect(m_hWnd, &client);
     for (int y = 0; y < client.bottom; y += 6) {
       for (int x = 0; x < client.right; x += 7) {
         RECT block = {x, y, x + 7, y + 6};

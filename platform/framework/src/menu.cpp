@@ -20,16 +20,9 @@ CMenu* CMenu::FromHandle(HMENU hMenu) { return MenuMap::FromHandle(hMenu); }
 
 void CMenu::DeleteTempMap() { MenuMap::DeleteTempMap(); }
 
-BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
-BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
-
 BOOL CMenu::DestroyMenu() {
   if (m_hMenu == nullptr) return FALSE;
   return ::DestroyMenu(Detach());
-}
-
-BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
-  return ::AppendMenu(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
 }
 
 UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
@@ -38,10 +31,6 @@ UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
 
 UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
   return ::CheckMenuItem(m_hMenu, nIDCheckItem, nCheck);
-}
-
-UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const {
-  return ::GetMenuState(m_hMenu, nID, nFlags);
 }
 
 UINT CMenu::GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }

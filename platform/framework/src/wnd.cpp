@@ -135,8 +135,6 @@ DWORD CWnd::GetExStyle() const { return static_cast<DWORD>(::GetWindowLong(m_hWn
 
 BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
 
-void CWnd::GetClientRect(LPRECT lpRect) const { ::GetClientRect(m_hWnd, lpRect); }
-
 BOOL CWnd::IsFrameWnd() const { return IsKindOf(RUNTIME_CLASS(CFrameWnd)); }
 
 void CWnd::CalcWindowRect(LPRECT lpClientRect, UINT nAdjustType) {

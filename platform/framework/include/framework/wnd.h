@@ -29,13 +29,9 @@ class CMenu : public CObject {
   static CMenu* FromHandle(HMENU hMenu);
   static void DeleteTempMap();
 
-  BOOL CreateMenu();
-  BOOL CreatePopupMenu();
   BOOL DestroyMenu();
-  BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
   UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
   UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
-  UINT GetMenuState(UINT nID, UINT nFlags) const;
   UINT GetMenuItemID(int nPos) const;
   CMenu* GetSubMenu(int nPos) const;
 };
@@ -71,7 +67,6 @@ class CWnd : public CCmdTarget {
   DWORD GetStyle() const;
   DWORD GetExStyle() const;
   BOOL IsWindowVisible() const;
-  void GetClientRect(LPRECT lpRect) const;
   BOOL IsFrameWnd() const;
 
   enum AdjustType { adjustBorder = 0, adjustOutside = 1 };
