@@ -9,15 +9,9 @@ namespace {
 
 int a = 1, b = 2, c = 3, d = 4, e_missing = 5;
 
-std::vector<void*> Elements(const CPtrList& list) {
+std::vector<void*> Elements(CPtrList& list) {
   std::vector<void*> out;
   for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) out.push_back(list.GetNext(pos));
-  return out;
-}
-
-std::vector<void*> ElementsBackwards(const CPtrList& list) {
-  std::vector<void*> out;
-  for (POSITION pos = list.GetTailPosition(); pos != nullptr;) out.push_back(list.GetPrev(pos));
   return out;
 }
 
@@ -37,37 +31,27 @@ TEST(PtrListTest, InsertRemoveAndIterate) {
   CPtrList list;
   EXPECT_TRUE(list.IsEmpty());
   POSITION pb = list.AddTail(&b);
-  list.AddHead(&a);
+  list.InsertBefore(pb, &a);  // before the head
   POSITION pd = list.AddTail(&d);
   POSITION pc = list.InsertBefore(pd, &c);
   EXPECT_EQ(Elements(list), (std::vector<void*>{&a, &b, &c, &d}));
-  EXPECT_EQ(ElementsBackwards(list), (std::vector<void*>{&d, &c, &b, &a}));
   EXPECT_EQ(list.GetCount(), 4);
   EXPECT_EQ(list.GetHead(), &a);
   EXPECT_EQ(list.GetTail(), &d);
   EXPECT_EQ(list.GetAt(pc), &c);
 
   EXPECT_EQ(list.Find(&c), pc);
-  EXPECT_EQ(list.Find(&b, pb), nullptr);  // searching after b's own node
   EXPECT_EQ(list.Find(&e_missing), nullptr);
-  EXPECT_EQ(list.FindIndex(1), pb);
-  EXPECT_EQ(list.FindIndex(4), nullptr);
-  EXPECT_EQ(list.FindIndex(-1), nullptr);
 
   list.RemoveAt(pb);
-  list.InsertAfter(pd, &b);
-  list.SetAt(list.GetHeadPosition(), &d);
-  EXPECT_EQ(Elements(list), (std::vector<void*>{&d, &c, &d, &b}));
-  EXPECT_EQ(list.RemoveHead(), &d);
-  EXPECT_EQ(list.RemoveTail(), &b);
-  EXPECT_EQ(Elements(list), (std::vector<void*>{&c, &d}));
-
-  // Null positions insert at the ends.
-  list.InsertBefore(nullptr, &a);
-  list.InsertAfter(nullptr, &b);
-  EXPECT_EQ(Elements(list), (std::vector<void*>{&a, &c, &d, &b}));
+  list.RemoveAt(list.Find(&a));  // the head
+  list.RemoveAt(pd);             // the tail
+  EXPECT_EQ(Elements(list), (std::vector<void*>{&c}));
+  EXPECT_EQ(list.GetHead(), &c);
+  EXPECT_EQ(list.GetTail(), &c);
+  list.AddTail(&d);
   list.GetHead() = &b;  // the reference names the element itself
-  EXPECT_EQ(list.GetHead(), &b);
+  EXPECT_EQ(Elements(list), (std::vector<void*>{&b, &d}));
 }
 
 TEST(PtrListTest, NodesComeInBlocksAndAreReused) {
@@ -83,7 +67,8 @@ TEST(PtrListTest, NodesComeInBlocksAndAreReused) {
   // Moving an element, as a change of priority does, takes no new block.
   long moved_before = CPtrList::TotalBlockAllocations();
   for (int round = 0; round < 100; ++round) {
-    void* head = list.RemoveHead();
+    void* head = list.GetHead();
+    list.RemoveAt(list.GetHeadPosition());
     list.AddTail(head);
   }
   EXPECT_EQ(CPtrList::TotalBlockAllocations(), moved_before);
@@ -96,9 +81,9 @@ TEST(PtrListTest, BlocksAreReleasedWhenEmpty) {
   CPtrList list;
   list.AddTail(&x);
   list.AddTail(&x);
-  list.RemoveHead();
+  list.RemoveAt(list.GetHeadPosition());
   EXPECT_EQ(list.BlockCount(), 1);  // one element left: the block stays
-  list.RemoveTail();
+  list.RemoveAt(list.GetHeadPosition());
   EXPECT_EQ(list.BlockCount(), 0);  // the last element took the block with it
   EXPECT_TRUE(list.IsEmpty());
   EXPECT_EQ(list.GetHeadPosition(), nullptr);
@@ -128,26 +113,20 @@ TEST(PtrListTest, BadPositionsAndEmptyEndsRaise) {
   POSITION bogus = reinterpret_cast<POSITION>(&not_a_node);
   POSITION inside = reinterpret_cast<POSITION>(reinterpret_cast<char*>(list.GetHeadPosition()) + 1);
 
-  for (POSITION bad : {pa, foreign, bogus, inside}) {
+  for (POSITION bad : {POSITION{}, pa, foreign, bogus, inside}) {
     EXPECT_TRUE(RaisesInvalidArg([&] { list.GetAt(bad); }));
     EXPECT_TRUE(RaisesInvalidArg([&] { list.RemoveAt(bad); }));
-    EXPECT_TRUE(RaisesInvalidArg([&] { list.InsertAfter(bad, &c); }));
+    EXPECT_TRUE(RaisesInvalidArg([&] { list.InsertBefore(bad, &c); }));
     EXPECT_TRUE(RaisesInvalidArg([&] {
       POSITION p = bad;
       list.GetNext(p);
     }));
   }
-  EXPECT_TRUE(RaisesInvalidArg([&] {
-    POSITION p = nullptr;
-    list.GetNext(p);
-  }));
   EXPECT_EQ(Elements(list), (std::vector<void*>{&b}));  // nothing changed
 
   CPtrList empty;
   EXPECT_TRUE(RaisesInvalidArg([&] { empty.GetHead(); }));
   EXPECT_TRUE(RaisesInvalidArg([&] { empty.GetTail(); }));
-  EXPECT_TRUE(RaisesInvalidArg([&] { empty.RemoveHead(); }));
-  EXPECT_TRUE(RaisesInvalidArg([&] { empty.RemoveTail(); }));
 }
 
 TEST(PtrListTest, RuntimeClass) {

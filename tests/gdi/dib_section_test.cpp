@@ -121,27 +121,5 @@ TEST_F(DibSectionTest, TheColourTableIsTakenUpToTheDepth) {
   DeleteObject(m);
 }
 
-TEST_F(DibSectionTest, CompatibleBitmapsFollowTheDevice) {
-  HDC screen = CreateScreenDC();
-  HBITMAP true_colour = CreateCompatibleBitmap(screen, 3, 3);
-  Dib dib = MakeDib(GreyInfo(2, 2));
-  HDC mem = CreateCompatibleDC(screen);
-  SelectObject(mem, dib.bitmap);
-  HBITMAP indexed = CreateCompatibleBitmap(mem, 4, 4);
-  BITMAP bm{};
-  GetObject(true_colour, sizeof bm, &bm);
-  EXPECT_EQ(bm.bmBitsPixel, 32);
-  EXPECT_EQ(bm.bmBits, nullptr);
-  GetObject(indexed, sizeof bm, &bm);
-  EXPECT_EQ(bm.bmBitsPixel, 8);
-  EXPECT_EQ(CreateCompatibleBitmap(screen, 0, 3), nullptr);
-  EXPECT_EQ(CreateCompatibleBitmap(nullptr, 3, 3), nullptr);
-  DeleteDC(mem);
-  DeleteDC(screen);
-  DeleteObject(dib.bitmap);
-  DeleteObject(true_colour);
-  DeleteObject(indexed);
-}
-
 }  // namespace
 }  // namespace wevo::gdi::test

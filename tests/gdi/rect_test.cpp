@@ -48,17 +48,9 @@ TEST(RectTest, EmptinessPointsAndMoves) {
   EXPECT_FALSE(PtInRect(&r, POINT{2, 0}));
   EXPECT_FALSE(PtInRect(&r, POINT{0, 3}));
 
-  RECT m;
-  SetRect(&m, 1, 2, 3, 4);
+  RECT m{1, 2, 3, 4};
   OffsetRect(&m, 10, -2);
   EXPECT_TRUE(Same(m, RECT{11, 0, 13, 2}));
-  InflateRect(&m, 1, 2);
-  EXPECT_TRUE(Same(m, RECT{10, -2, 14, 4}));
-  RECT c;
-  CopyRect(&c, &m);
-  EXPECT_TRUE(Same(c, m));
-  SetRectEmpty(&c);
-  EXPECT_TRUE(Same(c, RECT{}));
   // Moving far saturates instead of overflowing.
   RECT far{INT_MAX - 1, 0, INT_MAX, 1};
   OffsetRect(&far, 10, 0);

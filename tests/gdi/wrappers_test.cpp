@@ -58,9 +58,8 @@ TEST_F(WrappersTest, AttachRegistersThePermanentOwner) {
   EXPECT_TRUE(other.Attach(second));
 
   BITMAP bm{};
-  EXPECT_EQ(bitmap.GetBitmap(&bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bitmap.GetObject(sizeof bm, &bm), static_cast<int>(sizeof bm));
   EXPECT_EQ(bm.bmWidth, 4);
-  EXPECT_EQ(bitmap.GetObjectType(), static_cast<UINT>(OBJ_BITMAP));
 
   EXPECT_EQ(bitmap.Detach(), h);
   EXPECT_EQ(bitmap.m_hObject, nullptr);
@@ -81,10 +80,11 @@ TEST_F(WrappersTest, DeleteObjectDeletesAndUnregisters) {
   EXPECT_EQ(palette.GetEntryCount(), 0);
   EXPECT_FALSE(palette.DeleteObject());
   {
-    CBrush brush(RGB(1, 2, 3));
-    EXPECT_EQ(LiveObjectCount(ObjectKind::kBrush), 1);
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.Attach(MakeBitmap()));
+    EXPECT_EQ(LiveObjectCount(ObjectKind::kBitmap), 1);
   }  // the destructor deletes
-  EXPECT_EQ(LiveObjectCount(ObjectKind::kBrush), 0);
+  EXPECT_EQ(LiveObjectCount(ObjectKind::kBitmap), 0);
 }
 
 TEST_F(WrappersTest, ForeignHandlesGetTemporariesOfTheirOwnClass) {
@@ -99,11 +99,11 @@ TEST_F(WrappersTest, ForeignHandlesGetTemporariesOfTheirOwnClass) {
   CPalette* p = CPalette::FromHandle(palette);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->GetEntryCount(), 256);
-  EXPECT_TRUE(CGdiObject::FromHandle(brush)->IsKindOf(RUNTIME_CLASS(CBrush)));
+  EXPECT_EQ(CGdiObject::FromHandle(brush), nullptr);  // no wrapper class for brushes
   // A handle of another kind is no CBitmap.
   EXPECT_EQ(CBitmap::FromHandle(reinterpret_cast<HBITMAP>(palette)), nullptr);
   EXPECT_EQ(CGdiObject::FromHandle(nullptr), nullptr);
-  EXPECT_EQ(wevo::framework::TemporaryGdiObjectCount(), 3);
+  EXPECT_EQ(wevo::framework::TemporaryGdiObjectCount(), 2);
 
   // Freeing the temporaries leaves their objects alone.
   CGdiObject::DeleteTempMap();
@@ -134,7 +134,7 @@ TEST_F(WrappersTest, SelectionsAnswerWrappersOfTheReplacedObjects) {
   CBitmap* previous = dc.SelectObject(&image);
   ASSERT_NE(previous, nullptr);  // the default bitmap: a temporary
   HBITMAP default_bitmap = static_cast<HBITMAP>(previous->m_hObject);
-  EXPECT_EQ(dc.GetCurrentBitmap(), &image);
+  EXPECT_EQ(CBitmap::FromHandle(static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP))), &image);
 
   // Held by one DC at a time.
   CDC second;
@@ -147,7 +147,7 @@ TEST_F(WrappersTest, SelectionsAnswerWrappersOfTheReplacedObjects) {
   ASSERT_NE(old_palette, nullptr);
   EXPECT_EQ(old_palette->m_hObject, GetStockObject(DEFAULT_PALETTE));
   EXPECT_EQ(dc.RealizePalette(), 256u);
-  EXPECT_EQ(dc.GetCurrentPalette(), &palette);
+  EXPECT_EQ(CPalette::FromHandle(static_cast<HPALETTE>(GetCurrentObject(dc, OBJ_PAL))), &palette);
 
   // The scene keeps handles across the idle processing that frees temporaries.
   HPALETTE kept_palette = static_cast<HPALETTE>(old_palette->m_hObject);
@@ -155,12 +155,7 @@ TEST_F(WrappersTest, SelectionsAnswerWrappersOfTheReplacedObjects) {
   dc.SelectPalette(CPalette::FromHandle(kept_palette), TRUE);
   EXPECT_EQ(dc.SelectObject(CBitmap::FromHandle(default_bitmap)), &image);
 
-  CBrush brush(RGB(0, 0, 255));
-  CBrush* old_brush = dc.SelectObject(&brush);
-  ASSERT_NE(old_brush, nullptr);
-  EXPECT_EQ(old_brush->m_hObject, GetStockObject(WHITE_BRUSH));
-  EXPECT_NE(dc.SelectStockObject(WHITE_BRUSH), nullptr);
-  EXPECT_EQ(dc.SelectObject(static_cast<CBitmap*>(nullptr)), nullptr);
+  EXPECT_EQ(dc.SelectObject(nullptr), nullptr);
   EXPECT_TRUE(second.DeleteDC());
   EXPECT_FALSE(second.DeleteDC());
 }
@@ -193,33 +188,13 @@ TEST_F(WrappersTest, CWindowDcOfNoWindowIsTheScreen) {
   {
     CWindowDC screen(nullptr);
     ASSERT_NE(screen.m_hDC, nullptr);
-    EXPECT_EQ(screen.GetDeviceCaps(BITSPIXEL), 32);
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
     CDC mem;
     EXPECT_TRUE(mem.CreateCompatibleDC(&screen));
     CPalette halftone;
     EXPECT_TRUE(halftone.CreateHalftonePalette(&screen));
   }
   EXPECT_EQ(LiveObjectCount(ObjectKind::kDc), 0);
-}
-
-TEST_F(WrappersTest, DrawingThroughCdc) {
-  auto surface = wevo::gdi::WindowSurface::Create(4, 4);
-  CDC window;
-  ASSERT_TRUE(window.Attach(surface->CreateDC(POINT{0, 0}, RECT{0, 0, 4, 4})));
-  const RECT r{0, 0, 2, 2};
-  window.FillSolidRect(&r, RGB(0x12, 0x34, 0x56));
-  EXPECT_EQ(window.GetPixel(1, 1), RGB(0x12, 0x34, 0x56));
-  CBrush brush(RGB(1, 1, 1));
-  window.FillRect(&r, &brush);
-  EXPECT_EQ(window.GetPixel(0, 0), RGB(1, 1, 1));
-  EXPECT_TRUE(window.PatBlt(0, 0, 4, 4, BLACKNESS));
-  EXPECT_EQ(window.GetPixel(0, 0), RGB(0, 0, 0));
-  RECT box;
-  EXPECT_EQ(window.IntersectClipRect(1, 1, 3, 3), SIMPLEREGION);
-  EXPECT_EQ(window.GetClipBox(&box), SIMPLEREGION);
-  EXPECT_EQ(window.SetPixel(0, 0, RGB(9, 9, 9)), CLR_INVALID);
-  surface.reset();
-  EXPECT_FALSE(window.PatBlt(0, 0, 4, 4, WHITENESS));
 }
 
 }  // namespace

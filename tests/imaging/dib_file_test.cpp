@@ -38,7 +38,7 @@ TEST_F(DibFileTest, AnEightBitFileLoadsAndOwnsItsHeader) {
   const std::string path = dir.Write("image.bmp", BmpFile(packed));
   CDibBitmap image;
   ASSERT_TRUE(image.LoadFromFile(CString(path.c_str())));
-  EXPECT_EQ(image.m_strPath, path.c_str());
+  EXPECT_STREQ(image.m_strPath, path.c_str());
   EXPECT_EQ(image.m_nWidth, 37);
   EXPECT_EQ(image.m_nHeight, 5);
   EXPECT_EQ(image.m_nColors, 256);
@@ -49,7 +49,7 @@ TEST_F(DibFileTest, AnEightBitFileLoadsAndOwnsItsHeader) {
   // A second file load frees the first block; a failing one leaves no block at all.
   const std::string other = dir.Write("other.bmp", BmpFile(PackedDib({3, 3, 8, 16, 16, 0})));
   ASSERT_TRUE(image.LoadFromFile(CString(other.c_str())));
-  EXPECT_EQ(image.m_strPath, other.c_str());
+  EXPECT_STREQ(image.m_strPath, other.c_str());
   EXPECT_EQ(image.m_nColors, 16);
   EXPECT_EQ(image.m_palette.GetEntryCount(), 16);
   EXPECT_FALSE(image.LoadFromFile(CString((dir.path() / "missing.bmp").c_str())));
@@ -222,7 +222,7 @@ TEST_F(DibFileTest, HostileFilesGiveAClearResult) {
       continue;
     }
     EXPECT_EQ(image.m_nColors, c.colors);
-    EXPECT_EQ(image.m_strPath, path.c_str());
+    EXPECT_STREQ(image.m_strPath, path.c_str());
     EXPECT_NE(image.m_palette.m_hObject, nullptr);
     if (!c.expected_start.empty()) {
       EXPECT_EQ(std::vector<BYTE>(image.m_pBits, image.m_pBits + c.expected_start.size()),

@@ -20,7 +20,7 @@ std::vector<BYTE> Pixels(const CDibBitmap& image, std::size_t n) {
 
 PALETTEENTRY Entry(const CPalette& palette, UINT i) {
   PALETTEENTRY e{};
-  palette.GetPaletteEntries(i, 1, &e);
+  GetPaletteEntries(palette, i, 1, &e);
   return e;
 }
 
@@ -144,7 +144,7 @@ TEST_F(DibResourceTest, TheImageIsFoundFromTheBitmapSelectedIntoADc) {
   EXPECT_EQ(static_cast<CDibBitmap*>(found)->m_pBits, canvas.m_pBits);
   // Writes through the pixel pointer are what the next copy from the DC reads.
   canvas.m_pBits[(320 - 1 - 5) * 320 + 7] = 254;
-  EXPECT_EQ(dc.GetPixel(7, 5), RGB(0, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 7, 5), RGB(0, 255, 255));
   dc.SelectObject(previous);
   // Deleting the section removes the registration.
   HGDIOBJ h = canvas.m_hObject;
@@ -195,7 +195,7 @@ TEST_F(DibResourceTest, DrawWhileAnotherDcHoldsTheImageIsHarmless) {
   CDC window;
   window.Attach(surface->CreateDC(POINT{0, 0}, RECT{0, 0, 8, 8}));
   canvas.Draw(&window);  // the selection fails; the scene's next frame repairs the window
-  EXPECT_EQ(scene.GetCurrentBitmap(), &canvas);
+  EXPECT_EQ(CGdiObject::FromHandle(GetCurrentObject(scene, OBJ_BITMAP)), &canvas);
   scene.SelectObject(previous);
 }
 
@@ -210,7 +210,7 @@ TEST_F(DibResourceTest, ImagesDestroyedWhileSelectedAreFreedWithTheirDc) {
   }
   EXPECT_EQ(wevo::gdi::LiveObjectCount(wevo::gdi::ObjectKind::kBitmap), 1);
   EXPECT_EQ(wevo::gdi::LiveObjectCount(wevo::gdi::ObjectKind::kPalette), 0);
-  EXPECT_EQ(background_dc->GetCurrentBitmap(), nullptr);
+  EXPECT_EQ(GetCurrentObject(*background_dc, OBJ_BITMAP), nullptr);
   delete background_dc;
   EXPECT_EQ(wevo::gdi::LiveObjectCount(wevo::gdi::ObjectKind::kBitmap), 0);
 }

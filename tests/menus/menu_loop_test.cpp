@@ -55,16 +55,17 @@ class CPatternFrame : public CFrameWnd {
     ++m_nPaints;
     static const COLORREF colours[] = {RGB(200, 40, 40), RGB(40, 160, 60), RGB(30, 60, 200),
                                        RGB(230, 200, 40), RGB(120, 30, 140)};
-    CBrush brushes[5];
-    for (int i = 0; i < 5; ++i) brushes[i].CreateSolidBrush(colours[i]);
+    HBRUSH brushes[5];
+    for (int i = 0; i < 5; ++i) brushes[i] = ::CreateSolidBrush(colours[i]);
     RECT client;
-    GetClientRect(&client);
+    ::GetClientRect(m_hWnd, &client);
     for (int y = 0; y < client.bottom; y += 6) {
       for (int x = 0; x < client.right; x += 7) {
         RECT block = {x, y, x + 7, y + 6};
-        dc.FillRect(&block, &brushes[(x / 7 + 2 * (y / 6)) % 5]);
+        ::FillRect(dc, &block, brushes[(x / 7 + 2 * (y / 6)) % 5]);
       }
     }
+    for (HBRUSH brush : brushes) ::DeleteObject(brush);
   }
   void OnFreeMove() {
     g_events.push_back("Free Move");

@@ -13,7 +13,7 @@ namespace {
 using SpriteListTest = SpriteTest;
 
 // The list from head to tail, as the letters of the sprites in `named`.
-std::string Order(const CSpriteList& list, const std::vector<std::pair<char, CKeySprite*>>& named) {
+std::string Order(CSpriteList& list, const std::vector<std::pair<char, CKeySprite*>>& named) {
   std::string out;
   for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
     const void* p = list.GetNext(pos);

@@ -71,10 +71,10 @@ TEST(CmdTargetTest, ADerivedMapComesBeforeItsBase) {
 TEST(CmdTargetTest, DoUpdateEnablesMenuItemsAsTheHandlersSay) {
   CCounter target;
   CMenu menu;
-  ASSERT_TRUE(menu.CreatePopupMenu());
-  menu.AppendMenu(MF_STRING, 100, "Run");    // update handler
-  menu.AppendMenu(MF_STRING, 200, "Other");  // command handler only
-  menu.AppendMenu(MF_STRING, 300, "None");   // neither
+  ASSERT_TRUE(menu.Attach(::CreatePopupMenu()));
+  ::AppendMenu(menu, MF_STRING, 100, "Run");    // update handler
+  ::AppendMenu(menu, MF_STRING, 200, "Other");  // command handler only
+  ::AppendMenu(menu, MF_STRING, 300, "None");   // neither
   struct Case {
     UINT index, id;
     BOOL allow, auto_disable;
@@ -92,7 +92,7 @@ TEST(CmdTargetTest, DoUpdateEnablesMenuItemsAsTheHandlersSay) {
     state.m_nIndex = c.index;
     state.m_nID = c.id;
     state.DoUpdate(&target, c.auto_disable);
-    EXPECT_EQ(menu.GetMenuState(c.index, MF_BYPOSITION), c.expected)
+    EXPECT_EQ(::GetMenuState(menu, c.index, MF_BYPOSITION), c.expected)
         << "item " << c.id << " allow " << c.allow << " auto " << c.auto_disable;
   }
   EXPECT_EQ(target.m_nRuns + target.m_nOther, 0) << "an update pass runs no command";
@@ -100,7 +100,7 @@ TEST(CmdTargetTest, DoUpdateEnablesMenuItemsAsTheHandlersSay) {
 
 TEST(CmdTargetTest, TemporaryMenuWrappersAreFreedAndPermanentOnesKept) {
   CMenu owned;
-  ASSERT_TRUE(owned.CreateMenu());
+  ASSERT_TRUE(owned.Attach(::CreateMenu()));
   EXPECT_EQ(CMenu::FromHandle(owned.m_hMenu), &owned);
   HMENU loose = ::CreatePopupMenu();
   CMenu* temp = CMenu::FromHandle(loose);

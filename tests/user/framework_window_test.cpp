@@ -71,7 +71,6 @@ class FrameworkWindowTest : public ::testing::Test {
     g_frames_alive = 0;
   }
   void TearDown() override {
-    CWnd::DeleteTempMap();
     CMenu::DeleteTempMap();
     wevo::user::Stop();
     EXPECT_EQ(g_frames_alive, 0);
@@ -85,8 +84,8 @@ class FrameworkWindowTest : public ::testing::Test {
     LPCTSTR cls =
         AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW),
                             reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(COLOR_WINDOW + 1)));
-    EXPECT_TRUE(frame->Create(cls, "Frame", WS_SYSMENU));
-    if (menu != nullptr) ::SetMenu(frame->m_hWnd, menu);
+    EXPECT_TRUE(frame->CreateEx(0, cls, "Frame", WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu));
     return frame;
   }
 
@@ -197,12 +196,9 @@ TEST_F(FrameworkWindowTest, IdleCountZeroUpdatesAndCountOneFreesTemporaries) {
   frame->ShowWindow(SW_SHOW);
   HWND loose = ::CreateWindowEx(0, AfxRegisterWndClass(0), "loose", WS_POPUP, 0, 0, 5, 5, nullptr,
                                 nullptr, nullptr, nullptr);
-  CWnd* temp = CWnd::FromHandle(loose);
-  ASSERT_NE(temp, nullptr);
-  EXPECT_NE(temp, CWnd::FromHandlePermanent(loose));
-  EXPECT_EQ(CWnd::FromHandle(loose), temp) << "one temporary per handle";
-  CDC* dc = CWnd::FromHandle(loose)->GetDC();
+  CDC* dc = CDC::FromHandle(::GetDC(loose));
   ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(CDC::FromHandle(dc->m_hDC), dc) << "one temporary per handle";
   EXPECT_TRUE(app_.OnIdle(0));
   EXPECT_EQ(wevo::framework::TemporaryDcCount(), 1);
   HDC hdc = dc->m_hDC;

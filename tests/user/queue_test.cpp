@@ -231,6 +231,13 @@ TEST_F(QueueTest, BadArgumentsAreRefused) {
   EXPECT_EQ(GetMessage(nullptr, nullptr, 0, 0), -1);
   MSG msg;
   EXPECT_EQ(GetMessage(&msg, reinterpret_cast<HWND>(std::uintptr_t{99}), 0, 0), -1);
+  // No filtering: a window or a range of messages is refused, not half obeyed.
+  PostMessage(hwnd_, WM_USER, 0, 0);
+  EXPECT_FALSE(PeekMessage(&msg, hwnd_, 0, 0, PM_NOREMOVE));
+  EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE));
+  EXPECT_EQ(GetMessage(&msg, nullptr, WM_USER, WM_USER), -1);
+  EXPECT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, UINT{WM_USER});
   EXPECT_EQ(DispatchMessage(nullptr), 0);
   EXPECT_FALSE(TranslateMessage(nullptr));
   EXPECT_EQ(GetKeyState(-3), 0);

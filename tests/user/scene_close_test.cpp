@@ -49,11 +49,11 @@ class CSceneFrame : public CFrameWnd {
     CClientDC dc(this);
     CDC memory;
     memory.CreateCompatibleDC(&dc);
-    CBrush brush;
-    brush.CreateSolidBrush(RGB(200, 30, 30));
+    // A system colour's brush: nothing to delete when the quit signal leaves the scene.
+    HBRUSH brush = ::GetSysColorBrush(COLOR_HIGHLIGHT);
     for (int frame = 0; frame < 2000; ++frame) {
       RECT r{frame % 300, 10, frame % 300 + 20, 30};
-      dc.FillRect(&r, &brush);
+      ::FillRect(dc, &r, brush);
       ++g_frames_drawn;
       PacedWait(20);
     }

@@ -14,7 +14,6 @@
 #include "framework/gdi_object.h"
 #include "framework/bitmap.h"
 #include "framework/palette.h"
-#include "framework/brush.h"
 #include "framework/dc.h"
 #include "framework/window_dc.h"
 #include "framework/afxres.h"

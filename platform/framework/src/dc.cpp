@@ -9,8 +9,7 @@ IMPLEMENT_DYNAMIC(CDC, CObject)
 
 namespace {
 
-void ReleaseDc(CDC& dc) { dc.m_hDC = nullptr; }
-using DcMap = wevo::framework::WrapperMap<HDC, CDC, ReleaseDc>;
+using DcMap = wevo::framework::WrapperMap<HDC, CDC, &CDC::m_hDC>;
 
 bool IsDc(HDC h) {
   const DWORD type = ::GetObjectType(h);
@@ -23,36 +22,13 @@ CDC::~CDC() {
   if (m_hDC != nullptr) ::DeleteDC(Detach());
 }
 
-CDC* CDC::FromHandle(HDC hDC) {
-  DcMap* map = DcMap::OfThread();
-  if (hDC == nullptr || !IsDc(hDC) || map == nullptr) return nullptr;
-  return map->FromHandle(hDC, [hDC] {
-    auto wrapper = std::make_unique<CDC>();
-    wrapper->m_hDC = hDC;
-    return wrapper;
-  });
-}
+CDC* CDC::FromHandle(HDC hDC) { return IsDc(hDC) ? DcMap::FromHandle(hDC) : nullptr; }
 
-void CDC::DeleteTempMap() {
-  if (DcMap* map = DcMap::OfThread()) map->DeleteTemp();
-}
+void CDC::DeleteTempMap() { DcMap::DeleteTempMap(); }
 
-BOOL CDC::Attach(HDC hDC) {
-  if (hDC == nullptr || m_hDC != nullptr || !IsDc(hDC)) return FALSE;
-  DcMap* map = DcMap::OfThread();
-  if (map == nullptr || !map->Attach(hDC, this)) return FALSE;
-  m_hDC = hDC;
-  return TRUE;
-}
+BOOL CDC::Attach(HDC hDC) { return IsDc(hDC) && DcMap::Attach(*this, hDC); }
 
-HDC CDC::Detach() {
-  HDC h = m_hDC;
-  if (h != nullptr) {
-    if (DcMap* map = DcMap::OfThread()) map->Detach(h, this);
-  }
-  m_hDC = nullptr;
-  return h;
-}
+HDC CDC::Detach() { return DcMap::Detach(*this); }
 
 BOOL CDC::CreateCompatibleDC(CDC* pDC) {
   HDC h = ::CreateCompatibleDC(pDC == nullptr ? nullptr : pDC->m_hDC);
@@ -75,18 +51,6 @@ CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
   return CBitmap::FromHandle(static_cast<HBITMAP>(previous));
 }
 
-CBrush* CDC::SelectObject(CBrush* pBrush) {
-  if (pBrush == nullptr) return nullptr;
-  HGDIOBJ previous = ::SelectObject(m_hDC, pBrush->m_hObject);
-  return CBrush::FromHandle(static_cast<HBRUSH>(previous));
-}
-
-CGdiObject* CDC::SelectStockObject(int nIndex) {
-  HGDIOBJ stock = ::GetStockObject(nIndex);
-  if (stock == nullptr) return nullptr;
-  return CGdiObject::FromHandle(::SelectObject(m_hDC, stock));
-}
-
 CPalette* CDC::SelectPalette(CPalette* pPalette, BOOL bForceBackground) {
   if (pPalette == nullptr) return nullptr;
   HPALETTE previous =
@@ -96,51 +60,11 @@ CPalette* CDC::SelectPalette(CPalette* pPalette, BOOL bForceBackground) {
 
 UINT CDC::RealizePalette() { return ::RealizePalette(m_hDC); }
 
-CBitmap* CDC::GetCurrentBitmap() const {
-  return CBitmap::FromHandle(static_cast<HBITMAP>(::GetCurrentObject(m_hDC, OBJ_BITMAP)));
-}
-
-CPalette* CDC::GetCurrentPalette() const {
-  return CPalette::FromHandle(static_cast<HPALETTE>(::GetCurrentObject(m_hDC, OBJ_PAL)));
-}
-
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc,
                  DWORD dwRop) {
   return ::BitBlt(m_hDC, x, y, nWidth, nHeight, pSrcDC == nullptr ? nullptr : pSrcDC->m_hDC, xSrc,
                   ySrc, dwRop);
 }
 
-BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) {
-  return ::PatBlt(m_hDC, x, y, nWidth, nHeight, dwRop);
-}
-
-void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush) {
-  ::FillRect(m_hDC, lpRect, pBrush == nullptr ? nullptr : static_cast<HBRUSH>(pBrush->m_hObject));
-}
-
-void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
-  HBRUSH brush = ::CreateSolidBrush(clr);
-  ::FillRect(m_hDC, lpRect, brush);
-  ::DeleteObject(brush);
-}
-
-COLORREF CDC::SetPixel(int x, int y, COLORREF crColor) { return ::SetPixel(m_hDC, x, y, crColor); }
-
-COLORREF CDC::GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
-
-int CDC::GetClipBox(LPRECT lpRect) const { return ::GetClipBox(m_hDC, lpRect); }
-
-int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) {
-  return ::IntersectClipRect(m_hDC, x1, y1, x2, y2);
-}
-
-int CDC::GetDeviceCaps(int nIndex) const { return ::GetDeviceCaps(m_hDC, nIndex); }
-
-int wevo::framework::TemporaryDcCount() {
-  DcMap* map = DcMap::OfThread();
-  return map == nullptr ? 0 : static_cast<int>(map->temporary_count());
-}
-int wevo::framework::PermanentDcCount() {
-  DcMap* map = DcMap::OfThread();
-  return map == nullptr ? 0 : static_cast<int>(map->permanent_count());
-}
+int wevo::framework::TemporaryDcCount() { return DcMap::TemporaryCount(); }
+int wevo::framework::PermanentDcCount() { return DcMap::PermanentCount(); }

@@ -1,7 +1,6 @@
 #include "framework/dcwnd.h"
 
 #include "framework.h"
-#include "gdi_error.h"
 
 IMPLEMENT_DYNAMIC(CClientDC, CDC)
 IMPLEMENT_DYNAMIC(CPaintDC, CDC)
@@ -11,7 +10,7 @@ CClientDC::CClientDC(CWnd* pWnd) {
   HDC dc = m_hWnd != nullptr ? ::GetDC(m_hWnd) : nullptr;
   if (dc == nullptr || !Attach(dc)) {
     if (dc != nullptr) ::ReleaseDC(m_hWnd, dc);
-    wevo::framework::ThrowGdiResourceError();
+    AfxThrowResourceException();
   }
 }
 
@@ -22,7 +21,7 @@ CPaintDC::CPaintDC(CWnd* pWnd) {
   HDC dc = m_hWnd != nullptr ? ::BeginPaint(m_hWnd, &m_ps) : nullptr;
   if (dc == nullptr || !Attach(dc)) {
     if (dc != nullptr) ::EndPaint(m_hWnd, &m_ps);
-    wevo::framework::ThrowGdiResourceError();
+    AfxThrowResourceException();
   }
 }
 

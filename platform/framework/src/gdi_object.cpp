@@ -1,28 +1,24 @@
-// CGdiObject and its per-thread handle map; CBitmap, CPalette and CBrush.
+// CGdiObject and its per-thread handle map; CBitmap and CPalette.
 #include "framework/gdi_object.h"
 
 #include <memory>
 
 #include "framework/bitmap.h"
-#include "framework/brush.h"
 #include "framework/dc.h"
 #include "framework/palette.h"
-#include "gdi_error.h"
 #include "wrapper_map.h"
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
 IMPLEMENT_DYNAMIC(CPalette, CGdiObject)
-IMPLEMENT_DYNAMIC(CBrush, CGdiObject)
 
 namespace {
 
-void ReleaseGdiObject(CGdiObject& o) { o.m_hObject = nullptr; }
-using GdiMap = wevo::framework::WrapperMap<HGDIOBJ, CGdiObject, ReleaseGdiObject>;
+using GdiMap = wevo::framework::WrapperMap<HGDIOBJ, CGdiObject, &CGdiObject::m_hObject>;
 
 bool IsGdiObject(HGDIOBJ h) {
   const DWORD type = ::GetObjectType(h);
-  return type == OBJ_BITMAP || type == OBJ_PAL || type == OBJ_BRUSH;
+  return type == OBJ_BITMAP || type == OBJ_PAL;
 }
 
 }  // namespace
@@ -30,46 +26,18 @@ bool IsGdiObject(HGDIOBJ h) {
 CGdiObject::~CGdiObject() { DeleteObject(); }
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ h) {
-  GdiMap* map = GdiMap::OfThread();
-  if (h == nullptr || !IsGdiObject(h) || map == nullptr) return nullptr;
-  return map->FromHandle(h, [h]() -> std::unique_ptr<CGdiObject> {
-    std::unique_ptr<CGdiObject> wrapper;
-    switch (::GetObjectType(h)) {
-      case OBJ_BITMAP:
-        wrapper = std::make_unique<CBitmap>();
-        break;
-      case OBJ_PAL:
-        wrapper = std::make_unique<CPalette>();
-        break;
-      default:
-        wrapper = std::make_unique<CBrush>();
-        break;
-    }
-    wrapper->m_hObject = h;
-    return wrapper;
+  if (!IsGdiObject(h)) return nullptr;
+  return GdiMap::FromHandle(h, [h]() -> std::unique_ptr<CGdiObject> {
+    if (::GetObjectType(h) == OBJ_BITMAP) return std::make_unique<CBitmap>();
+    return std::make_unique<CPalette>();
   });
 }
 
-void CGdiObject::DeleteTempMap() {
-  if (GdiMap* map = GdiMap::OfThread()) map->DeleteTemp();
-}
+void CGdiObject::DeleteTempMap() { GdiMap::DeleteTempMap(); }
 
-BOOL CGdiObject::Attach(HGDIOBJ h) {
-  if (h == nullptr || m_hObject != nullptr || !IsGdiObject(h)) return FALSE;
-  GdiMap* map = GdiMap::OfThread();
-  if (map == nullptr || !map->Attach(h, this)) return FALSE;
-  m_hObject = h;
-  return TRUE;
-}
+BOOL CGdiObject::Attach(HGDIOBJ h) { return IsGdiObject(h) && GdiMap::Attach(*this, h); }
 
-HGDIOBJ CGdiObject::Detach() {
-  HGDIOBJ h = m_hObject;
-  if (h != nullptr) {
-    if (GdiMap* map = GdiMap::OfThread()) map->Detach(h, this);
-  }
-  m_hObject = nullptr;
-  return h;
-}
+HGDIOBJ CGdiObject::Detach() { return GdiMap::Detach(*this); }
 
 BOOL CGdiObject::DeleteObject() {
   if (m_hObject == nullptr) return FALSE;
@@ -80,7 +48,6 @@ int CGdiObject::GetObject(int nCount, LPVOID lpObject) const {
   return ::GetObject(m_hObject, nCount, lpObject);
 }
 
-UINT CGdiObject::GetObjectType() const { return ::GetObjectType(m_hObject); }
 
 BOOL CGdiObject::AttachNew(HGDIOBJ h) {
   if (h == nullptr) return FALSE;
@@ -100,10 +67,6 @@ CBitmap* CBitmap::FromHandle(HBITMAP h) {
   return wrapper != nullptr && wrapper->IsKindOf(RUNTIME_CLASS(CBitmap))
              ? static_cast<CBitmap*>(wrapper)
              : nullptr;
-}
-
-int CBitmap::GetBitmap(BITMAP* pBitMap) const {
-  return ::GetObject(m_hObject, sizeof(BITMAP), pBitMap);
 }
 
 // ---- CPalette -----------------------------------------------------------------------------
@@ -134,33 +97,5 @@ int CPalette::GetEntryCount() const {
   return count;
 }
 
-UINT CPalette::GetPaletteEntries(UINT nStartIndex, UINT nNumEntries,
-                                 LPPALETTEENTRY lpPaletteColors) const {
-  return ::GetPaletteEntries(static_cast<HPALETTE>(m_hObject), nStartIndex, nNumEntries,
-                             lpPaletteColors);
-}
-
-// ---- CBrush -------------------------------------------------------------------------------
-
-CBrush::CBrush(COLORREF crColor) {
-  if (!CreateSolidBrush(crColor)) wevo::framework::ThrowGdiResourceError();
-}
-
-CBrush* CBrush::FromHandle(HBRUSH h) {
-  if (::GetObjectType(h) != OBJ_BRUSH) return nullptr;
-  CGdiObject* wrapper = CGdiObject::FromHandle(h);
-  return wrapper != nullptr && wrapper->IsKindOf(RUNTIME_CLASS(CBrush))
-             ? static_cast<CBrush*>(wrapper)
-             : nullptr;
-}
-
-BOOL CBrush::CreateSolidBrush(COLORREF crColor) { return AttachNew(::CreateSolidBrush(crColor)); }
-
-int wevo::framework::TemporaryGdiObjectCount() {
-  GdiMap* map = GdiMap::OfThread();
-  return map == nullptr ? 0 : static_cast<int>(map->temporary_count());
-}
-int wevo::framework::PermanentGdiObjectCount() {
-  GdiMap* map = GdiMap::OfThread();
-  return map == nullptr ? 0 : static_cast<int>(map->permanent_count());
-}
+int wevo::framework::TemporaryGdiObjectCount() { return GdiMap::TemporaryCount(); }
+int wevo::framework::PermanentGdiObjectCount() { return GdiMap::PermanentCount(); }

@@ -4,8 +4,7 @@
 
 namespace {
 
-void ReleaseMenu(CMenu& m) { m.m_hMenu = nullptr; }
-using MenuMap = wevo::framework::WrapperMap<HMENU, CMenu, ReleaseMenu>;
+using MenuMap = wevo::framework::WrapperMap<HMENU, CMenu, &CMenu::m_hMenu>;
 
 }  // namespace
 
@@ -13,47 +12,17 @@ IMPLEMENT_DYNCREATE(CMenu, CObject)
 
 CMenu::~CMenu() { DestroyMenu(); }
 
-BOOL CMenu::Attach(HMENU hMenu) {
-  if (hMenu == nullptr || m_hMenu != nullptr) return FALSE;
-  MenuMap* map = MenuMap::OfThread();
-  if (map == nullptr || !map->Attach(hMenu, this)) return FALSE;
-  m_hMenu = hMenu;
-  return TRUE;
-}
+BOOL CMenu::Attach(HMENU hMenu) { return MenuMap::Attach(*this, hMenu); }
 
-HMENU CMenu::Detach() {
-  HMENU h = m_hMenu;
-  if (h != nullptr) {
-    if (MenuMap* map = MenuMap::OfThread()) map->Detach(h, this);
-  }
-  m_hMenu = nullptr;
-  return h;
-}
+HMENU CMenu::Detach() { return MenuMap::Detach(*this); }
 
-CMenu* CMenu::FromHandle(HMENU hMenu) {
-  MenuMap* map = MenuMap::OfThread();
-  if (map == nullptr) return nullptr;
-  return map->FromHandle(hMenu, [hMenu] {
-    auto menu = std::make_unique<CMenu>();
-    menu->m_hMenu = hMenu;
-    return menu;
-  });
-}
+CMenu* CMenu::FromHandle(HMENU hMenu) { return MenuMap::FromHandle(hMenu); }
 
-void CMenu::DeleteTempMap() {
-  if (MenuMap* map = MenuMap::OfThread()) map->DeleteTemp();
-}
-
-BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
-BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
+void CMenu::DeleteTempMap() { MenuMap::DeleteTempMap(); }
 
 BOOL CMenu::DestroyMenu() {
   if (m_hMenu == nullptr) return FALSE;
   return ::DestroyMenu(Detach());
-}
-
-BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
-  return ::AppendMenu(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
 }
 
 UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
@@ -62,10 +31,6 @@ UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
 
 UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
   return ::CheckMenuItem(m_hMenu, nIDCheckItem, nCheck);
-}
-
-UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const {
-  return ::GetMenuState(m_hMenu, nID, nFlags);
 }
 
 UINT CMenu::GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }

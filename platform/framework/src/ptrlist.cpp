@@ -75,31 +75,6 @@ void*& CPtrList::GetTail() {
   return tail_->data;
 }
 
-void* CPtrList::RemoveHead() {
-  if (head_ == nullptr) AfxThrowInvalidArgException();
-  void* data = head_->data;
-  RemoveAt(PositionOf(head_));
-  return data;
-}
-
-void* CPtrList::RemoveTail() {
-  if (tail_ == nullptr) AfxThrowInvalidArgException();
-  void* data = tail_->data;
-  RemoveAt(PositionOf(tail_));
-  return data;
-}
-
-POSITION CPtrList::AddHead(void* newElement) {
-  Node* node = NewNode(nullptr, head_, newElement);
-  if (head_ != nullptr) {
-    head_->prev = node;
-  } else {
-    tail_ = node;
-  }
-  head_ = node;
-  return PositionOf(node);
-}
-
 POSITION CPtrList::AddTail(void* newElement) {
   Node* node = NewNode(tail_, nullptr, newElement);
   if (tail_ != nullptr) {
@@ -118,29 +93,14 @@ void CPtrList::RemoveAll() {
 }
 
 POSITION CPtrList::GetHeadPosition() const { return PositionOf(head_); }
-POSITION CPtrList::GetTailPosition() const { return PositionOf(tail_); }
 
 void*& CPtrList::GetNext(POSITION& rPosition) {
   Node* node = NodeAt(rPosition);
   rPosition = PositionOf(node->next);
   return node->data;
 }
-void* CPtrList::GetNext(POSITION& rPosition) const {
-  return const_cast<CPtrList*>(this)->GetNext(rPosition);
-}
-
-void*& CPtrList::GetPrev(POSITION& rPosition) {
-  Node* node = NodeAt(rPosition);
-  rPosition = PositionOf(node->prev);
-  return node->data;
-}
-void* CPtrList::GetPrev(POSITION& rPosition) const {
-  return const_cast<CPtrList*>(this)->GetPrev(rPosition);
-}
 
 void*& CPtrList::GetAt(POSITION position) { return NodeAt(position)->data; }
-
-void CPtrList::SetAt(POSITION pos, void* newElement) { NodeAt(pos)->data = newElement; }
 
 void CPtrList::RemoveAt(POSITION position) {
   Node* node = NodeAt(position);
@@ -158,7 +118,6 @@ void CPtrList::RemoveAt(POSITION position) {
 }
 
 POSITION CPtrList::InsertBefore(POSITION position, void* newElement) {
-  if (position == nullptr) return AddHead(newElement);
   Node* old = NodeAt(position);
   Node* node = NewNode(old->prev, old, newElement);
   if (old->prev != nullptr) {
@@ -170,30 +129,9 @@ POSITION CPtrList::InsertBefore(POSITION position, void* newElement) {
   return PositionOf(node);
 }
 
-POSITION CPtrList::InsertAfter(POSITION position, void* newElement) {
-  if (position == nullptr) return AddTail(newElement);
-  Node* old = NodeAt(position);
-  Node* node = NewNode(old, old->next, newElement);
-  if (old->next != nullptr) {
-    old->next->prev = node;
-  } else {
-    tail_ = node;
-  }
-  old->next = node;
-  return PositionOf(node);
-}
-
-POSITION CPtrList::Find(void* searchValue, POSITION startAfter) const {
-  Node* node = startAfter == nullptr ? head_ : NodeAt(startAfter)->next;
-  for (; node != nullptr; node = node->next) {
+POSITION CPtrList::Find(void* searchValue) const {
+  for (Node* node = head_; node != nullptr; node = node->next) {
     if (node->data == searchValue) return PositionOf(node);
   }
   return nullptr;
-}
-
-POSITION CPtrList::FindIndex(INT_PTR nIndex) const {
-  if (nIndex < 0 || nIndex >= count_) return nullptr;
-  Node* node = head_;
-  while (nIndex-- > 0) node = node->next;
-  return PositionOf(node);
 }

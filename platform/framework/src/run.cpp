@@ -30,7 +30,6 @@ std::string NameForMessages(const CWinApp& app, const std::string& exe_name) {
 }
 
 void Cleanup() {
-  CWnd::DeleteTempMap();
   CMenu::DeleteTempMap();
   DeleteGdiTempMaps();
 }
@@ -75,7 +74,7 @@ int RunApplication(CWinApp& app, const RunOptions& options) {
     bool initialised;
     {
       TRACE_SPAN("init_instance");
-      initialised = app.InitApplication() && app.InitInstance();
+      initialised = app.InitInstance();
     }
     if (!initialised) {
       Abandon(app);

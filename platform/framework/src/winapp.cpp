@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/exception.h"
 #include "framework/run.h"
-#include "gdi_error.h"
 
 namespace {
 
@@ -66,16 +66,10 @@ BOOL CWinThread::OnIdle(LONG lCount) {
   if (lCount <= 0) {
     CWnd* main = m_pMainWnd;
     if (main != nullptr && main->m_hWnd != nullptr && main->IsWindowVisible()) {
-      HWND h = main->m_hWnd;
-      ::SendMessage(h, WM_IDLEUPDATECMDUI, TRUE, 0);
-      // The update may have closed the window: look the object up again.
-      if (CWnd* still = CWnd::FromHandlePermanent(h)) {
-        still->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
-      }
+      ::SendMessage(main->m_hWnd, WM_IDLEUPDATECMDUI, TRUE, 0);
     }
     return TRUE;
   }
-  CWnd::DeleteTempMap();
   CMenu::DeleteTempMap();
   wevo::framework::DeleteGdiTempMaps();
   return FALSE;
@@ -106,8 +100,6 @@ CWinApp::~CWinApp() {
   if (current_app() == this) current_app() = nullptr;
 }
 
-BOOL CWinApp::InitApplication() { return TRUE; }
-
 int CWinApp::Run() {
   if (m_pMainWnd == nullptr) {
     AfxPostQuitMessage(0);
@@ -121,16 +113,6 @@ int CWinApp::Run() {
   }
   return CWinThread::Run();
 }
-
-BOOL CWinApp::OnIdle(LONG lCount) {
-  if (lCount <= 0) {
-    CWinThread::OnIdle(lCount);
-    return TRUE;
-  }
-  return CWinThread::OnIdle(lCount);
-}
-
-int CWinApp::ExitInstance() { return CWinThread::ExitInstance(); }
 
 HCURSOR CWinApp::LoadStandardCursor(LPCTSTR lpszCursorName) const {
   return ::LoadCursor(nullptr, lpszCursorName);
@@ -185,7 +167,7 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgro
   wc.hCursor = hCursor;
   wc.hbrBackground = hbrBackground;
   wc.lpszClassName = name;
-  if (!::RegisterClass(&wc)) wevo::framework::ThrowGdiResourceError();
+  if (!::RegisterClass(&wc)) AfxThrowResourceException();
   return name;
 }
 

@@ -1,10 +1,10 @@
 // CWindowDC.
 #include "framework/window_dc.h"
 
+#include "framework/exception.h"
 #include "framework/wnd.h"
 #include "gdi/surface.h"
 #include "user/user.h"
-#include "gdi_error.h"
 
 IMPLEMENT_DYNAMIC(CWindowDC, CDC)
 
@@ -20,7 +20,7 @@ CWindowDC::CWindowDC(CWnd* pWnd) {
     } else if (hdc != nullptr) {
       ::DeleteDC(hdc);
     }
-    wevo::framework::ThrowGdiResourceError();
+    AfxThrowResourceException();
   }
 }
 

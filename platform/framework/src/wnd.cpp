@@ -9,8 +9,7 @@
 
 namespace {
 
-void ReleaseWindow(CWnd& w) { w.m_hWnd = nullptr; }
-using WindowMap = wevo::framework::WrapperMap<HWND, CWnd, ReleaseWindow>;
+using WindowMap = wevo::framework::WrapperMap<HWND, CWnd, &CWnd::m_hWnd>;
 
 // The message being handled by the innermost class-library window procedure, for Default().
 thread_local MSG last_sent_message{};
@@ -59,41 +58,11 @@ CWnd::~CWnd() {
   }
 }
 
-CWnd* CWnd::FromHandle(HWND hWnd) {
-  WindowMap* map = WindowMap::OfThread();
-  if (!::IsWindow(hWnd) || map == nullptr) return nullptr;
-  return map->FromHandle(hWnd, [hWnd] {
-    auto wnd = std::make_unique<CWnd>();
-    wnd->m_hWnd = hWnd;
-    return wnd;
-  });
-}
+CWnd* CWnd::FromHandlePermanent(HWND hWnd) { return WindowMap::LookupPermanent(hWnd); }
 
-CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
-  WindowMap* map = WindowMap::OfThread();
-  return hWnd != nullptr && map != nullptr ? map->LookupPermanent(hWnd) : nullptr;
-}
+BOOL CWnd::Attach(HWND hWndNew) { return WindowMap::Attach(*this, hWndNew); }
 
-void CWnd::DeleteTempMap() {
-  if (WindowMap* map = WindowMap::OfThread()) map->DeleteTemp();
-}
-
-BOOL CWnd::Attach(HWND hWndNew) {
-  if (hWndNew == nullptr || m_hWnd != nullptr) return FALSE;
-  WindowMap* map = WindowMap::OfThread();
-  if (map == nullptr || !map->Attach(hWndNew, this)) return FALSE;
-  m_hWnd = hWndNew;
-  return TRUE;
-}
-
-HWND CWnd::Detach() {
-  HWND h = m_hWnd;
-  if (h != nullptr) {
-    if (WindowMap* map = WindowMap::OfThread()) map->Detach(h, this);
-  }
-  m_hWnd = nullptr;
-  return h;
-}
+HWND CWnd::Detach() { return WindowMap::Detach(*this); }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                     int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
@@ -166,8 +135,6 @@ DWORD CWnd::GetExStyle() const { return static_cast<DWORD>(::GetWindowLong(m_hWn
 
 BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
 
-void CWnd::GetClientRect(LPRECT lpRect) const { ::GetClientRect(m_hWnd, lpRect); }
-
 BOOL CWnd::IsFrameWnd() const { return IsKindOf(RUNTIME_CLASS(CFrameWnd)); }
 
 void CWnd::CalcWindowRect(LPRECT lpClientRect, UINT nAdjustType) {
@@ -185,8 +152,6 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
                         y, cx, cy, nFlags);
 }
 
-CDC* CWnd::GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
-
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::SendMessage(m_hWnd, message, wParam, lParam);
 }
@@ -197,7 +162,6 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::PostMessage(m_hWnd, message, wParam, lParam);
 }
 
-void CWnd::SendMessageToDescendants(UINT, WPARAM, LPARAM, BOOL, BOOL) {}
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;

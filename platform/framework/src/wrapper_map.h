@@ -7,11 +7,15 @@
 #include <new>
 #include <unordered_map>
 
+#include "kernel/types.h"
+
 namespace wevo::framework {
 
-// Release lets go of a temporary wrapper's handle, so that its destructor leaves the object
-// alone: temporaries never own what they wrap.
-template <typename Handle, typename Wrapper, void (*Release)(Wrapper&)>
+// `kHandle` is the wrapper's handle member: a temporary wrapper's is cleared before it is
+// freed, so that its destructor leaves the object alone (temporaries never own what they
+// wrap). The static functions are the wrappers' own Attach, Detach, FromHandle and
+// DeleteTempMap, on this thread's map.
+template <typename Handle, typename Wrapper, Handle Wrapper::*kHandle>
 class WrapperMap {
  public:
   WrapperMap() = default;
@@ -28,52 +32,79 @@ class WrapperMap {
     return &owner.map;
   }
 
-  Wrapper* LookupPermanent(Handle h) const {
-    auto it = permanent_.find(h);
-    return it != permanent_.end() ? it->second : nullptr;
+  static Wrapper* LookupPermanent(Handle h) {
+    WrapperMap* map = OfThread();
+    if (h == nullptr || map == nullptr) return nullptr;
+    auto it = map->permanent_.find(h);
+    return it != map->permanent_.end() ? it->second : nullptr;
   }
 
-  // Makes `w` the owner of `h`. False when another wrapper owns it, or without memory for the
-  // entry (the handle then stays unattached, as for any refusal).
-  bool Attach(Handle h, Wrapper* w) noexcept {
+  // Makes `w` the owner of `h`. FALSE, changing nothing, when h is null, w holds a handle
+  // already, another wrapper owns h, or there is no memory for the entry.
+  static BOOL Attach(Wrapper& w, Handle h) noexcept {
+    WrapperMap* map = OfThread();
+    if (h == nullptr || w.*kHandle != nullptr || map == nullptr) return FALSE;
     try {
-      return permanent_.try_emplace(h, w).second;
+      if (!map->permanent_.try_emplace(h, &w).second) return FALSE;
     } catch (const std::bad_alloc&) {
-      return false;
+      return FALSE;
     }
+    w.*kHandle = h;
+    return TRUE;
   }
 
-  // Forgets `h` if `w` owns it.
-  void Detach(Handle h, const Wrapper* w) {
-    auto it = permanent_.find(h);
-    if (it != permanent_.end() && it->second == w) permanent_.erase(it);
+  // Lets go of w's handle and forgets it if w owns it.
+  static Handle Detach(Wrapper& w) {
+    const Handle h = w.*kHandle;
+    WrapperMap* map = OfThread();
+    if (h != nullptr && map != nullptr) {
+      auto it = map->permanent_.find(h);
+      if (it != map->permanent_.end() && it->second == &w) map->permanent_.erase(it);
+    }
+    w.*kHandle = nullptr;
+    return h;
   }
 
-  // The permanent wrapper, else a temporary one (made with `make` on first use).
+  // The permanent wrapper, else a temporary one (of the class `make` makes, on first use).
   template <typename Make>
-  Wrapper* FromHandle(Handle h, Make make) {
-    if (h == nullptr) return nullptr;
+  static Wrapper* FromHandle(Handle h, Make make) {
     if (Wrapper* w = LookupPermanent(h)) return w;
-    auto it = temporary_.find(h);
-    if (it != temporary_.end()) return it->second.get();
+    WrapperMap* map = OfThread();
+    if (h == nullptr || map == nullptr) return nullptr;
+    auto it = map->temporary_.find(h);
+    if (it != map->temporary_.end()) return it->second.get();
     std::unique_ptr<Wrapper> w = make();
+    w.get()->*kHandle = h;
     Wrapper* raw = w.get();
-    temporary_.emplace(h, std::move(w));
+    map->temporary_.emplace(h, std::move(w));
     return raw;
+  }
+  static Wrapper* FromHandle(Handle h) {
+    return FromHandle(h, [] { return std::make_unique<Wrapper>(); });
   }
 
   // Frees every temporary wrapper.
-  void DeleteTemp() {
-    auto temporaries = std::move(temporary_);
-    temporary_.clear();
-    for (auto& [h, w] : temporaries) Release(*w);
+  static void DeleteTempMap() {
+    if (WrapperMap* map = OfThread()) map->DeleteTemp();
   }
 
   // For the tests of the handle maps.
-  std::size_t temporary_count() const { return temporary_.size(); }
-  std::size_t permanent_count() const { return permanent_.size(); }
+  static int TemporaryCount() {
+    WrapperMap* map = OfThread();
+    return map == nullptr ? 0 : static_cast<int>(map->temporary_.size());
+  }
+  static int PermanentCount() {
+    WrapperMap* map = OfThread();
+    return map == nullptr ? 0 : static_cast<int>(map->permanent_.size());
+  }
 
  private:
+  void DeleteTemp() {
+    auto temporaries = std::move(temporary_);
+    temporary_.clear();
+    for (auto& [h, w] : temporaries) w.get()->*kHandle = nullptr;
+  }
+
   struct Owner {
     explicit Owner(bool& gone) : gone(gone) {}
     ~Owner() { gone = true; }

@@ -20,7 +20,7 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
         h.biWidth <= 0 || h.biHeight <= 0) {
       return nullptr;
     }
-    if (wevo::gdi::InjectedFailure(wevo::gdi::testing::Operation::kCreateDibSection)) {
+    if (wevo::gdi::testing::Fails(wevo::gdi::testing::Operation::kCreateDibSection)) {
       return nullptr;
     }
     // The colour table: biClrUsed entries, or 2^bits when it is 0, never more than 2^bits.
@@ -39,23 +39,6 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
     if (handle == 0) return nullptr;
     if (ppvBits != nullptr) *ppvBits = bits;
     return wevo::gdi::ToHandle<HBITMAP>(handle);
-  } catch (const std::bad_alloc&) {
-    return nullptr;  // no memory for the bitmap: no bitmap
-  }
-}
-
-HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
-  try {
-    auto dc = wevo::gdi::LookupDc(hdc);
-    if (dc == nullptr) return nullptr;
-    std::shared_ptr<Bitmap> bitmap;
-    if (dc->dc_kind() == wevo::gdi::DcKind::kMemory && dc->bitmap != nullptr) {
-      bitmap = Bitmap::Create(cx, cy, dc->bitmap->bpp(), dc->bitmap->colors(), false);
-    } else {
-      bitmap = Bitmap::Create(cx, cy, 32, {}, false);
-    }
-    if (bitmap == nullptr) return nullptr;
-    return wevo::gdi::ToHandle<HBITMAP>(wevo::gdi::Register(std::move(bitmap)));
   } catch (const std::bad_alloc&) {
     return nullptr;  // no memory for the bitmap: no bitmap
   }

@@ -16,7 +16,7 @@ namespace {
 
 HDC NewDc(DcKind kind) {
   try {
-    if (wevo::gdi::InjectedFailure(wevo::gdi::testing::Operation::kCreateDc)) return nullptr;
+    if (wevo::gdi::testing::Fails(wevo::gdi::testing::Operation::kCreateDc)) return nullptr;
     auto dc = std::make_shared<Dc>(
         kind, kind == DcKind::kMemory ? wevo::gdi::StockDefaultBitmap() : nullptr,
         wevo::gdi::StockDefaultPalette(), wevo::gdi::StockBrush(WHITE_BRUSH));
@@ -35,7 +35,7 @@ HGDIOBJ HandleOf(const std::shared_ptr<wevo::gdi::GdiObject>& object) {
 
 HDC CreateCompatibleDC(HDC hdc) {
   if (hdc != nullptr && wevo::gdi::LookupDc(hdc) == nullptr) return nullptr;
-  if (wevo::gdi::InjectedFailure(wevo::gdi::testing::Operation::kCreateCompatibleDc)) {
+  if (wevo::gdi::testing::Fails(wevo::gdi::testing::Operation::kCreateCompatibleDc)) {
     return nullptr;
   }
   return NewDc(DcKind::kMemory);
@@ -50,7 +50,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   auto dc = wevo::gdi::LookupDc(hdc);
   auto object = wevo::gdi::Lookup(h);
   if (dc == nullptr || object == nullptr) return nullptr;
-  if (wevo::gdi::InjectedFailure(wevo::gdi::testing::Operation::kSelectObject)) return nullptr;
+  if (wevo::gdi::testing::Fails(wevo::gdi::testing::Operation::kSelectObject)) return nullptr;
   switch (object->kind()) {
     case ObjectKind::kBitmap: {
       if (dc->dc_kind() != DcKind::kMemory) return nullptr;
@@ -155,14 +155,8 @@ int GetDeviceCaps(HDC hdc, int index) {
   switch (index) {
     case BITSPIXEL:
       return bpp;
-    case PLANES:
-      return 1;
-    case NUMCOLORS:
-      return bpp <= 8 ? 1 << bpp : -1;
     case RASTERCAPS:
       return RC_BITBLT | RC_DI_BITMAP;
-    case SIZEPALETTE:
-      return 0;  // no device of ours has a hardware palette
     case HORZRES:
     case VERTRES: {
       auto target = wevo::gdi::ResolveTarget(*dc);

@@ -212,11 +212,6 @@ H ToHandle(std::uintptr_t value) {
   return reinterpret_cast<H>(value);
 }
 
-// ---- Test failures ------------------------------------------------------------------------
-
-// Whether this call of `op` is one that a test asked to fail (gdi/testing.h).
-bool InjectedFailure(testing::Operation op);
-
 // ---- Stock objects ------------------------------------------------------------------------
 
 std::shared_ptr<Bitmap> StockDefaultBitmap();

@@ -12,7 +12,7 @@ HPALETTE CreatePalette(const LOGPALETTE* plpal) {
         plpal->palNumEntries > 256) {
       return nullptr;
     }
-    if (wevo::gdi::InjectedFailure(wevo::gdi::testing::Operation::kCreatePalette)) return nullptr;
+    if (wevo::gdi::testing::Fails(wevo::gdi::testing::Operation::kCreatePalette)) return nullptr;
     // The entries follow the header; read them as bytes, as the caller laid them out.
     std::vector<PALETTEENTRY> entries(plpal->palNumEntries);
     std::memcpy(entries.data(),

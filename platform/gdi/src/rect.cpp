@@ -54,32 +54,11 @@ BOOL UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2) {
   return TRUE;
 }
 
-BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom) {
-  if (lprc == nullptr) return FALSE;
-  *lprc = RECT{xLeft, yTop, xRight, yBottom};
-  return TRUE;
-}
-
-BOOL SetRectEmpty(LPRECT lprc) {
-  if (lprc == nullptr) return FALSE;
-  *lprc = RECT{};
-  return TRUE;
-}
-
 BOOL OffsetRect(LPRECT lprc, int dx, int dy) {
   if (lprc == nullptr) return FALSE;
   lprc->left = Saturate(std::int64_t{lprc->left} + dx);
   lprc->right = Saturate(std::int64_t{lprc->right} + dx);
   lprc->top = Saturate(std::int64_t{lprc->top} + dy);
-  lprc->bottom = Saturate(std::int64_t{lprc->bottom} + dy);
-  return TRUE;
-}
-
-BOOL InflateRect(LPRECT lprc, int dx, int dy) {
-  if (lprc == nullptr) return FALSE;
-  lprc->left = Saturate(std::int64_t{lprc->left} - dx);
-  lprc->right = Saturate(std::int64_t{lprc->right} + dx);
-  lprc->top = Saturate(std::int64_t{lprc->top} - dy);
   lprc->bottom = Saturate(std::int64_t{lprc->bottom} + dy);
   return TRUE;
 }
@@ -97,10 +76,4 @@ BOOL EqualRect(const RECT* lprc1, const RECT* lprc2) {
                  lprc1->bottom == lprc2->bottom
              ? TRUE
              : FALSE;
-}
-
-BOOL CopyRect(LPRECT lprcDst, const RECT* lprcSrc) {
-  if (lprcDst == nullptr || lprcSrc == nullptr) return FALSE;
-  *lprcDst = *lprcSrc;
-  return TRUE;
 }

@@ -4,8 +4,6 @@
 #include <array>
 #include <optional>
 
-#include "objects.h"
-
 namespace wevo::gdi {
 namespace {
 
@@ -23,8 +21,6 @@ Switches& switches() {
 }
 
 }  // namespace
-
-bool InjectedFailure(testing::Operation op) { return testing::Fails(op); }
 
 namespace testing {
 

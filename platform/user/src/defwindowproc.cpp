@@ -12,19 +12,15 @@ MenuLoop& menu_loop() {
   return loop;
 }
 
-bool Inside(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
 LRESULT HitTest(const Window& w, POINT screen) {
-  if (!Inside(w.rect, screen)) return HTNOWHERE;
+  if (!PtInRect(&w.rect, screen)) return HTNOWHERE;
   POINT origin = ContentOrigin(w);
   POINT p{screen.x - origin.x, screen.y - origin.y};
   ContentLayout l = ComputeLayout(w);
-  if (Inside(l.client, p)) return HTCLIENT;
-  if (Inside(l.menu_bar, p)) return HTMENU;
+  if (PtInRect(&l.client, p)) return HTCLIENT;
+  if (PtInRect(&l.menu_bar, p)) return HTMENU;
   RECT content{0, 0, l.content.cx, l.content.cy};
-  if (Inside(content, p) && Inside(l.client_edge, p)) return HTBORDER;
+  if (PtInRect(&content, p) && PtInRect(&l.client_edge, p)) return HTBORDER;
   FrameGeometry g = ComputeFrameGeometry(w.style, w.ex_style, w.menu != nullptr);
   // Above the content, below the outer frame: the caption.
   if (p.y < 0 && screen.y >= w.rect.top + g.frame) return HTCAPTION;
@@ -55,17 +51,6 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       wevo::user::native::SetNativeTitle(w->native, w->title);
       return TRUE;
     }
-    case WM_GETTEXT: {
-      auto* buffer = reinterpret_cast<LPTSTR>(lParam);
-      auto capacity = static_cast<std::size_t>(wParam);
-      if (buffer == nullptr || capacity == 0) return 0;
-      std::size_t n = std::min(w->title.size(), capacity - 1);
-      std::memcpy(buffer, w->title.data(), n);
-      buffer[n] = '\0';
-      return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(w->title.size());
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hWnd, &ps);
@@ -136,11 +121,6 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         default:
           return 0;
       }
-    case WM_MOUSEACTIVATE:
-      return 1;  // MA_ACTIVATE
-    case WM_SETCURSOR:
-      SetCursor(w->cursor);
-      return TRUE;
     default:
       return 0;
   }

@@ -31,15 +31,6 @@ DWORD Le32(const BYTE* p) {
 }
 WORD Le16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
-std::span<const BYTE> ResourceBytes(HINSTANCE module, LPCTSTR name, LPCTSTR type) {
-  HRSRC info = FindResource(module, name, type);
-  if (info == nullptr) return {};
-  HGLOBAL data = LoadResource(module, info);
-  const void* bytes = data != nullptr ? LockResource(data) : nullptr;
-  if (bytes == nullptr) return {};
-  return {static_cast<const BYTE*>(bytes), SizeofResource(module, info)};
-}
-
 // The classic application icon: a small window with a blue title bar.
 IconImage StockApplicationIcon() {
   IconImage image{32, 32, std::vector<std::uint32_t>(32 * 32, 0)};
@@ -54,6 +45,15 @@ IconImage StockApplicationIcon() {
 }
 
 }  // namespace
+
+std::span<const BYTE> ResourceBytes(HINSTANCE module, LPCTSTR name, LPCTSTR type) {
+  HRSRC info = FindResource(module, name, type);
+  if (info == nullptr) return {};
+  HGLOBAL data = LoadResource(module, info);
+  const void* bytes = data != nullptr ? LockResource(data) : nullptr;
+  if (bytes == nullptr) return {};
+  return {static_cast<const BYTE*>(bytes), SizeofResource(module, info)};
+}
 
 std::optional<IconImage> DecodeIconImage(std::span<const BYTE> data) {
   if (data.size() < 40) return std::nullopt;
@@ -212,11 +212,6 @@ HICON LoadStock(const char* tag, bool with_image) {
   return wevo::user::icons().Add(std::move(icon));
 }
 
-HCURSOR& current_cursor() {
-  static HCURSOR cursor = nullptr;
-  return cursor;
-}
-
 }  // namespace
 
 HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName) {
@@ -230,10 +225,4 @@ HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName) {
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCTSTR lpCursorName) {
   if (hInstance == nullptr && lpCursorName == IDC_ARROW) return LoadStock(&kStockArrow, false);
   return nullptr;
-}
-
-HCURSOR SetCursor(HCURSOR hCursor) {
-  HCURSOR previous = current_cursor();
-  current_cursor() = hCursor;
-  return previous;
 }

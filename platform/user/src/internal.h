@@ -34,16 +34,17 @@ void TrackMenuBar(HWND hWnd, UINT command, LPARAM lParam);
 
 
 // ---- Windows and their classes ---------------------------------------------------------------
-std::size_t WindowsOfClass(LPCTSTR class_name);
 const WNDCLASS* FindClass(LPCTSTR name);
 // Presents what was drawn into windows since the last present, first showing on the window
 // system the windows made visible since (the queue does this itself before it looks for
 // messages). True when it presented anything.
 bool PresentDamage();
 
+// ---- Resources -------------------------------------------------------------------------------
+// The bytes of a resource of the module, empty when there is none.
+std::span<const BYTE> ResourceBytes(HINSTANCE module, LPCTSTR name, LPCTSTR type);
+
 // ---- Version block -------------------------------------------------------------------------
-// The program's version resource (RT_VERSION 1), empty when there is none.
-std::span<const BYTE> VersionResource();
 std::optional<std::span<const BYTE>> QueryVersionValue(std::span<const BYTE> block,
                                                        const std::string& path);
 

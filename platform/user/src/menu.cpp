@@ -277,11 +277,7 @@ int GetMenuString(HMENU hMenu, UINT uIDItem, LPTSTR lpString, int nMaxCount, UIN
 }
 
 HMENU LoadMenu(HINSTANCE hInstance, LPCTSTR lpMenuName) {
-  HRSRC info = FindResource(hInstance, lpMenuName, RT_MENU);
-  if (info == nullptr) return nullptr;
-  HGLOBAL data = LoadResource(hInstance, info);
-  const void* bytes = data != nullptr ? LockResource(data) : nullptr;
-  if (bytes == nullptr) return nullptr;
-  return wevo::user::LoadMenuFromTemplate(
-      std::span<const BYTE>(static_cast<const BYTE*>(bytes), SizeofResource(hInstance, info)));
+  auto bytes = wevo::user::ResourceBytes(hInstance, lpMenuName, RT_MENU);
+  if (bytes.empty()) return nullptr;
+  return wevo::user::LoadMenuFromTemplate(bytes);
 }

@@ -21,12 +21,6 @@ constexpr int kSeparatorHeight = 8;  // an etched line in the middle
 constexpr int kTextLeft = 15;        // room for a check mark, from the item's left
 constexpr int kTextRight = 18;       // room after the longest text
 
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-bool Inside(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
 // COLORREF (0x00BBGGRR) to the surface's 0x00RRGGBB.
 std::uint32_t SurfaceColour(COLORREF c) {
   return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
@@ -51,7 +45,7 @@ class ContentDC {
   ContentDC& operator=(const ContentDC&) = delete;
 
   void Fill(const RECT& r, int sys_color) const {
-    if (dc_ != nullptr && !Empty(r)) ::FillRect(dc_, &r, GetSysColorBrush(sys_color));
+    if (dc_ != nullptr && !IsRectEmpty(&r)) ::FillRect(dc_, &r, GetSysColorBrush(sys_color));
   }
 
  private:
@@ -61,7 +55,7 @@ class ContentDC {
 // A label with its mnemonic underlined, the top of its line at (x, y), clipped to `clip`.
 void DrawLabel(Window& w, int x, int y, const std::string& label, int sys_color, const RECT& clip) {
   const text::Font* font = MenuFont();
-  if (font == nullptr || Empty(clip)) return;
+  if (font == nullptr || IsRectEmpty(&clip)) return;
   font->DrawLabel(w.surface->Pixels(), x, y, label, SurfaceColour(GetSysColor(sys_color)),
                   ToRect(clip));
   w.surface->AddDamage(clip);
@@ -121,7 +115,7 @@ std::vector<RECT> BarItemRects(const Window& w) {
   for (const auto& item : *items) {
     int width = LabelWidth(item.text) + 2 * kBarPadding;
     RECT r{x, bar.top, x + width, bar.bottom - 1};  // the bar's last row is a line below
-    if (r.right > bar.right || Empty(r)) r = RECT{0, 0, 0, 0};
+    if (r.right > bar.right || IsRectEmpty(&r)) r = RECT{0, 0, 0, 0};
     rects.push_back(r);
     x += width;
   }
@@ -131,7 +125,7 @@ std::vector<RECT> BarItemRects(const Window& w) {
 int BarItemAt(const Window& w, POINT content) {
   std::vector<RECT> rects = BarItemRects(w);
   for (std::size_t i = 0; i < rects.size(); ++i) {
-    if (Inside(rects[i], content)) return static_cast<int>(i);
+    if (PtInRect(&rects[i], content)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -145,7 +139,7 @@ std::optional<PopupLayout> ComputePopup(const Window& w, int bar_item) {
   const auto* items = MenuItems((*bar_items)[static_cast<std::size_t>(bar_item)].popup);
   std::vector<RECT> titles = BarItemRects(w);
   RECT title = titles[static_cast<std::size_t>(bar_item)];
-  if (items == nullptr || Empty(title)) return std::nullopt;
+  if (items == nullptr || IsRectEmpty(&title)) return std::nullopt;
 
   int text_width = 0;
   int height = 2 * kPopupBorder;
@@ -178,21 +172,21 @@ std::optional<PopupLayout> ComputePopup(const Window& w, int bar_item) {
 
 int PopupItemAt(const PopupLayout& popup, POINT content) {
   for (std::size_t i = 0; i < popup.items.size(); ++i) {
-    if (Inside(popup.items[i], content)) return static_cast<int>(i);
+    if (PtInRect(&popup.items[i], content)) return static_cast<int>(i);
   }
   return -1;
 }
 
 void DrawBar(Window& w, int hot_item) {
   ContentLayout layout = ComputeLayout(w);
-  if (Empty(layout.menu_bar)) return;
+  if (IsRectEmpty(&layout.menu_bar)) return;
   ContentDC dc(w);
   dc.Fill(layout.menu_bar, COLOR_MENU);
   const auto* items = MenuItems(w.menu);
   if (items == nullptr) return;
   std::vector<RECT> rects = BarItemRects(w);
   for (std::size_t i = 0; i < rects.size(); ++i) {
-    if (Empty(rects[i])) continue;
+    if (IsRectEmpty(&rects[i])) continue;
     bool hot = static_cast<int>(i) == hot_item;
     if (hot) dc.Fill(rects[i], COLOR_HIGHLIGHT);
     DrawItemText(w, rects[i], kBarPadding, (*items)[i].text, Greyed((*items)[i]), hot);

@@ -11,10 +11,6 @@
 namespace wevo::user {
 namespace {
 
-bool Inside(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
 bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
 
 bool IsMouseMessage(UINT m) {
@@ -341,7 +337,7 @@ void MenuTracker::OnMouse(const MSG& msg) {
   POINT origin = ContentOrigin(*w);
   POINT p{msg.pt.x - origin.x, msg.pt.y - origin.y};
   int title = BarItemAt(*w, p);
-  bool in_popup = open_ && Inside(layout_.frame, p);
+  bool in_popup = open_ && PtInRect(&layout_.frame, p);
   int item = in_popup ? PopupItemAt(layout_, p) : -1;
   if (const MenuItemInfo* hit = ItemAt(item); hit == nullptr || !Selectable(*hit)) item = -1;
 

@@ -39,17 +39,6 @@ FrameGeometry ComputeFrameGeometry(DWORD style, DWORD ex_style, bool has_menu) {
 
 int GetSystemMetrics(int nIndex) {
   switch (nIndex) {
-    case SM_CXSCREEN:
-      return wevo::user::ScreenSize().cx;
-    case SM_CYSCREEN:
-      return wevo::user::ScreenSize().cy;
-    case SM_CXFULLSCREEN:
-      return wevo::user::ScreenSize().cx;
-    case SM_CYFULLSCREEN:
-      return wevo::user::ScreenSize().cy - (wevo::user::kCaptionButton + wevo::user::kBorder);
-    case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-      return 16;
     case SM_CYCAPTION:
       return wevo::user::kCaptionButton + wevo::user::kBorder;
     case SM_CXBORDER:
@@ -63,8 +52,6 @@ int GetSystemMetrics(int nIndex) {
       return wevo::user::kSizingFrame;
     case SM_CXICON:
     case SM_CYICON:
-    case SM_CXCURSOR:
-    case SM_CYCURSOR:
       return 32;
     case SM_CXSMICON:
     case SM_CYSMICON:
@@ -77,18 +64,9 @@ int GetSystemMetrics(int nIndex) {
     case SM_CXSIZE:
     case SM_CYSIZE:
       return wevo::user::kCaptionButton;
-    case SM_CYSMCAPTION:
-      return 15;
-    case SM_CXMIN:
-      return 112;
-    case SM_CYMIN:
-      return 27;
     case SM_CXEDGE:
     case SM_CYEDGE:
       return wevo::user::kEdge;
-    case SM_CXMENUCHECK:
-    case SM_CYMENUCHECK:
-      return 13;
     default:
       return 0;
   }

@@ -226,13 +226,6 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
   return TRUE;
 }
 
-BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL) {
-  Window* w = WindowOf(hWnd);
-  if (w == nullptr) return FALSE;
-  if (lpRect != nullptr) *lpRect = w->update;
-  return !wevo::user::Empty(w->update);
-}
-
 BOOL UpdateWindow(HWND hWnd) {
   Window* w = WindowOf(hWnd);
   if (w == nullptr) return FALSE;

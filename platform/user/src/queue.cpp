@@ -13,12 +13,6 @@ constexpr bool kBusyWait = true;
 constexpr bool kBusyWait = false;
 #endif
 
-bool InFilter(const MSG& m, HWND hWnd, UINT first, UINT last) {
-  if (hWnd != nullptr && m.hwnd != hWnd) return false;
-  if (first == 0 && last == 0) return true;
-  return m.message >= first && m.message <= last;
-}
-
 LPARAM PackPoint(int x, int y) {
   return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)),
                     static_cast<WORD>(static_cast<SHORT>(y)));
@@ -245,37 +239,30 @@ void PumpDisplay() {
 enum class Found { kNone, kMessage, kQuit };
 
 // Looks for the next message in retrieval order.
-Found Find(MSG* out, HWND hWnd, UINT first, UINT last, bool remove) {
+Found Find(MSG* out, bool remove) {
   Session& s = session();
-  for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
-    if (InFilter(*it, hWnd, first, last)) {
-      *out = *it;
-      if (remove) s.posted.erase(it);
-      return Found::kMessage;
-    }
+  if (!s.posted.empty()) {
+    *out = s.posted.front();
+    if (remove) s.posted.erase(s.posted.begin());
+    return Found::kMessage;
   }
-  if (s.quit && s.posted.empty()) {
+  if (s.quit) {
     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(s.quit_code), 0, native::Now(), s.cursor};
     if (remove) s.quit = false;
     return Found::kQuit;
   }
-  for (auto it = s.input.begin(); it != s.input.end(); ++it) {
-    if (InFilter(*it, hWnd, first, last)) {
-      *out = *it;
-      if (remove) s.input.erase(it);
-      return Found::kMessage;
-    }
+  if (!s.input.empty()) {
+    *out = s.input.front();
+    if (remove) s.input.erase(s.input.begin());
+    return Found::kMessage;
   }
-  if (first == 0 && last == 0 ? true : (WM_PAINT >= first && WM_PAINT <= last)) {
-    // A paint message stays until the window is validated.
-    bool found = s.windows.FindHandle([&](HWND h) {
-      if ((hWnd != nullptr && h != hWnd) || !NeedsPaint(*WindowOf(h))) return false;
-      *out = MSG{h, WM_PAINT, 0, 0, native::Now(), s.cursor};
-      return true;
-    });
-    if (found) return Found::kMessage;
-  }
-  return Found::kNone;
+  // A paint message stays until the window is validated.
+  bool found = s.windows.FindHandle([&](HWND h) {
+    if (!NeedsPaint(*WindowOf(h))) return false;
+    *out = MSG{h, WM_PAINT, 0, 0, native::Now(), s.cursor};
+    return true;
+  });
+  return found ? Found::kMessage : Found::kNone;
 }
 
 // Whether Alt went down and came up with nothing in between is judged as the messages are
@@ -292,10 +279,10 @@ void NoteTaken(const MSG& m) {
   }
 }
 
-bool Look(MSG* out, HWND hWnd, UINT first, UINT last, bool remove) {
+bool Look(MSG* out, bool remove) {
   if (PresentDamage()) session().pacer.Presented();
   PumpDisplay();
-  Found f = Find(out, hWnd, first, last, remove);
+  Found f = Find(out, remove);
   if (f != Found::kNone && remove) {
     session().message_time = out->time;
     NoteTaken(*out);
@@ -319,9 +306,12 @@ using wevo::user::session;
 using wevo::user::WindowOf;
 
 BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
-  if (lpMsg == nullptr || !wevo::user::Started()) return FALSE;
+  if (lpMsg == nullptr || hWnd != nullptr || wMsgFilterMin != 0 || wMsgFilterMax != 0 ||
+      !wevo::user::Started()) {
+    return FALSE;
+  }
   bool remove = (wRemoveMsg & PM_REMOVE) != 0;
-  if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
+  if (wevo::user::Look(lpMsg, remove)) return TRUE;
   wevo::user::IdlePacer& pacer = session().pacer;
   // Nothing waits: give the display a millisecond, or as long as the pacer knows the caller
   // will go on polling, so that a loop over PeekMessage does not burn the processor. (The
@@ -338,18 +328,18 @@ BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
   if (wait > 1) pacer.Woke(wevo::user::native::Now());
   if (e) {
     wevo::user::Accept(*e);
-    if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
+    if (wevo::user::Look(lpMsg, remove)) return TRUE;
   }
   return FALSE;
 }
 
 BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
-  if (lpMsg == nullptr || (hWnd != nullptr && WindowOf(hWnd) == nullptr) ||
+  if (lpMsg == nullptr || hWnd != nullptr || wMsgFilterMin != 0 || wMsgFilterMax != 0 ||
       !wevo::user::Started()) {
     return -1;
   }
   for (;;) {
-    if (wevo::user::Look(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
+    if (wevo::user::Look(lpMsg, true)) {
       return lpMsg->message == WM_QUIT ? FALSE : TRUE;
     }
     if (auto e = wevo::user::native::WaitInput(-1)) wevo::user::Accept(*e);
@@ -359,7 +349,7 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
 BOOL WaitMessage() {
   if (!wevo::user::Started()) return FALSE;
   MSG msg;
-  if (wevo::user::Look(&msg, nullptr, 0, 0, false)) return TRUE;
+  if (wevo::user::Look(&msg, false)) return TRUE;
   if (auto e = wevo::user::native::WaitInput(-1)) wevo::user::Accept(*e);
   return TRUE;
 }

@@ -22,7 +22,6 @@ struct Window {
   WNDPROC proc = nullptr;
   HBRUSH background = nullptr;
   HICON icon = nullptr;
-  HCURSOR cursor = nullptr;
   HINSTANCE instance = nullptr;
   DWORD style = 0;
   DWORD ex_style = 0;
@@ -35,8 +34,6 @@ struct Window {
   // present, once the program has had the chance to size and paint it.
   bool native_visible = false;
   bool destroying = false;
-  LONG_PTR id = 0;
-  LONG_PTR user_data = 0;
 
   // Painting: the invalid part of the client area (client coordinates; empty: none), whether
   // it is to be erased first, and whether the frame parts (menu bar, edge) need painting.

@@ -102,17 +102,8 @@ std::optional<std::span<const BYTE>> QueryVersionValue(std::span<const BYTE> blo
   return block.subspan(node.value, node.value_bytes);
 }
 
-std::span<const BYTE> VersionResource() {
-  HRSRC info = FindResource(nullptr, MAKEINTRESOURCE(1), RT_VERSION);
-  if (info == nullptr) return {};
-  HGLOBAL data = LoadResource(nullptr, info);
-  const void* bytes = data != nullptr ? LockResource(data) : nullptr;
-  if (bytes == nullptr) return {};
-  return {static_cast<const BYTE*>(bytes), SizeofResource(nullptr, info)};
-}
-
 std::string VersionString(const std::string& key) {
-  std::span<const BYTE> block = VersionResource();
+  std::span<const BYTE> block = ResourceBytes(nullptr, MAKEINTRESOURCE(1), RT_VERSION);
   if (block.empty()) return {};
   // The first string table of StringFileInfo.
   Node root, string_info, table;
@@ -134,7 +125,7 @@ std::string VersionString(const std::string& key) {
 }
 
 std::string VersionNumber() {
-  std::span<const BYTE> block = VersionResource();
+  std::span<const BYTE> block = ResourceBytes(nullptr, MAKEINTRESOURCE(1), RT_VERSION);
   if (block.empty()) return {};
   auto fixed = QueryVersionValue(block, "\\");
   // VS_FIXEDFILEINFO: signature, structure version, file version (MS, LS), product version

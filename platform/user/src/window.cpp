@@ -59,15 +59,6 @@ void SetCreationHook(CreationHook hook) { session().creation_hook = std::move(ho
 
 std::size_t LiveWindowCount() { return session().windows.live(); }
 
-std::size_t WindowsOfClass(LPCTSTR class_name) {
-  std::size_t n = 0;
-  for (HWND h : session().windows.Handles()) {
-    const WNDCLASS* wc = FindClass(WindowOf(h)->class_name.c_str());
-    if (wc != nullptr && wc == FindClass(class_name)) ++n;
-  }
-  return n;
-}
-
 namespace {
 
 // Releases what a window holds once it is gone from the table.
@@ -127,7 +118,6 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, 
   w->proc = wc->lpfnWndProc;
   w->background = wc->hbrBackground;
   w->icon = wc->hIcon;
-  w->cursor = wc->hCursor;
   w->instance = hInstance;
   w->style = dwStyle & ~static_cast<DWORD>(WS_VISIBLE);
   w->ex_style = dwExStyle;
@@ -316,16 +306,6 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
   return TRUE;
 }
 
-BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
-  Window* w = WindowOf(hWnd);
-  if (w == nullptr || lpPoint == nullptr) return FALSE;
-  POINT o = wevo::user::ContentOrigin(*w);
-  RECT c = wevo::user::ComputeLayout(*w).client;
-  lpPoint->x += o.x + c.left;
-  lpPoint->y += o.y + c.top;
-  return TRUE;
-}
-
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
   Window* w = WindowOf(hWnd);
   if (w == nullptr || lpPoint == nullptr) return FALSE;
@@ -342,16 +322,10 @@ LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex) {
   switch (nIndex) {
     case GWLP_WNDPROC:
       return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE:
-      return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_ID:
-      return w->id;
     case GWL_STYLE:
       return static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0));
     case GWL_EXSTYLE:
       return static_cast<LONG_PTR>(w->ex_style);
-    case GWLP_USERDATA:
-      return w->user_data;
     default:
       return 0;
   }
@@ -366,18 +340,12 @@ LONG_PTR SetWindowLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
       if (dwNewLong == 0) return 0;  // a window always has a procedure
       w->proc = reinterpret_cast<WNDPROC>(dwNewLong);
       break;
-    case GWLP_ID:
-      w->id = dwNewLong;
-      break;
     case GWL_STYLE:
       // Visibility changes through ShowWindow only; the frame follows on SWP_FRAMECHANGED.
       w->style = static_cast<DWORD>(dwNewLong) & ~static_cast<DWORD>(WS_VISIBLE | WS_DISABLED);
       break;
     case GWL_EXSTYLE:
       w->ex_style = static_cast<DWORD>(dwNewLong);
-      break;
-    case GWLP_USERDATA:
-      w->user_data = dwNewLong;
       break;
     default:
       return 0;
@@ -389,22 +357,7 @@ LONG GetWindowLong(HWND hWnd, int nIndex) {
   return static_cast<LONG>(GetWindowLongPtr(hWnd, nIndex));
 }
 
-int GetWindowText(HWND hWnd, LPTSTR lpString, int nMaxCount) {
-  if (WindowOf(hWnd) == nullptr || lpString == nullptr || nMaxCount <= 0) return 0;
-  return static_cast<int>(SendMessage(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount),
-                                      reinterpret_cast<LPARAM>(lpString)));
-}
-
 HMENU GetMenu(HWND hWnd) {
   Window* w = WindowOf(hWnd);
   return w != nullptr ? w->menu : nullptr;
-}
-
-BOOL SetMenu(HWND hWnd, HMENU hMenu) {
-  Window* w = WindowOf(hWnd);
-  if (w == nullptr || (hMenu != nullptr && !IsMenu(hMenu))) return FALSE;
-  // The window no longer owns the menu it had: the caller destroys it.
-  w->menu = hMenu;
-  wevo::user::ApplyGeometry(*w);
-  return TRUE;
 }

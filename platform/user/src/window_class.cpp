@@ -68,19 +68,6 @@ ATOM RegisterClass(const WNDCLASS* lpWndClass) {
   return wevo::user::classes().back()->atom;
 }
 
-BOOL UnregisterClass(LPCTSTR lpClassName, HINSTANCE) {
-  const WNDCLASS* wc = wevo::user::FindClass(lpClassName);
-  if (wc == nullptr || wevo::user::WindowsOfClass(wc->lpszClassName) > 0) return FALSE;
-  auto& list = wevo::user::classes();
-  for (auto it = list.begin(); it != list.end(); ++it) {
-    if (&(*it)->wc == wc) {
-      list.erase(it);
-      break;
-    }
-  }
-  return TRUE;
-}
-
 BOOL GetClassInfo(HINSTANCE, LPCTSTR lpClassName, LPWNDCLASS lpWndClass) {
   const WNDCLASS* wc = wevo::user::FindClass(lpClassName);
   if (wc == nullptr || lpWndClass == nullptr) return FALSE;

@@ -16,6 +16,4 @@ class CBitmap : public CGdiObject {
   static CBitmap* FromHandle(HBITMAP h);
 
   operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
-
-  int GetBitmap(BITMAP* pBitMap) const;
 };

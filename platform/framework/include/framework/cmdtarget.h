@@ -181,8 +181,6 @@ LRESULT CallSysCommand(CCmdTarget* target, WPARAM wParam, LPARAM lParam, void*);
   {WM_PAINT, 0, 0, 0, AfxSig_vv, &::wevo::framework::CallVoid<&ThisClass::OnPaint>},
 #define ON_WM_CLOSE() \
   {WM_CLOSE, 0, 0, 0, AfxSig_vv, &::wevo::framework::CallVoid<&ThisClass::OnClose>},
-#define ON_WM_DESTROY() \
-  {WM_DESTROY, 0, 0, 0, AfxSig_vv, &::wevo::framework::CallVoid<&ThisClass::OnDestroy>},
 #define ON_WM_NCDESTROY() \
   {WM_NCDESTROY, 0, 0, 0, AfxSig_vv, &::wevo::framework::CallVoid<&ThisClass::OnNcDestroy>},
 #define ON_WM_INITMENUPOPUP() \

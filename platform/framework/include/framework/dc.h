@@ -2,7 +2,6 @@
 #pragma once
 
 #include "framework/bitmap.h"
-#include "framework/brush.h"
 #include "framework/gdi_object.h"
 #include "framework/palette.h"
 
@@ -39,23 +38,10 @@ class CDC : public CObject {
   // Each returns the wrapper of the object replaced (a temporary when no wrapper of ours
   // holds it), or null when the selection failed.
   CBitmap* SelectObject(CBitmap* pBitmap);
-  CBrush* SelectObject(CBrush* pBrush);
-  CGdiObject* SelectStockObject(int nIndex);
   CPalette* SelectPalette(CPalette* pPalette, BOOL bForceBackground);
   UINT RealizePalette();
 
-  CBitmap* GetCurrentBitmap() const;
-  CPalette* GetCurrentPalette() const;
-
   BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
-  BOOL PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop);
-  void FillRect(LPCRECT lpRect, CBrush* pBrush);
-  void FillSolidRect(LPCRECT lpRect, COLORREF clr);
-  COLORREF SetPixel(int x, int y, COLORREF crColor);
-  COLORREF GetPixel(int x, int y) const;
-  int GetClipBox(LPRECT lpRect) const;
-  int IntersectClipRect(int x1, int y1, int x2, int y2);
-  int GetDeviceCaps(int nIndex) const;
 };
 
 namespace wevo::framework {

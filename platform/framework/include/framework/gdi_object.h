@@ -8,7 +8,7 @@
 //
 // Each thread keeps two maps from handles to wrappers. Attach enters the wrapper in the
 // permanent map; FromHandle answers the permanent wrapper of a handle, or makes a temporary
-// one (of the class that fits the object: CBitmap, CPalette, CBrush) and keeps it in the
+// one (of the class that fits the object: CBitmap, CPalette) and keeps it in the
 // temporary map until DeleteTempMap, which detaches and frees all temporaries without
 // touching their GDI objects. The framework calls DeleteTempMap from its idle processing,
 // so a temporary pointer must not be kept across a message pump.
@@ -39,7 +39,6 @@ class CGdiObject : public CObject {
   BOOL DeleteObject();
 
   int GetObject(int nCount, LPVOID lpObject) const;
-  UINT GetObjectType() const;
 
  protected:
   // Attach for a handle this wrapper just created: on refusal the new object is deleted.

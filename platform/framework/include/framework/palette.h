@@ -20,5 +20,4 @@ class CPalette : public CGdiObject {
   UINT GetNearestPaletteIndex(COLORREF crColor) const;
   // 0 when nothing is held.
   int GetEntryCount() const;
-  UINT GetPaletteEntries(UINT nStartIndex, UINT nNumEntries, LPPALETTEENTRY lpPaletteColors) const;
 };

@@ -5,9 +5,9 @@
 // element goes, or on RemoveAll, every block is released. So a list that keeps at least
 // one element while others come and go allocates nothing after its first block.
 //
-// A POSITION names a node of this list. One from elsewhere, or one whose element has been
-// removed, raises CInvalidArgException (a removed element's node, once reused, names the
-// new element); so do the head and tail of an empty list.
+// A POSITION names a node of this list. A null one, one from elsewhere, or one whose element
+// has been removed raises CInvalidArgException (a removed element's node, once reused, names
+// the new element); so do the head and tail of an empty list.
 #pragma once
 
 #include <atomic>
@@ -33,33 +33,21 @@ class CPtrList : public CObject {
   void*& GetHead();
   void*& GetTail();
 
-  void* RemoveHead();
-  void* RemoveTail();
-  POSITION AddHead(void* newElement);
   POSITION AddTail(void* newElement);
   void RemoveAll();
 
-  // Iteration: GetNext and GetPrev return the element at rPosition and move rPosition on,
-  // to null past the end.
+  // Iteration: GetNext returns the element at rPosition and moves rPosition on, to null past
+  // the end.
   POSITION GetHeadPosition() const;
-  POSITION GetTailPosition() const;
   void*& GetNext(POSITION& rPosition);
-  void* GetNext(POSITION& rPosition) const;
-  void*& GetPrev(POSITION& rPosition);
-  void* GetPrev(POSITION& rPosition) const;
 
   void*& GetAt(POSITION position);
-  void SetAt(POSITION pos, void* newElement);
   void RemoveAt(POSITION position);
 
-  // A null position inserts at the head (InsertBefore) or the tail (InsertAfter).
   POSITION InsertBefore(POSITION position, void* newElement);
-  POSITION InsertAfter(POSITION position, void* newElement);
 
-  // The first node holding searchValue after startAfter (from the head if null), or null.
-  POSITION Find(void* searchValue, POSITION startAfter = nullptr) const;
-  // The node at a zero-based index, or null when the index is outside the list.
-  POSITION FindIndex(INT_PTR nIndex) const;
+  // The first node holding searchValue, or null.
+  POSITION Find(void* searchValue) const;
 
   // Node blocks this list holds now.
   int BlockCount() const { return static_cast<int>(blocks_.size()); }

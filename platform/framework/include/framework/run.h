@@ -19,7 +19,7 @@ struct RunOptions {
   std::string exe_name = "wevo";              // the program's file name, without directory
 };
 
-// Runs `app` on the display: InitApplication, InitInstance, then Run (or, when initialisation
+// Runs `app` on the display: InitInstance, then Run (or, when initialisation
 // fails, ExitInstance after destroying the main window). Returns the exit code. Afterwards no
 // window, menu, icon, window class or temporary wrapper of this run is left.
 int RunApplication(CWinApp& app, const RunOptions& options);

@@ -25,8 +25,8 @@ class CWinThread : public CCmdTarget {
   // Takes exactly one message (GetMessage). The quit message: FALSE, and it is gone from the
   // queue. Otherwise PreTranslateMessage, then translation and dispatch, and TRUE.
   virtual BOOL PumpMessage();
-  // Count 0: the command-UI pass over the main window (WM_IDLEUPDATECMDUI). Count 1 and more:
-  // the temporary wrapper objects are freed. TRUE while more steps remain (count < 0 only).
+  // Count 0: the command-UI pass over the main window (WM_IDLEUPDATECMDUI), then TRUE. Count 1
+  // and more: the temporary wrapper objects are freed, FALSE.
   virtual BOOL OnIdle(LONG lCount);
   virtual BOOL IsIdleMessage(MSG* pMsg);
   virtual int ExitInstance();
@@ -47,14 +47,10 @@ class CWinApp : public CWinThread {
   HINSTANCE m_hInstance = nullptr;
   int m_nCmdShow = SW_SHOWNORMAL;  // how the program was asked to show its window
 
-  virtual BOOL InitApplication();
   // The message loop. A main frame whose window could not be created ends the program at once
   // with exit code 1 (the frame, which nothing else owns, is deleted); no main window at all
   // ends it with 0.
   int Run() override;
-  // Count 0: the command-UI pass, then TRUE. Count 1: temporary objects freed, FALSE.
-  BOOL OnIdle(LONG lCount) override;
-  int ExitInstance() override;
 
   HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const;
 
@@ -83,6 +79,4 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr,
 void AfxPostQuitMessage(int nExitCode);
 
 #define HELP_CONTEXT 0x0001
-#define HELP_QUIT 0x0002
 #define HELP_INDEX 0x0003
-#define HELP_FINDER 0x000B

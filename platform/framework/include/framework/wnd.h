@@ -9,7 +9,6 @@
 #include "framework/cmdtarget.h"
 #include "user/user.h"
 
-class CDC;
 class CCreateContext;
 
 // ---- CMenu ---------------------------------------------------------------------------------
@@ -30,13 +29,9 @@ class CMenu : public CObject {
   static CMenu* FromHandle(HMENU hMenu);
   static void DeleteTempMap();
 
-  BOOL CreateMenu();
-  BOOL CreatePopupMenu();
   BOOL DestroyMenu();
-  BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
   UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
   UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
-  UINT GetMenuState(UINT nID, UINT nFlags) const;
   UINT GetMenuItemID(int nPos) const;
   CMenu* GetSubMenu(int nPos) const;
 };
@@ -56,11 +51,8 @@ class CWnd : public CCmdTarget {
   operator HWND() const { return m_hWnd; }
   HWND GetSafeHwnd() const { return m_hWnd; }
 
-  // The window object of hWnd: its permanent one, or else a temporary one that idle
-  // processing frees. Null for null.
-  static CWnd* FromHandle(HWND hWnd);
+  // The window object attached to hWnd, or null.
   static CWnd* FromHandlePermanent(HWND hWnd);
-  static void DeleteTempMap();
   BOOL Attach(HWND hWndNew);
   HWND Detach();
 
@@ -75,7 +67,6 @@ class CWnd : public CCmdTarget {
   DWORD GetStyle() const;
   DWORD GetExStyle() const;
   BOOL IsWindowVisible() const;
-  void GetClientRect(LPRECT lpRect) const;
   BOOL IsFrameWnd() const;
 
   enum AdjustType { adjustBorder = 0, adjustOutside = 1 };
@@ -87,14 +78,8 @@ class CWnd : public CCmdTarget {
   void UpdateWindow();
   BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
 
-  // A temporary DC wrapper of the client area (freed at idle); null when none can be had.
-  CDC* GetDC();
-
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-  // This window has no child windows, so only the window itself would hear this.
-  void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
-                                BOOL bDeep = TRUE, BOOL bOnlyPerm = FALSE);
 
   // The window procedure of the class library: the message map, then DefWindowProc.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);

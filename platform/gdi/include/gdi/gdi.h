@@ -37,7 +37,6 @@ struct BITMAPINFOHEADER {
   DWORD biClrImportant;
 };
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
-using LPBITMAPINFOHEADER = BITMAPINFOHEADER*;
 
 // The header followed by its colour table. Callers allocate room for as many entries as
 // the header declares; bmiColors is the first of them.
@@ -45,7 +44,6 @@ struct BITMAPINFO {
   BITMAPINFOHEADER bmiHeader;
   RGBQUAD bmiColors[1];
 };
-using LPBITMAPINFO = BITMAPINFO*;
 
 #pragma pack(push, 2)
 struct BITMAPFILEHEADER {
@@ -67,7 +65,6 @@ struct BITMAP {
   WORD bmBitsPixel;
   LPVOID bmBits;
 };
-using LPBITMAP = BITMAP*;
 
 struct PALETTEENTRY {
   BYTE peRed;
@@ -95,7 +92,6 @@ struct LOGBRUSH {
 
 #define BI_RGB 0L
 #define BI_RLE8 1L
-#define BI_RLE4 2L
 #define BI_BITFIELDS 3L
 
 #define DIB_RGB_COLORS 0
@@ -109,41 +105,25 @@ struct LOGBRUSH {
 #define SRCINVERT 0x00660046u
 #define SRCERASE 0x00440328u
 #define NOTSRCCOPY 0x00330008u
-#define NOTSRCERASE 0x001100A6u
-#define MERGECOPY 0x00C000CAu
-#define MERGEPAINT 0x00BB0226u
 #define PATCOPY 0x00F00021u
-#define PATPAINT 0x00FB0A09u
-#define PATINVERT 0x005A0049u
 #define DSTINVERT 0x00550009u
 #define BLACKNESS 0x00000042u
 #define WHITENESS 0x00FF0062u
 
-#define OBJ_PEN 1
 #define OBJ_BRUSH 2
 #define OBJ_DC 3
 #define OBJ_PAL 5
-#define OBJ_FONT 6
 #define OBJ_BITMAP 7
 #define OBJ_MEMDC 10
 
 // Stock objects (GetStockObject).
 #define WHITE_BRUSH 0
-#define LTGRAY_BRUSH 1
-#define GRAY_BRUSH 2
-#define DKGRAY_BRUSH 3
-#define BLACK_BRUSH 4
 #define NULL_BRUSH 5
-#define HOLLOW_BRUSH NULL_BRUSH
 #define DEFAULT_PALETTE 15
 
 #define BS_SOLID 0
 #define BS_NULL 1
-#define BS_HOLLOW BS_NULL
 
-#define PC_RESERVED 0x01
-#define PC_EXPLICIT 0x02
-#define PC_NOCOLLAPSE 0x04
 
 #define CLR_INVALID 0xFFFFFFFFu
 #define GDI_ERROR 0xFFFFFFFFu
@@ -154,7 +134,6 @@ constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
 // System colours (GetSysColor, GetSysColorBrush, and FillRect's COLOR_xxx + 1 brushes).
 #define COLOR_SCROLLBAR 0
 #define COLOR_BACKGROUND 1
-#define COLOR_DESKTOP COLOR_BACKGROUND
 #define COLOR_ACTIVECAPTION 2
 #define COLOR_INACTIVECAPTION 3
 #define COLOR_MENU 4
@@ -169,15 +148,11 @@ constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
 #define COLOR_HIGHLIGHT 13
 #define COLOR_HIGHLIGHTTEXT 14
 #define COLOR_BTNFACE 15
-#define COLOR_3DFACE COLOR_BTNFACE
 #define COLOR_BTNSHADOW 16
-#define COLOR_3DSHADOW COLOR_BTNSHADOW
 #define COLOR_GRAYTEXT 17
 #define COLOR_BTNTEXT 18
 #define COLOR_INACTIVECAPTIONTEXT 19
 #define COLOR_BTNHIGHLIGHT 20
-#define COLOR_3DHILIGHT COLOR_BTNHIGHLIGHT
-#define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
 #define COLOR_3DDKSHADOW 21
 #define COLOR_3DLIGHT 22
 #define COLOR_INFOTEXT 23
@@ -187,10 +162,7 @@ constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
 #define HORZRES 8
 #define VERTRES 10
 #define BITSPIXEL 12
-#define PLANES 14
-#define NUMCOLORS 24
 #define RASTERCAPS 38
-#define SIZEPALETTE 104
 #define RC_BITBLT 0x0001
 #define RC_PALETTE 0x0100
 #define RC_DI_BITMAP 0x0080
@@ -243,9 +215,6 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 // on failure). hdc may be null or any DC. hSection must be null (no file mappings).
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits,
                          void* hSection, DWORD offset);
-// A zero-filled bitmap in the format of hdc's device: 32 bits for the screen and window
-// surfaces, the selected bitmap's depth and colour table for a memory DC.
-HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 
 // ---- Block transfers --------------------------------------------------------------------
 
@@ -302,10 +271,6 @@ BOOL IsRectEmpty(const RECT* lprc);
 BOOL IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
 // The smallest rectangle holding both; an empty operand is ignored. FALSE when both are.
 BOOL UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
-BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
-BOOL SetRectEmpty(LPRECT lprc);
 BOOL OffsetRect(LPRECT lprc, int dx, int dy);
-BOOL InflateRect(LPRECT lprc, int dx, int dy);
 BOOL PtInRect(const RECT* lprc, POINT pt);
 BOOL EqualRect(const RECT* lprc1, const RECT* lprc2);
-BOOL CopyRect(LPRECT lprcDst, const RECT* lprcSrc);

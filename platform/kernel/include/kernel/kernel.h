@@ -16,13 +16,9 @@
 // from its resource script with wevo_add_resources (cmake/Wevo.cmake); wevo_res_none is the
 // empty one. Resource data stays valid and unchanged for the whole run, 16-byte aligned.
 
-#define RT_CURSOR MAKEINTRESOURCE(1)
 #define RT_BITMAP MAKEINTRESOURCE(2)
 #define RT_ICON MAKEINTRESOURCE(3)
 #define RT_MENU MAKEINTRESOURCE(4)
-#define RT_STRING MAKEINTRESOURCE(6)
-#define RT_ACCELERATOR MAKEINTRESOURCE(9)
-#define RT_GROUP_CURSOR MAKEINTRESOURCE(12)
 #define RT_GROUP_ICON MAKEINTRESOURCE(14)
 #define RT_VERSION MAKEINTRESOURCE(16)
 
@@ -84,7 +80,6 @@ void SetCalendarTime(std::optional<std::time_t> fixed);
 
 #define EXCEPTION_NONCONTINUABLE 0x1
 #define EXCEPTION_MAXIMUM_PARAMETERS 15
-#define EXCEPTION_NONCONTINUABLE_EXCEPTION 0xC0000025u
 
 [[noreturn]] void RaiseException(DWORD dwExceptionCode, DWORD dwExceptionFlags,
                                  DWORD nNumberOfArguments, const std::uintptr_t* lpArguments);

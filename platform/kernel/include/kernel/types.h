@@ -12,9 +12,7 @@ using DWORD = std::uint32_t;
 using UINT = unsigned int;
 using INT = int;
 using LONG = std::int32_t;
-using ULONG = std::uint32_t;
 using SHORT = std::int16_t;
-using USHORT = std::uint16_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
@@ -23,16 +21,12 @@ using INT_PTR = std::intptr_t;
 using COLORREF = DWORD;
 using ATOM = WORD;
 
-using CHAR = char;
 using TCHAR = char;
-using LPSTR = char*;
 using LPCSTR = const char*;
 using LPTSTR = char*;
 using LPCTSTR = const char*;
 using LPVOID = void*;
 using LPCVOID = const void*;
-using LPBYTE = BYTE*;
-using LPDWORD = DWORD*;
 
 #ifndef TRUE
 #define TRUE 1
@@ -55,9 +49,6 @@ WEVO_DECLARE_HANDLE(HDC);
 WEVO_DECLARE_HANDLE(HBITMAP);
 WEVO_DECLARE_HANDLE(HPALETTE);
 WEVO_DECLARE_HANDLE(HBRUSH);
-WEVO_DECLARE_HANDLE(HPEN);
-WEVO_DECLARE_HANDLE(HFONT);
-WEVO_DECLARE_HANDLE(HRGN);
 WEVO_DECLARE_HANDLE(HMENU);
 WEVO_DECLARE_HANDLE(HICON);
 WEVO_DECLARE_HANDLE(HINSTANCE);

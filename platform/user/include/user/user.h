@@ -12,52 +12,33 @@
 #include "kernel/kernel.h"
 #include "kernel/types.h"
 
-#define CALLBACK
-#define WINAPI
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using LONG_PTR = std::intptr_t;
 using DWORD_PTR = std::uintptr_t;
 
 // ---- Messages --------------------------------------------------------------------------
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
-#define WM_ACTIVATE 0x0006
-#define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
-#define WM_ENABLE 0x000A
 #define WM_SETTEXT 0x000C
-#define WM_GETTEXT 0x000D
-#define WM_GETTEXTLENGTH 0x000E
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
-#define WM_ACTIVATEAPP 0x001C
-#define WM_SETCURSOR 0x0020
-#define WM_MOUSEACTIVATE 0x0021
-#define WM_GETMINMAXINFO 0x0024
-#define WM_WINDOWPOSCHANGING 0x0046
-#define WM_WINDOWPOSCHANGED 0x0047
 #define WM_KEYF1 0x004D  // F1 pressed: DefWindowProc turns it into WM_HELP
 #define WM_HELP 0x0053
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
-#define WM_NCCALCSIZE 0x0083
 #define WM_NCHITTEST 0x0084
 #define WM_NCPAINT 0x0085
-#define WM_NCACTIVATE 0x0086
 #define WM_NCMOUSEMOVE 0x00A0
 #define WM_NCLBUTTONDOWN 0x00A1
 #define WM_NCLBUTTONUP 0x00A2
-#define WM_NCLBUTTONDBLCLK 0x00A3
 #define WM_NCRBUTTONDOWN 0x00A4
 #define WM_NCRBUTTONUP 0x00A5
-#define WM_NCRBUTTONDBLCLK 0x00A6
 #define WM_NCMBUTTONDOWN 0x00A7
 #define WM_NCMBUTTONUP 0x00A8
 #define WM_NCMBUTTONDBLCLK 0x00A9
@@ -71,46 +52,31 @@ using DWORD_PTR = std::uintptr_t;
 #define WM_KEYLAST 0x0108
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
-#define WM_TIMER 0x0113
 #define WM_INITMENU 0x0116
 #define WM_INITMENUPOPUP 0x0117
-#define WM_MENUSELECT 0x011F
-#define WM_MENUCHAR 0x0120
-#define WM_ENTERIDLE 0x0121
 #define WM_MOUSEFIRST 0x0200
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
-#define WM_LBUTTONDBLCLK 0x0203
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
-#define WM_RBUTTONDBLCLK 0x0206
 #define WM_MBUTTONDOWN 0x0207
 #define WM_MBUTTONUP 0x0208
-#define WM_MBUTTONDBLCLK 0x0209
 #define WM_MOUSELAST 0x0209
 #define WM_ENTERMENULOOP 0x0211
 #define WM_EXITMENULOOP 0x0212
-#define WM_CAPTURECHANGED 0x0215
-#define WM_QUERYNEWPALETTE 0x030F
-#define WM_PALETTECHANGED 0x0311
 #define WM_USER 0x0400
 
 // ---- Window styles -----------------------------------------------------------------------
 #define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L
 #define WS_CHILD 0x40000000L
-#define WS_MINIMIZE 0x20000000L
 #define WS_VISIBLE 0x10000000L
 #define WS_DISABLED 0x08000000L
 #define WS_CLIPSIBLINGS 0x04000000L
-#define WS_CLIPCHILDREN 0x02000000L
-#define WS_MAXIMIZE 0x01000000L
 #define WS_CAPTION 0x00C00000L
 #define WS_BORDER 0x00800000L
 #define WS_DLGFRAME 0x00400000L
-#define WS_VSCROLL 0x00200000L
-#define WS_HSCROLL 0x00100000L
 #define WS_SYSMENU 0x00080000L
 #define WS_THICKFRAME 0x00040000L
 #define WS_MINIMIZEBOX 0x00020000L
@@ -119,7 +85,6 @@ using DWORD_PTR = std::uintptr_t;
   (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 
 #define WS_EX_DLGMODALFRAME 0x00000001L
-#define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_WINDOWEDGE 0x00000100L
 #define WS_EX_CLIENTEDGE 0x00000200L
 #define WS_EX_STATICEDGE 0x00020000L
@@ -127,45 +92,26 @@ using DWORD_PTR = std::uintptr_t;
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 #define CS_DBLCLKS 0x0008
-#define CS_OWNDC 0x0020
-#define CS_CLASSDC 0x0040
-#define CS_PARENTDC 0x0080
 #define CS_NOCLOSE 0x0200
-#define CS_SAVEBITS 0x0800
 
 #define CW_USEDEFAULT (static_cast<int>(0x80000000u))
 
 // ---- ShowWindow, SetWindowPos -------------------------------------------------------------
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_MAXIMIZE 3
-#define SW_SHOWNOACTIVATE 4
 #define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
-#define SW_RESTORE 9
-#define SW_SHOWDEFAULT 10
 
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
-#define SWP_NOREDRAW 0x0008
-#define SWP_NOACTIVATE 0x0010
 #define SWP_FRAMECHANGED 0x0020
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
 
 // ---- Window data --------------------------------------------------------------------------
 #define GWLP_WNDPROC (-4)
-#define GWLP_HINSTANCE (-6)
-#define GWLP_ID (-12)
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
-#define GWLP_USERDATA (-21)
 
 // ---- Queue ----------------------------------------------------------------------------------
 #define PM_NOREMOVE 0x0000
@@ -173,10 +119,6 @@ using DWORD_PTR = std::uintptr_t;
 #define PM_NOYIELD 0x0002
 
 // ---- System metrics ------------------------------------------------------------------------
-#define SM_CXSCREEN 0
-#define SM_CYSCREEN 1
-#define SM_CXVSCROLL 2
-#define SM_CYHSCROLL 3
 #define SM_CYCAPTION 4
 #define SM_CXBORDER 5
 #define SM_CYBORDER 6
@@ -186,28 +128,17 @@ using DWORD_PTR = std::uintptr_t;
 #define SM_CYFIXEDFRAME SM_CYDLGFRAME
 #define SM_CXICON 11
 #define SM_CYICON 12
-#define SM_CXCURSOR 13
-#define SM_CYCURSOR 14
 #define SM_CYMENU 15
-#define SM_CXFULLSCREEN 16
-#define SM_CYFULLSCREEN 17
-#define SM_CXMIN 28
-#define SM_CYMIN 29
 #define SM_CXSIZE 30
 #define SM_CYSIZE 31
 #define SM_CXFRAME 32
 #define SM_CYFRAME 33
-#define SM_CXSIZEFRAME SM_CXFRAME
-#define SM_CYSIZEFRAME SM_CYFRAME
 #define SM_CXEDGE 45
 #define SM_CYEDGE 46
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
-#define SM_CYSMCAPTION 51
 #define SM_CXMENUSIZE 54
 #define SM_CYMENUSIZE 55
-#define SM_CXMENUCHECK 71
-#define SM_CYMENUCHECK 72
 
 // ---- Hit testing, system commands -----------------------------------------------------------
 #define HTERROR (-2)
@@ -215,12 +146,10 @@ using DWORD_PTR = std::uintptr_t;
 #define HTNOWHERE 0
 #define HTCLIENT 1
 #define HTCAPTION 2
-#define HTSYSMENU 3
 #define HTMENU 5
 #define HTBORDER 18
 #define HTCLOSE 20
 
-#define SC_MOVE 0xF010
 #define SC_MOUSEMENU 0xF090
 #define SC_KEYMENU 0xF100
 #define SC_CLOSE 0xF060
@@ -247,17 +176,8 @@ using DWORD_PTR = std::uintptr_t;
 #define VK_DOWN 0x28
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
-#define VK_F2 0x71
-#define VK_F3 0x72
 #define VK_F4 0x73
-#define VK_F5 0x74
-#define VK_F6 0x75
-#define VK_F7 0x76
-#define VK_F8 0x77
-#define VK_F9 0x78
 #define VK_F10 0x79
-#define VK_F11 0x7A
-#define VK_F12 0x7B
 
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
@@ -277,7 +197,6 @@ using DWORD_PTR = std::uintptr_t;
 #define MF_BYCOMMAND 0x0000
 #define MF_GRAYED 0x0001
 #define MF_DISABLED 0x0002
-#define MF_BITMAP 0x0004
 #define MF_CHECKED 0x0008
 #define MF_POPUP 0x0010
 #define MF_MENUBARBREAK 0x0020
@@ -330,7 +249,6 @@ struct CREATESTRUCT {
   LPCTSTR lpszClass;
   DWORD dwExStyle;
 };
-using LPCREATESTRUCT = CREATESTRUCT*;
 
 struct PAINTSTRUCT {
   HDC hdc;
@@ -342,16 +260,6 @@ struct PAINTSTRUCT {
 };
 using LPPAINTSTRUCT = PAINTSTRUCT*;
 
-struct WINDOWPOS {
-  HWND hwnd;
-  HWND hwndInsertAfter;
-  int x;
-  int y;
-  int cx;
-  int cy;
-  UINT flags;
-};
-
 struct HELPINFO {
   UINT cbSize;
   int iContextType;
@@ -360,14 +268,12 @@ struct HELPINFO {
   DWORD_PTR dwContextId;
   POINT MousePos;
 };
-using LPHELPINFO = HELPINFO*;
 #define HELPINFO_WINDOW 0x0001
 
 // ---- Window classes ----------------------------------------------------------------------------
 // Registers a class under its name (compared without case). Zero when the name is taken, the
 // structure or its name is missing, or the procedure is null.
 ATOM RegisterClass(const WNDCLASS* lpWndClass);
-BOOL UnregisterClass(LPCTSTR lpClassName, HINSTANCE hInstance);
 // FALSE when no class of that name is registered.
 BOOL GetClassInfo(HINSTANCE hInstance, LPCTSTR lpClassName, LPWNDCLASS lpWndClass);
 
@@ -390,14 +296,12 @@ BOOL UpdateWindow(HWND hWnd);              // sends WM_PAINT at once if anything
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL GetWindowRect(HWND hWnd, LPRECT lpRect);
-BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
 int GetSystemMetrics(int nIndex);  // 0 for an index it does not know
 LONG GetWindowLong(HWND hWnd, int nIndex);
 LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex);
 LONG_PTR SetWindowLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
-int GetWindowText(HWND hWnd, LPTSTR lpString, int nMaxCount);
 
 // ---- Painting ----------------------------------------------------------------------------------
 // A DC on the window's client area: origin at the client's top-left, clipped to it. Null for a
@@ -414,13 +318,13 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 // A null rectangle means the whole client area.
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
-BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
 
 // ---- Messages ----------------------------------------------------------------------------------
 // Retrieval order: posted messages, then the quit message once no posted message is left, then
 // input, then WM_PAINT for a window with an invalid region. With nothing waiting, PeekMessage
 // waits up to one millisecond for input on the display before it reports none; GetMessage waits
-// until something arrives. Both present what was drawn into windows since the last look.
+// until something arrives. Both present what was drawn into windows since the last look. There
+// is no filtering: hWnd must be null and the range 0, 0 (else FALSE, or -1 from GetMessage).
 BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 // FALSE for the quit message, -1 for a bad argument, TRUE otherwise.
 BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
@@ -461,7 +365,6 @@ int GetMenuString(HMENU hMenu, UINT uIDItem, LPTSTR lpString, int nMaxCount, UIN
 // From a menu template resource (type RT_MENU). Null when it is missing or malformed.
 HMENU LoadMenu(HINSTANCE hInstance, LPCTSTR lpMenuName);
 HMENU GetMenu(HWND hWnd);
-BOOL SetMenu(HWND hWnd, HMENU hMenu);
 
 // ---- Help ---------------------------------------------------------------------------------------
 // There is no help viewer on this platform: the request is noted (for the help's tests) and
@@ -480,4 +383,3 @@ BOOL VerQueryValue(LPCVOID pBlock, LPCTSTR lpSubBlock, LPVOID* lplpBuffer, UINT*
 // are shared: loading the same one twice gives the same handle.
 HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName);
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCTSTR lpCursorName);
-HCURSOR SetCursor(HCURSOR hCursor);
