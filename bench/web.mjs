@@ -5,17 +5,22 @@
 // Every page is measured in a browser started for it alone, so that the browser's processes
 // (found from the launched browser's process through /proc: its descendants, each kind by its
 // --type=) are that page's and nothing else's.
-// frame period  between successive frames' presents (performance.now() in the page), median
-//               and 99th percentile, both scenes pooled (--quick: Free Move only)
-// processor     the processor time (user and system, as the kernel counts it) that the page's
-//               browser spent during a scene, over the scene's wall time: the whole browser
-//               (the page's renderer with its worker and compositor threads, the GPU process,
-//               the browser process and its utilities) and the renderer's main thread alone
+// frame period  between successive frames' presents, from the scene's tenth frame to its 2000th
+//               (performance.now() in the presenter, which keeps them and tells the page nothing
+//               until the end, as the anchor keeps its own), median and 99th percentile, both
+//               scenes pooled (--quick: Free Move only)
+// processor     the processor time that the page's browser spent over kWatchSeconds of a
+//               scene from its tenth frame, as the kernel counts it for each thread in
+//               nanoseconds (bench/web_cpu.mjs), over that wall time: the whole browser (the
+//               page's renderer with its workers and compositor thread, the GPU process, the
+//               browser process and its utilities) and the renderer's main thread alone; each
+//               line gives the threads that ended meanwhile and the processes' clock ticks as a
+//               check
 // the anchor    the same figures for the least page that animates as a scene does
 //               (bench/web_anchor.html: a 64 x 64 square on a 320 x 320 canvas, two putImageData
 //               a frame, one timer a frame, fifty frames a second), each in a browser of its own
-//               just before and just after each scene; Wevo's figures over the anchor's (the
-//               mean of its two runs) are the ratios, the higher of the scenes
+//               just before and just after each scene, counted over as long; Wevo's figures over
+//               the anchor's (the mean of its two runs) are the ratios, the higher of the scenes
 // first present from navigation to the end of the first present, median of 5 cold loads (each
 //               a new browser: no cache, no service worker)
 // bytes         what the page transferred on a cold load, served as it is and served compressed
@@ -26,6 +31,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
+import {CpuWatch, percents} from './web_cpu.mjs';
 
 const [pageDir, npmDir, ...flags] = process.argv.slice(2);
 const quick = flags.includes('--quick');
@@ -48,65 +54,6 @@ const launch = () => puppeteer.launch({
   args: ['--no-sandbox', '--disable-background-timer-throttling',
          '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'],
 });
-
-const kTicks = 100;  // the kernel's clock ticks a second (USER_HZ)
-
-// User and system ticks of a process (all its threads, live and ended) or of one thread.
-function ticks(pid, tid = null) {
-  const stat = fs.readFileSync(tid === null ? `/proc/${pid}/stat` : `/proc/${pid}/task/${tid}/stat`,
-                               'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return {ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12])};
-}
-
-// The processes of the browser whose process is `root`: pid -> {type, ticks, main} (main: the
-// main thread's ticks).
-function browserProcesses(root) {
-  const parent = new Map();
-  for (const pid of fs.readdirSync('/proc').filter((d) => /^[0-9]+$/.test(d))) {
-    try {
-      parent.set(Number(pid), ticks(pid).ppid);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const inside = (pid) => {
-    for (let p = pid, hops = 0; p > 1 && hops < 64; p = parent.get(p), ++hops) {
-      if (p === root) return true;
-    }
-    return false;
-  };
-  const processes = new Map();
-  for (const pid of parent.keys()) {
-    if (!inside(pid)) continue;
-    try {
-      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      const type = /--type=([a-z-]+)/.exec(cmd)?.[1] || 'browser';
-      processes.set(pid, {type, ticks: ticks(pid).ticks, main: ticks(pid, pid).ticks});
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return processes;
-}
-
-// What a browser's processes spent between two samples, in seconds: the whole browser, the
-// busiest renderer and its main thread, the GPU process. (A headless browser keeps a renderer
-// or two of its own besides the page's, which do next to nothing: the busiest is the page's.)
-function spent(before, after) {
-  const result = {whole: 0, renderer: 0, main: 0, gpu: 0, renderers: 0};
-  for (const [pid, p] of after) {
-    const was = before.get(pid) || {ticks: 0, main: 0};
-    const used = (p.ticks - was.ticks) / kTicks;
-    result.whole += used;
-    if (p.type === 'gpu-process') result.gpu += used;
-    if (p.type === 'renderer') {
-      ++result.renderers;
-      if (used > result.renderer) [result.renderer, result.main] = [used, (p.main - was.main) / kTicks];
-    }
-  }
-  return result;
-}
 
 const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -133,14 +80,15 @@ async function load(base) {
   return {browser, page, bytes, first};
 }
 
+// The processor time is counted over kWatchSeconds from a scene's tenth frame, well inside its
+// 2000 frames (40 s), and over as long for the anchor; nothing speaks to the page meanwhile.
+const kWatchSeconds = 36;
+
 async function scene(base, downs) {
   const {browser, page} = await load(base);
-  await page.evaluate(() => {
-    window.wevoTimes = [];
-    window.wevoPresented = (x, y, w, h) => {
-      if (w === 320 && h === 320) window.wevoTimes.push(performance.now());
-    };
-  });
+  // The presenter keeps the frames' times itself, as the anchor does, and says only when the
+  // tenth and the last have come.
+  await page.evaluate(() => window.wevoTimeFrames(320, 320, [10, 2000]));
   await page.focus('#wevo-canvas');
   await sleep(1000);  // the service worker's first install, which a visit does once
   await page.keyboard.down('Alt');
@@ -148,49 +96,52 @@ async function scene(base, downs) {
   await page.keyboard.up('Alt');
   for (let i = 0; i < downs; ++i) await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
-  // From the scene's tenth frame to its 2000th.
-  await page.waitForFunction(() => window.wevoTimes.length >= 10, {timeout: 30000, polling: 10});
-  const before = browserProcesses(browser.process().pid);
-  const from = await page.evaluate(() => window.wevoTimes.length);
-  await page.waitForFunction(() => window.wevoTimes.length >= 2000,
-                             {timeout: 120000, polling: 500});
-  const after = browserProcesses(browser.process().pid);
-  const times = await page.evaluate((n) => window.wevoTimes.slice(n - 1, 2000), from);
+  await page.waitForFunction(() => window.wevoTimed >= 10, {timeout: 30000, polling: 10});
+  const watch = new CpuWatch(browser.process().pid);
+  watch.start();
+  await sleep(kWatchSeconds * 1000);
+  const spent = watch.stop();
+  const counted = await page.evaluate(async () => (await window.wevoFrameTimes()).length);
+  if (counted >= 2000) {
+    throw new Error(`the scene ended within the ${kWatchSeconds} s counted (a loaded machine?)`);
+  }
+  await page.waitForFunction(() => window.wevoTimed >= 2000, {timeout: 60000, polling: 500});
+  const times = (await page.evaluate(() => window.wevoFrameTimes())).slice(9, 2000);
   await browser.close();
-  const wall = (times[times.length - 1] - times[0]) / 1000;
   const periods = [];
   for (let i = 1; i < times.length; ++i) periods.push(times[i] - times[i - 1]);
-  return {periods, wall, ...percents(spent(before, after), wall)};
+  return {periods, frames: times.length, ...figures(spent)};
 }
 
-const percents = (s, wall) => ({whole: s.whole / wall * 100, main: s.main / wall * 100,
-                                renderer: s.renderer / wall * 100, gpu: s.gpu / wall * 100,
-                                renderers: s.renderers});
-
-// The anchor for `frames` frames, measured as a scene is.
-async function anchor(frames) {
+// The anchor, counted as a scene is.
+async function anchor() {
   const browser = await launch();
   const [page] = await browser.pages();
   await page.goto(url(anchorServer), {waitUntil: 'load'});
   await sleep(500);
   const from = await page.evaluate(() => window.anchorTimes.length);
-  const before = browserProcesses(browser.process().pid);
-  await page.waitForFunction((n) => window.anchorTimes.length >= n,
-                             {timeout: frames * 100, polling: 500}, from + frames);
-  const after = browserProcesses(browser.process().pid);
-  const times = await page.evaluate((a, n) => window.anchorTimes.slice(a - 1, a + n), from, frames);
+  const watch = new CpuWatch(browser.process().pid);
+  watch.start();
+  await sleep(kWatchSeconds * 1000);
+  const spent = watch.stop();
+  const times = await page.evaluate((a) => window.anchorTimes.slice(a), from);
   await browser.close();
-  const wall = (times[times.length - 1] - times[0]) / 1000;
   const periods = [];
   for (let i = 1; i < times.length; ++i) periods.push(times[i] - times[i - 1]);
   periods.sort((a, b) => a - b);
-  return {...percents(spent(before, after), wall), period: percentile(periods, 50),
-          p99: percentile(periods, 99)};
+  return {...figures(spent), period: percentile(periods, 50), p99: percentile(periods, 99)};
 }
 
-const processLine = (r) => `whole browser ${r.whole.toFixed(2)} % of a core (renderer ` +
-    `${r.renderer.toFixed(2)} %, its main thread ${r.main.toFixed(2)} %, GPU process ` +
-    `${r.gpu.toFixed(2)} %; ${r.renderers} renderer${r.renderers === 1 ? '' : 's'})`;
+// A watch's percents of a core, the threads that ended during it, and the whole browser as the
+// processes' clock ticks count it (the same time, coarser: a check on the nanoseconds).
+const figures = (spent) => ({...percents(spent), wall: spent.wall, ended: spent.ended,
+                             ticks: spent.tickSeconds / spent.wall * 100});
+
+const processLine = (r) => `over ${r.wall.toFixed(2)} s the whole browser ` +
+    `${r.whole.toFixed(2)} % of a core (renderer ${r.renderer.toFixed(2)} %, its main thread ` +
+    `${r.main.toFixed(2)} %, GPU process ${r.gpu.toFixed(2)} %; ${r.renderers} ` +
+    `renderer${r.renderers === 1 ? '' : 's'}; ${r.ended} thread${r.ended === 1 ? '' : 's'} ` +
+    `ended; clock ticks ${r.ticks.toFixed(2)} %)`;
 
 function anchorLine(a) {
   return `anchor: ${processLine(a)}, period median ${a.period.toFixed(2)} ms, p99 ` +
@@ -215,20 +166,19 @@ console.log(`first present (ms): ${firsts.map((f) => f.toFixed(1)).join(' ')} (l
 console.log(`bytes: ${bytes} as they are, ${compressedBytes} compressed`);
 
 // Each scene between two runs of the anchor, so that the machine's load weighs on both alike.
-const kAnchorFrames = 500;
 const scenes = quick ? [['Free Move', 0]] : [['Free Move', 0], ['Against Move', 1]];
 let periods = [];
 let whole = 0, anchorWhole = 0, ratio = 0, main = 0, anchorMain = 0, mainRatio = 0;
 for (const [name, downs] of scenes) {
-  const first = await anchor(kAnchorFrames);
+  const first = await anchor();
   console.log(anchorLine(first));
   const r = await scene(url(compressed), downs);
   const sorted = [...r.periods].sort((a, b) => a - b);
-  console.log(`${name}: ${r.periods.length + 1} frames in ${r.wall.toFixed(2)} s, period median ` +
+  console.log(`${name}: ${r.frames} frames, period median ` +
               `${percentile(sorted, 50).toFixed(2)} ms, p99 ${percentile(sorted, 99).toFixed(2)} ms, ` +
               `max ${sorted[sorted.length - 1].toFixed(2)} ms, ${processLine(r)} ` +
               `(load ${loadAverage()})`);
-  const second = await anchor(kAnchorFrames);
+  const second = await anchor();
   console.log(anchorLine(second));
   const a = {whole: (first.whole + second.whole) / 2, main: (first.main + second.main) / 2};
   console.log(`${name} over the anchor: ${(r.whole / a.whole).toFixed(2)} the whole browser, ` +

@@ -1,75 +1,44 @@
 // Where the page's processor time goes, thread by thread, during a scene: a headless Chromium
-// started for the page alone, the kernel's counts (/proc) of its renderer's threads (the main
-// thread, the program's worker, the compositor, the rest) and of its GPU process, over a stretch
-// of Free Move; beside it the same for the least page that animates alike
-// (bench/web_anchor.html), in a browser of its own, in the same run.
+// started for the page alone, the kernel's nanosecond counts of every thread of every process of
+// that browser (bench/web_cpu.mjs) over a stretch of a scene; beside it the same for the least
+// page that animates alike (bench/web_anchor.html), in a browser of its own, in the same run.
 //
-//   node bench/web_threads.mjs PAGE_DIR NPM_DIR [SECONDS [RUNS]]
+//   node bench/web_threads.mjs PAGE_DIR NPM_DIR [SECONDS [RUNS [free|against]]]
 //
-// Each run starts a browser afresh for each page, opens it, starts Free Move (a fixed seed), lets
-// two seconds pass, then counts for SECONDS (10); a run's lines give milliseconds of processor
-// time per second for each group, and the load average as they ended.
+// Each run starts a browser afresh for each page, opens it, starts the scene (Free Move with a
+// fixed seed, or Against Move), lets two seconds pass, then counts for SECONDS (10); a run gives
+// milliseconds of processor time a second for each process kind and thread (the threads of a
+// name together: a renderer's two workers are "DedicatedWorker thread"), Wevo's beside the least
+// page's, and the load average as it ended.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
+import {CpuWatch} from './web_cpu.mjs';
 
-const [pageDir, npmDir, secondsText = '10', runsText = '3'] = process.argv.slice(2);
-if (!pageDir || !npmDir || !/^[1-9][0-9]?$/.test(secondsText) || !/^[1-9]$/.test(runsText)) {
-  console.error('usage: node bench/web_threads.mjs PAGE_DIR NPM_DIR [SECONDS (1-99) [RUNS (1-9)]]');
+const [pageDir, npmDir, secondsText = '10', runsText = '3', sceneName = 'free'] =
+    process.argv.slice(2);
+if (!pageDir || !npmDir || !/^[1-9][0-9]?$/.test(secondsText) || !/^[1-9]$/.test(runsText) ||
+    !['free', 'against'].includes(sceneName)) {
+  console.error('usage: node bench/web_threads.mjs PAGE_DIR NPM_DIR [SECONDS (1-99) [RUNS (1-9) ' +
+                '[free|against]]]');
   process.exit(2);
 }
 const seconds = Number(secondsText);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const puppeteer = createRequire(path.join(npmDir, 'package.json'))('puppeteer-core');
 const {serve} = await import(path.join(here, '../web/serve.mjs'));
+const {kIsolation} = await import(path.join(here, '../web/headers.mjs'));
 const server = await serve(pageDir, 0);
 const anchorDir = fs.mkdtempSync(path.join(os.tmpdir(), 'wevo-anchor-'));
 fs.copyFileSync(path.join(here, 'web_anchor.html'), path.join(anchorDir, 'index.html'));
-const anchorServer = await serve(anchorDir, 0);
+const anchorServer = await serve(anchorDir, 0, {compress: false, headers: kIsolation});
 const address = (s) => `http://127.0.0.1:${s.address().port}/`;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-const readText = (file) => { try { return fs.readFileSync(file, 'utf8'); } catch { return ''; } };
-// A /proc stat line's fields after the command's name: [state, ppid, ...].
-const statFields = (text) => text.slice(text.lastIndexOf(')') + 2).split(' ');
-
-// The processes under `root` (the browser) and their threads' processor ticks by group.
-function sample(root) {
-  const children = new Map();
-  for (const pid of fs.readdirSync('/proc').filter((d) => /^[0-9]+$/.test(d))) {
-    const fields = statFields(readText(`/proc/${pid}/stat`));
-    if (fields.length < 2) continue;
-    if (!children.has(fields[1])) children.set(fields[1], []);
-    children.get(fields[1]).push(pid);
-  }
-  const ticks = {main: 0, worker: 0, compositor: 0, 'renderer other': 0, gpu: 0};
-  const walk = (pid) => {
-    const cmd = readText(`/proc/${pid}/cmdline`);
-    const renderer = cmd.includes('--type=renderer');
-    const gpu = cmd.includes('--type=gpu-process');
-    if (renderer || gpu) {
-      for (const tid of fs.readdirSync(`/proc/${pid}/task`, {throwIfNoEntry: false}) || []) {
-        const text = readText(`/proc/${pid}/task/${tid}/stat`);
-        if (!text) continue;
-        const name = text.slice(text.indexOf('(') + 1, text.lastIndexOf(')'));
-        const fields = statFields(text);
-        const t = Number(fields[11]) + Number(fields[12]);
-        if (gpu) ticks.gpu += t;
-        else if (tid === String(pid)) ticks.main += t;  // the main thread, named as the program
-        else if (name.startsWith('DedicatedWorker')) ticks.worker += t;
-        else if (name === 'Compositor') ticks.compositor += t;
-        else ticks['renderer other'] += t;
-      }
-    }
-    for (const child of children.get(String(pid)) || []) walk(child);
-  };
-  walk(root);
-  return ticks;
-}
-
-// Milliseconds a second of each group over `seconds`, from a browser of its own, once `begin`
-// has started the page's animation.
+// Milliseconds a second of each process kind and thread over `seconds`, from a browser of its
+// own, once `begin` has started the page's animation.
 async function measure(url, begin) {
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
@@ -78,46 +47,62 @@ async function measure(url, begin) {
            '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'],
   });
   try {
-    const page = await browser.newPage();
+    const [page] = await browser.pages();
     await page.goto(url);
     await begin(page);
-    await new Promise((r) => setTimeout(r, 2000));
-    const root = browser.process().pid;
-    const before = sample(root);
-    const started = process.hrtime.bigint();
-    await new Promise((r) => setTimeout(r, seconds * 1000));
-    const after = sample(root);
-    const wall = Number(process.hrtime.bigint() - started) / 1e9;
-    const hz = 100;  // the kernel's clock ticks a second (USER_HZ)
-    const ms = {};
-    for (const k of Object.keys(before)) ms[k] = (after[k] - before[k]) / hz / wall * 1000;
-    ms.all = Object.values(ms).reduce((a, b) => a + b, 0);
-    return ms;
+    await sleep(2000);
+    const watch = new CpuWatch(browser.process().pid);
+    watch.start();
+    await sleep(seconds * 1000);
+    const {wall, threads, ended} = watch.stop();
+    const ms = new Map();
+    const wakes = new Map();
+    // The renderer's workers apart, in the order they began (the program's first).
+    const workers = threads.filter((t) => t.type === 'renderer' && t.name.startsWith('DedicatedWorker'))
+        .sort((a, b) => a.tid - b.tid);
+    for (const t of threads) {
+      const w = workers.indexOf(t);
+      const key = `${t.type} ${t.main ? '(main thread)' : w >= 0 ? `worker ${w + 1}` : t.name}`;
+      ms.set(key, (ms.get(key) || 0) + t.seconds / wall * 1000);
+      wakes.set(key, (wakes.get(key) || 0) + t.waits / wall);
+    }
+    const all = [...ms.values()].reduce((a, b) => a + b, 0);
+    return {ms, wakes, all, ended};
   } finally {
     await browser.close();
   }
 }
 
-async function freeMove(page) {
+async function scene(page) {
   await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
-                             {timeout: 15000});
+                             {timeout: 30000});
   await page.focus('#wevo-canvas');
+  await sleep(1000);  // the service worker's first install, which a visit does once
   await page.keyboard.down('Alt');
   await page.keyboard.press('KeyG');
   await page.keyboard.up('Alt');
+  if (sceneName === 'against') await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
 }
 
-const line = (ms) => Object.entries(ms).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
 try {
   for (let run = 1; run <= Number(runsText); ++run) {
-    const wevo = await measure(address(server) + '?time=1700000000', freeMove);
-    console.log(`run ${run} Wevo, ms a second: ${line(wevo)}  (load ${load()})`);
+    const wevo = await measure(address(server) + '?time=1700000000', scene);
     const anchor = await measure(address(anchorServer), async () => {});
-    console.log(`run ${run} least page:        ${line(anchor)}  (load ${load()})`);
-    console.log(`run ${run} over the least page: all ${(wevo.all / anchor.all).toFixed(2)}, ` +
-                `main thread ${(wevo.main / anchor.main).toFixed(2)}`);
+    console.log(`run ${run}, ms a second, Wevo (${sceneName === 'free' ? 'Free' : 'Against'} Move) ` +
+                `| least page (load ${load()}; threads ended: ${wevo.ended}, ${anchor.ended})`);
+    const keys = [...new Set([...wevo.ms.keys(), ...anchor.ms.keys()])].sort();
+    for (const k of keys) {
+      const [a, b] = [wevo.ms.get(k) || 0, anchor.ms.get(k) || 0];
+      const [wa, wb] = [wevo.wakes.get(k) || 0, anchor.wakes.get(k) || 0];
+      if (a >= 0.05 || b >= 0.05) {
+        console.log(`  ${k.padEnd(36)} ${a.toFixed(2).padStart(7)} (${wa.toFixed(0).padStart(4)}/s) | ` +
+                    `${b.toFixed(2).padStart(7)} (${wb.toFixed(0).padStart(4)}/s)`);
+      }
+    }
+    console.log(`  ${'all'.padEnd(44)} ${wevo.all.toFixed(2).padStart(7)} | ` +
+                `${anchor.all.toFixed(2).padStart(7)}  (${(wevo.all / anchor.all).toFixed(2)})`);
   }
 } finally {
   server.close();

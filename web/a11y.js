@@ -24,9 +24,10 @@ window.wevoA11y = (function () {
   // `menubar` of the bar's titles, each `menuitem` followed by its `menu` while it shows. The
   // owner's aria-activedescendant names what the program highlights. `live` is a polite live
   // region; what it says (announce) a sighted visitor sees: the menu opened and closed, a scene
-  // begun and ended (frames keep coming after a choice, then stop), the program's end. It
-  // calls `listen(true)` when it wants to hear of each present (presented) and `listen(false)`
-  // when it no longer does.
+  // begun and ended (frames keep coming after a choice, then stop), the program's end. Someone
+  // else watches the frames: the mirror calls `listen('begin')` to hear when they begin and then
+  // when they stop, `listen('end')` to hear when they stop (from now on), `listen(null)` to hear
+  // no more, and is told with frames('begun') and frames('stopped'), once each a listen.
   function createMenuMirror(owner, live, listen = () => {}) {
     const bar = document.createElement('div');
     bar.setAttribute('role', 'menubar');
@@ -37,30 +38,12 @@ window.wevoA11y = (function () {
     let inUse = false;
     let scene = null;     // the name of the scene that plays
     let pending = null;   // what the menu closed with, until frames show it plays
-    let recent = [];      // when the frames since that choice came
-    let endTimer = 0;
 
     function announce(text) {
       // A change of the region's text is what screen readers say: the same words twice in a
       // row are said again only if they are set anew.
       live.textContent = '';
       live.textContent = text;
-    }
-
-    function stopTimer() {
-      clearTimeout(endTimer);
-      endTimer = 0;
-    }
-    // A scene has ended when no frame has come for a while, the menu being closed (an open menu
-    // holds the scene still).
-    function awaitEnd() {
-      stopTimer();
-      endTimer = setTimeout(() => {
-        endTimer = 0;
-        if (scene && !inUse) announce(scene + ' has ended.');
-        scene = null;
-        if (!pending) listen(false);
-      }, 400);
     }
 
     function item(description, id, shortcut) {
@@ -122,8 +105,7 @@ window.wevoA11y = (function () {
         last = null;
         inUse = false;
         scene = pending = null;
-        stopTimer();
-        listen(false);
+        listen(null);
         return;
       }
       const was = last || {selected: -1, open: false};
@@ -131,7 +113,8 @@ window.wevoA11y = (function () {
       last = d;
       inUse = d.selected >= 0;
       if (inUse) {
-        stopTimer();  // the scene stands still
+        // The menu draws, and the scene stands still.
+        if (was.selected < 0 && (scene || pending)) listen(null);
         if (d.open && (!was.open || was.selected !== d.selected)) {
           announce(titleOf(d) + ' menu opened.');
         } else if (!d.open && was.open) {
@@ -142,37 +125,33 @@ window.wevoA11y = (function () {
       } else if (was.selected >= 0) {
         if (d.chosen) {
           announce('Menu closed; ' + parseText(d.chosen).label + ' chosen.');
-          if (!scene) {
-            pending = parseText(d.chosen).label;
-            recent = [];
-            listen(true);
-          }
+          if (!scene) pending = parseText(d.chosen).label;
         } else {
           announce('Menu closed.');
         }
-        if (scene) awaitEnd();
+        // A scene has ended when no frame has come for a while, the menu being closed.
+        if (scene) {
+          listen('end');
+        } else if (pending) {
+          listen('begin');
+        }
       }
     }
 
-    // A present of the window's content.
-    function presented() {
+    // What the frames did since the last listen: 'begun' or 'stopped'.
+    function frames(what) {
       if (inUse) return;  // the menu draws
-      if (scene) {
-        awaitEnd();
-        return;
+      if (what === 'begun' && pending) {
+        scene = pending;
+        pending = null;
+        announce(scene + ' has begun.');
+      } else if (what === 'stopped' && scene) {
+        announce(scene + ' has ended.');
+        scene = null;
       }
-      if (!pending) return;
-      const now = performance.now();
-      recent = recent.filter((t) => now - t < 250);
-      recent.push(now);
-      if (recent.length < 3) return;
-      scene = pending;
-      pending = null;
-      announce(scene + ' has begun.');
-      awaitEnd();
     }
 
-    return {update, presented, announce};
+    return {update, frames, announce};
   }
 
   // Keys typed while the page has the focus and nothing on it takes them (the body has it, as

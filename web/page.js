@@ -16,13 +16,15 @@
   const status = document.getElementById('wevo-status');
   // The window's content size (the canvas itself is the presenter's).
   const size = {width: canvas.width, height: canvas.height};
-  // Screen readers' view of the menu and the changes a sighted visitor sees (a11y.js). It
-  // follows the presents while it waits to see a scene begin or end.
-  let mirrorListens = false;
+  // Screen readers' view of the menu and the changes a sighted visitor sees (a11y.js). While
+  // it waits to see a scene begin or end, the presenter watches the frames for it and says only
+  // when they begin or stop (the watch of that number; an older one's word comes too late).
+  let watch = null;  // {id, phase}
+  let watches = 0;
   const mirror = wevoA11y.createMenuMirror(canvas, document.getElementById('wevo-news'),
-                                           (listening) => {
-                                             mirrorListens = listening;
-                                             askForPresents();
+                                           (phase) => {
+                                             watch = phase ? {id: ++watches, phase} : null;
+                                             if (presenter) presenter.postMessage({watch});
                                            });
 
   // On screens of two or more device pixels per CSS pixel the canvas is enlarged by the
@@ -204,8 +206,18 @@
           performance.mark('wevo-first-present');
         }
       } else if (message.presented) {
-        if (mirrorListens) mirror.presented();
         if (presentedHook) presentedHook(...message.presented);
+      } else if (message.frames) {
+        if (watch && message.id === watch.id) {
+          if (message.frames === 'stopped') watch = null;
+          mirror.frames(message.frames);
+        }
+      } else if ('timed' in message) {
+        window.wevoTimed = message.timed;
+      } else if ('timesOf' in message) {
+        const answer = answers.get(message.timesOf);
+        answers.delete(message.timesOf);
+        if (answer) answer(message.times);
       } else if ('pixels' in message) {
         const answer = answers.get(message.pixels);
         answers.delete(message.pixels);
@@ -222,13 +234,16 @@
 
   // The presenter says each present's area to the page only while someone here listens.
   function askForPresents() {
-    if (presenter) presenter.postMessage({report: !!presentedHook || mirrorListens});
+    if (presenter) presenter.postMessage({report: !!presentedHook});
   }
 
   // For the page's tests and benchmark. wevoPresented = f: f(x, y, width, height) after each
   // present; wevoPixels(): the canvas's pixels, {width, height, data} (RGBA); wevoKeepFrames(area,
   // wanted): window.wevoFrames counts the presents of area [x, y, width, height] from now on and
-  // keeps the pixels of the wanted ones ({count, kept: {n: [RGBA...]}}).
+  // keeps the pixels of the wanted ones ({count, kept: {n: [RGBA...]}}); wevoTimeFrames(width,
+  // height, marks): the presenter keeps the time of each present of an area of that size from
+  // now on, without a word to the page but when their count reaches one of marks
+  // (window.wevoTimed, the latest); wevoFrameTimes(): those times (ms on the presenter's clock).
   Object.defineProperty(window, 'wevoPresented', {
     get: () => presentedHook,
     set: (f) => {
@@ -240,6 +255,15 @@
     const id = ++asked;
     answers.set(id, resolve);
     presenterOf().postMessage({pixels: id, x: 0, y: 0, width: size.width, height: size.height});
+  });
+  window.wevoTimeFrames = (width, height, marks) => {
+    window.wevoTimed = 0;
+    presenterOf().postMessage({time: {width, height, marks}});
+  };
+  window.wevoFrameTimes = () => new Promise((resolve) => {
+    const id = ++asked;
+    answers.set(id, resolve);
+    presenterOf().postMessage({times: id});
   });
   window.wevoKeepFrames = (area, wanted) => {
     window.wevoFrames = {count: 0, kept: {}};

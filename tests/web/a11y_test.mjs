@@ -304,6 +304,10 @@ const scene = test('a screen reader hears a scene begin and end, finds Go disabl
   await page.keyboard.press('Escape');
   await page.keyboard.press('Escape');
   await waitNews(page, 'Menu closed.');
+  // The scene plays on after the menu: its end is said once its frames have stopped.
+  await sleep(1500);
+  const playing = await news(page);
+  check(playing === 'Menu closed.', `1.5 s after the menu, in the scene, the live region says "${playing}"`);
   await waitNews(page, 'Free Move has ended.', 90000);
   await pressMenu(page, 'KeyX');
   await waitNews(page, kEnded);

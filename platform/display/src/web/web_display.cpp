@@ -25,7 +25,7 @@ extern "C" {
 int wevo_web_has_page();
 // Blocks for up to `timeout_ms` (-1: until input) and returns the clock (emscripten_get_now) as
 // the wait ended.
-double wevo_web_wait(int timeout_ms);
+double wevo_web_wait(double timeout_ms);
 // Copies the page's next input record into `out` and returns 1; 0 when there is none.
 int wevo_web_next(std::int32_t* out);
 void wevo_web_window(int width, int height);
@@ -240,17 +240,19 @@ class WebBackend final : public Backend {
   }
 
   std::optional<Event> Wait(std::uint64_t end) override {
-    std::optional<std::uint64_t> now;  // read once; each wait then tells the time it ended
+    std::optional<double> now;  // read once; each wait then tells the time it ended
     for (;;) {
       if (auto e = Poll()) return e;
       if (end == kNoEnd) {
         wevo_web_wait(-1);
         continue;
       }
-      if (!now) now = Milliseconds();
-      if (*now >= end) return std::nullopt;
-      now = static_cast<std::uint64_t>(
-          wevo_web_wait(static_cast<int>(std::min<std::uint64_t>(end - *now, 1u << 30))));
+      // Tick `end` begins when the clock reaches it: the wait lasts to that instant, not a
+      // whole number of milliseconds from the tick it started in.
+      if (!now) now = emscripten_get_now();
+      const double left = static_cast<double>(end) - *now;
+      if (left <= 0) return std::nullopt;
+      now = wevo_web_wait(std::min(left, 1e9));
     }
   }
 
