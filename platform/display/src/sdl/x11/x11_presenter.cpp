@@ -113,67 +113,51 @@ class X11Presenter final : public Presenter {
       damage = whole;
     }
     const int block = canvas.block;
-    // Pixels the server takes as they are (a block of 1, the visual's own format, rows stored
-    // top-down) go from the view itself: Xlib copies the rectangle into its request.
-    const bool direct = block == 1 && format_.as_is && view.stride_bytes > 0;
     for (const Rect& rect : damage) {
       const int count = rect.right - rect.left;
       const int width = count * block;
       const int height = (rect.bottom - rect.top) * block;
-      XImage image{};
-      if (direct) {
-        image.width = view.width;
-        image.data = reinterpret_cast<char*>(view.Row(rect.top));
-        image.bytes_per_line = static_cast<int>(view.stride_bytes);
-      } else {
-        Pack(view, rect, block, width, height);
-        image.width = width;
-        image.data = reinterpret_cast<char*>(image_.data());
-        image.bytes_per_line = width * 4;
+      image_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+      std::uint32_t* out = image_.data();
+      for (int y = rect.top; y < rect.bottom; ++y) {
+        const std::uint32_t* row = WidenedRow(view, y, rect.left, count, block, row_);
+        if (!format_.as_is) {
+          converted_.resize(static_cast<std::size_t>(width));
+          for (int x = 0; x < width; ++x) {
+            converted_[static_cast<std::size_t>(x)] = format_.Of(row[x]);
+          }
+          row = converted_.data();
+        }
+        for (int dy = 0; dy < block; ++dy, out += width) {
+          std::memcpy(out, row, static_cast<std::size_t>(width) * 4);
+        }
       }
+      XImage image{};
+      image.width = width;
       image.height = height;
       image.format = ZPixmap;
+      image.data = reinterpret_cast<char*>(image_.data());
       // The words as this machine holds them; Xlib swaps them for a server of the other order.
       image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
       image.bitmap_unit = 32;
       image.bitmap_bit_order = image.byte_order;
       image.bitmap_pad = 32;
       image.depth = format_.depth;
+      image.bytes_per_line = width * 4;
       image.bits_per_pixel = 32;
       image.red_mask = format_.red_mask;
       image.green_mask = format_.green_mask;
       image.blue_mask = format_.blue_mask;
       if (XInitImage(&image) == 0) return false;
-      XPutImage(display_, x_window_, gc_, &image, direct ? rect.left : 0, 0,
-                canvas.left + rect.left * block, canvas.top + rect.top * block,
-                static_cast<unsigned>(width), static_cast<unsigned>(height));
+      XPutImage(display_, x_window_, gc_, &image, 0, 0, canvas.left + rect.left * block,
+                canvas.top + rect.top * block, static_cast<unsigned>(width),
+                static_cast<unsigned>(height));
     }
     if (!damage.empty()) XFlush(display_);
     return true;
   }
 
  private:
-  // `rect` of the view widened to the block and in the visual's format, width × height pixels
-  // packed in image_.
-  void Pack(const PixelView& view, const Rect& rect, int block, int width, int height) {
-    const int count = rect.right - rect.left;
-    image_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::uint32_t* out = image_.data();
-    for (int y = rect.top; y < rect.bottom; ++y) {
-      const std::uint32_t* row = WidenedRow(view, y, rect.left, count, block, row_);
-      if (!format_.as_is) {
-        converted_.resize(static_cast<std::size_t>(width));
-        for (int x = 0; x < width; ++x) {
-          converted_[static_cast<std::size_t>(x)] = format_.Of(row[x]);
-        }
-        row = converted_.data();
-      }
-      for (int dy = 0; dy < block; ++dy, out += width) {
-        std::memcpy(out, row, static_cast<std::size_t>(width) * 4);
-      }
-    }
-  }
-
   SDL_Window* window_;
   ::Display* display_;
   ::Window x_window_;
