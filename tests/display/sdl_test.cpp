@@ -349,15 +349,28 @@ TEST_F(SdlTest, TheNativeWindowIsMadeWhenFirstShownAtTheSizeItHasThen) {
 }
 
 // A present whose damage is smaller than its area sends the window system that damage
-// alone: the rest of the window keeps what was presented before.
+// alone: the rest of the window keeps what was presented before. The second picture has a
+// colour of its own at each pixel, in rows longer than the view (a stride with room to spare),
+// so that each damaged pixel must come from its own place.
 TEST_F(SdlTest, OnlyTheDamageReachesTheWindow) {
   if (const std::string why = Missing(false, "xdotool"); !why.empty()) SKIP_FOR(why);
   const std::string id = ShowAndFind("WevoSdlChanged");
   ASSERT_FALSE(id.empty());
   const auto win = static_cast<::Window>(std::stoul(id));
 
-  std::vector<std::uint32_t> first(320 * 240, 0x102030), second(320 * 240, 0x405060);
-  const PixelView a{first.data(), 320, 240, 320 * 4}, b{second.data(), 320, 240, 320 * 4};
+  constexpr int kStride = 336;
+  // Values that a 16-bit screen's 5, 6 and 5 bits hold exactly.
+  const auto pattern = [](int px, int y) {
+    return 0x400000u | static_cast<std::uint32_t>(px % 64 * 4) << 8 |
+           static_cast<std::uint32_t>(y % 32 * 8);
+  };
+  std::vector<std::uint32_t> first(320 * 240, 0x102030), second(kStride * 240, 0xFFFFFF);
+  for (int y = 0; y < 240; ++y) {
+    for (int px = 0; px < 320; ++px) {
+      second[static_cast<std::size_t>(y * kStride + px)] = pattern(px, y);
+    }
+  }
+  const PixelView a{first.data(), 320, 240, 320 * 4}, b{second.data(), 320, 240, kStride * 4};
   ASSERT_TRUE(d_->Present(w_, a, {0, 0, 320, 240}));
   const Rect damage[] = {{10, 20, 30, 25}, {300, 230, 400, 400}};
   ASSERT_TRUE(d_->Present(w_, b, {0, 0, 320, 240}, damage));
@@ -370,7 +383,8 @@ TEST_F(SdlTest, OnlyTheDamageReachesTheWindow) {
   for (int y = 0; y < 240; ++y) {
     for (int px = 0; px < 320; ++px) {
       const bool changed = (px >= 10 && px < 30 && y >= 20 && y < 25) || (px >= 300 && y >= 230);
-      if (Rgb(*image, XGetPixel(image, px, y)) != (changed ? 0x405060u : 0x102030u)) ++wrong;
+      const std::uint32_t want = changed ? pattern(px, y) : 0x102030u;
+      if (Rgb(*image, XGetPixel(image, px, y)) != want) ++wrong;
     }
   }
   EXPECT_EQ(wrong, 0);
