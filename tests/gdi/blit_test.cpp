@@ -166,7 +166,7 @@ TEST_F(BlitTest, OtherPairsGoThroughColours) {
   DeleteObject(rgb24.bitmap);
 }
 
-TEST_F(BlitTest, ClipsToBothSurfacesAndTheClipRectangle) {
+TEST_F(BlitTest, ClipsToBothSurfaces) {
   struct Case {
     const char* name;
     int x, y, cx, cy, xs, ys;
@@ -194,23 +194,6 @@ TEST_F(BlitTest, ClipsToBothSurfacesAndTheClipRectangle) {
       for (int x = 0; x < 4; ++x) written += dst.at(x, y) == 9;
     EXPECT_EQ(written, c.written);
   }
-
-  Canvas8 src(4, 4), dst(4, 4);
-  src.Fill(9);
-  EXPECT_EQ(IntersectClipRect(dst.dc(), 1, 1, 3, 2), SIMPLEREGION);
-  RECT box;
-  EXPECT_EQ(GetClipBox(dst.dc(), &box), SIMPLEREGION);
-  const RECT expected{1, 1, 3, 2};
-  EXPECT_TRUE(EqualRect(&box, &expected));
-  BitBlt(dst.dc(), 0, 0, 4, 4, src.dc(), 0, 0, SRCCOPY);
-  EXPECT_EQ(dst.at(0, 1), 0);
-  EXPECT_EQ(dst.at(1, 1), 9);
-  EXPECT_EQ(dst.at(2, 1), 9);
-  EXPECT_EQ(dst.at(1, 2), 0);
-  EXPECT_EQ(IntersectClipRect(dst.dc(), 3, 3, 4, 4), NULLREGION);
-  dst.Fill(0);
-  BitBlt(dst.dc(), 0, 0, 4, 4, src.dc(), 0, 0, SRCCOPY);
-  EXPECT_EQ(dst.at(1, 1), 0);
 }
 
 TEST_F(BlitTest, OverlappingCopiesWithinOneBitmapReadTheOriginal) {

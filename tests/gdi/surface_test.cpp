@@ -37,10 +37,6 @@ TEST_F(SurfaceTest, ADcDrawsAtItsOriginInsideItsClip) {
   auto s = WindowSurface::Create(10, 10);
   // A client area at (2, 3), 5 × 4, clipped to a paint rectangle of its lower half.
   HDC dc = s->CreateDC(POINT{2, 3}, RECT{2, 5, 7, 7});
-  RECT box;
-  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
-  const RECT expected_box{0, 2, 5, 4};
-  EXPECT_TRUE(EqualRect(&box, &expected_box));
   const RECT all{-100, -100, 100, 100};
   FillRect(dc, &all, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
   EXPECT_EQ(At(*s, 2, 5), 0x00FFFFFFu);
@@ -49,16 +45,6 @@ TEST_F(SurfaceTest, ADcDrawsAtItsOriginInsideItsClip) {
   EXPECT_EQ(At(*s, 7, 6), 0u);
   EXPECT_EQ(SetPixel(dc, 0, 0, RGB(1, 2, 3)), CLR_INVALID);  // outside the clip
   EXPECT_EQ(GetPixel(dc, 0, 2), RGB(255, 255, 255));
-
-  // The window moves its client edge: origin and clip follow.
-  EXPECT_TRUE(SetDcOrigin(dc, POINT{0, 0}));
-  EXPECT_TRUE(SetDcClip(dc, RECT{0, 0, 10, 10}));
-  EXPECT_NE(SetPixel(dc, 0, 0, RGB(1, 2, 3)), CLR_INVALID);
-  EXPECT_EQ(At(*s, 0, 0), 0x00010203u);
-  HDC mem = CreateCompatibleDC(dc);
-  EXPECT_FALSE(SetDcOrigin(mem, POINT{1, 1}));
-  EXPECT_FALSE(SetDcClip(mem, RECT{}));
-  DeleteDC(mem);
   EXPECT_TRUE(DeleteDC(dc));
 }
 
@@ -251,7 +237,6 @@ TEST_F(DamageTest, OnlyWhatMovedIsDamage) {
   // A new size: everything again.
   ASSERT_TRUE(surface_->Resize(width_ + 6, kH + 4));
   surface_->TakeDamage();
-  SetDcClip(client_, RECT{kOrigin.x, kOrigin.y, kOrigin.x + width_, kOrigin.y + kH});
   PatBlt(client_, 0, 0, width_, kH, BLACKNESS);
   surface_->TakeDamage();
   EXPECT_EQ(CopyAndCheck(canvas_), long{width_} * kH);
@@ -372,8 +357,7 @@ TEST_F(SurfaceTest, ResizeKeepsTheOverlap) {
 
 TEST_F(SurfaceTest, DirectDrawingSeesTheDcsOriginAndClip) {
   auto s = WindowSurface::Create(5, 5);
-  HDC dc = s->CreateDC(POINT{1, 2}, RECT{0, 0, 4, 4});
-  IntersectClipRect(dc, 0, 0, 2, 1);
+  HDC dc = s->CreateDC(POINT{1, 2}, RECT{1, 2, 3, 3});
   auto target = BeginDirectDraw(dc);
   ASSERT_TRUE(target.has_value());
   EXPECT_EQ(target->view.pixels, s->Pixels().pixels);

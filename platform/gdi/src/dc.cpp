@@ -168,51 +168,9 @@ int GetDeviceCaps(HDC hdc, int index) {
   }
 }
 
-int GetClipBox(HDC hdc, LPRECT lprc) {
-  auto dc = wevo::gdi::LookupDc(hdc);
-  if (dc == nullptr || lprc == nullptr) return ERROR;
-  auto target = wevo::gdi::ResolveTarget(*dc);
-  if (!target || IsRectEmpty(&target->clip)) {
-    *lprc = RECT{};
-    return NULLREGION;
-  }
-  *lprc = target->clip;
-  OffsetRect(lprc, -target->origin.x, -target->origin.y);
-  return SIMPLEREGION;
-}
-
-int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
-  auto dc = wevo::gdi::LookupDc(hdc);
-  if (dc == nullptr) return ERROR;
-  RECT rect{left, top, right, bottom};
-  if (dc->app_clip) {
-    RECT narrowed;
-    IntersectRect(&narrowed, &*dc->app_clip, &rect);
-    rect = narrowed;
-  }
-  if (IsRectEmpty(&rect)) rect = RECT{};
-  dc->app_clip = rect;
-  RECT box;
-  return GetClipBox(hdc, &box);
-}
-
 namespace wevo::gdi {
 
 HDC CreateScreenDC() { return NewDc(DcKind::kScreen); }
-
-bool SetDcOrigin(HDC hdc, POINT origin) {
-  auto dc = LookupDc(hdc);
-  if (dc == nullptr || dc->dc_kind() != DcKind::kWindow) return false;
-  dc->origin = origin;
-  return true;
-}
-
-bool SetDcClip(HDC hdc, const RECT& clip) {
-  auto dc = LookupDc(hdc);
-  if (dc == nullptr || dc->dc_kind() != DcKind::kWindow) return false;
-  dc->system_clip = clip;
-  return true;
-}
 
 // ---- Window surfaces ----------------------------------------------------------------------
 

@@ -199,11 +199,6 @@ std::optional<Target> ResolveTarget(const Dc& dc) {
       break;
     }
   }
-  if (dc.app_clip) {
-    RECT app = *dc.app_clip;
-    OffsetRect(&app, target.origin.x, target.origin.y);
-    IntersectRect(&target.clip, &target.clip, &app);
-  }
   return target;
 }
 

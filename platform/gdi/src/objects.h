@@ -165,8 +165,6 @@ class Dc : public GdiObject {
   std::weak_ptr<SurfaceData> surface;
   POINT origin{};
   RECT system_clip{};
-  // IntersectClipRect's narrowing, in logical coordinates.
-  std::optional<RECT> app_clip;
 
  private:
   DcKind dc_kind_;

@@ -167,11 +167,6 @@ constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
 #define RC_PALETTE 0x0100
 #define RC_DI_BITMAP 0x0080
 
-// Clip results (GetClipBox, IntersectClipRect).
-#define ERROR 0
-#define NULLREGION 1
-#define SIMPLEREGION 2
-
 // ---- Device contexts --------------------------------------------------------------------
 
 // A memory DC holding the stock 1 × 1 default bitmap, the default palette and the white
@@ -200,11 +195,6 @@ int GetObject(HGDIOBJ h, int cb, LPVOID pv);
 // lets go of it.
 BOOL DeleteObject(HGDIOBJ h);
 int GetDeviceCaps(HDC hdc, int index);
-
-// The clip rectangle in logical coordinates; returns SIMPLEREGION, NULLREGION or ERROR.
-int GetClipBox(HDC hdc, LPRECT lprc);
-// Narrows the DC's clip to the rectangle (logical coordinates).
-int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 
 // ---- Bitmaps ----------------------------------------------------------------------------
 
