@@ -219,24 +219,16 @@ TEST_F(BlitTest, OverlappingCopiesWithinOneBitmapReadTheOriginal) {
   }
 }
 
-TEST_F(BlitTest, PatternsComeFromTheSelectedBrush) {
-  Canvas32 c(3, 3);
-  HBRUSH brush = CreateSolidBrush(RGB(0x11, 0x22, 0x33));
-  HGDIOBJ previous = SelectObject(c.dc(), brush);
-  EXPECT_EQ(previous, GetStockObject(WHITE_BRUSH));
-  EXPECT_TRUE(PatBlt(c.dc(), 2, 2, -2, -2, PATCOPY));  // negative extents from the far edge
-  EXPECT_EQ(c.at(0, 0), 0x00112233u);
-  EXPECT_EQ(c.at(1, 1), 0x00112233u);
-  EXPECT_EQ(c.at(2, 2), 0u);
-  EXPECT_FALSE(PatBlt(c.dc(), 0, 0, 1, 1, SRCCOPY));  // needs a source
-  SelectObject(c.dc(), GetStockObject(NULL_BRUSH));
-  EXPECT_TRUE(PatBlt(c.dc(), 0, 0, 3, 3, PATCOPY));  // the null brush paints nothing
-  EXPECT_EQ(c.at(2, 2), 0u);
-  SelectObject(c.dc(), previous);
-  EXPECT_TRUE(DeleteObject(brush));
+TEST_F(BlitTest, RopsThatTakeThePatternAreRefused) {
+  // DCs hold no brush: PATCOPY and MERGECOPY (pattern AND source) change nothing.
+  Canvas32 c(1, 1), src(1, 1);
+  src.at(0, 0) = 0x00FFFFFF;
+  EXPECT_FALSE(BitBlt(c.dc(), 0, 0, 1, 1, nullptr, 0, 0, 0x00F00021u));
+  EXPECT_FALSE(BitBlt(c.dc(), 0, 0, 1, 1, src.dc(), 0, 0, 0x00C000CAu));
+  EXPECT_EQ(c.at(0, 0), 0u);
 }
 
-TEST_F(BlitTest, FillRectTakesBrushesAndSystemColours) {
+TEST_F(BlitTest, FillRectTakesSystemColours) {
   Canvas32 c(2, 1);
   const RECT left{0, 0, 1, 1}, right{1, 0, 2, 1};
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)), 6u);

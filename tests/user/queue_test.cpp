@@ -222,15 +222,13 @@ TEST_F(QueueTest, AnExposedAreaIsPresentedAgainEvenWhenItsRepaintChangesNothing)
 TEST_F(QueueTest, WhatAClientDcDrawsIsPresentedBeforeTheQueueIsNextExamined) {
   HDC dc = GetDC(hwnd_);
   RECT r{0, 0, 8, 8};
-  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
+  FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
   ReleaseDC(hwnd_, dc);
   auto layout = *wevo::user::LayoutOf(hwnd_);
   std::uint64_t presents = State(hwnd_).presents;
   MSG msg;
   PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
-  EXPECT_EQ(State(hwnd_).Pixel(layout.client.left + 3, layout.client.top + 3), 0xFF0000u);
+  EXPECT_EQ(State(hwnd_).Pixel(layout.client.left + 3, layout.client.top + 3), 0x000080u);
   EXPECT_EQ(State(hwnd_).presents, presents + 1);
   PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
   EXPECT_EQ(State(hwnd_).presents, presents + 1) << "nothing new, nothing presented";

@@ -6,7 +6,6 @@
 #include "objects.h"
 
 using wevo::gdi::Bitmap;
-using wevo::gdi::Brush;
 using wevo::gdi::Dc;
 using wevo::gdi::DcKind;
 using wevo::gdi::ObjectKind;
@@ -19,7 +18,7 @@ HDC NewDc(DcKind kind) {
     if (wevo::gdi::testing::Fails(wevo::gdi::testing::Operation::kCreateDc)) return nullptr;
     auto dc = std::make_shared<Dc>(
         kind, kind == DcKind::kMemory ? wevo::gdi::StockDefaultBitmap() : nullptr,
-        wevo::gdi::StockDefaultPalette(), wevo::gdi::StockBrush(WHITE_BRUSH));
+        wevo::gdi::StockDefaultPalette());
     if (kind == DcKind::kMemory && dc->bitmap == nullptr) return nullptr;
     return wevo::gdi::ToHandle<HDC>(wevo::gdi::Register(std::move(dc)));
   } catch (const std::bad_alloc&) {
@@ -63,11 +62,6 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       dc->bitmap = std::move(bitmap);
       return HandleOf(previous);  // a previous bitmap deleted while selected is freed here
     }
-    case ObjectKind::kBrush: {
-      std::shared_ptr<Brush> previous = std::move(dc->brush);
-      dc->brush = std::static_pointer_cast<Brush>(object);
-      return HandleOf(previous);
-    }
     default:
       return nullptr;
   }
@@ -81,8 +75,6 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
       return HandleOf(dc->bitmap);
     case OBJ_PAL:
       return HandleOf(dc->palette);
-    case OBJ_BRUSH:
-      return HandleOf(dc->brush);
     default:
       return nullptr;
   }
@@ -130,11 +122,7 @@ int GetObject(HGDIOBJ h, int cb, LPVOID pv) {
       const WORD count = static_cast<WORD>(static_cast<const Palette&>(*object).entries().size());
       return give(&count, sizeof count);
     }
-    case ObjectKind::kBrush: {
-      const auto& brush = static_cast<const Brush&>(*object);
-      LOGBRUSH lb{brush.style(), brush.color(), 0};
-      return give(&lb, sizeof lb);
-    }
+    case ObjectKind::kBrush:
     case ObjectKind::kDc:
       return 0;
   }

@@ -166,12 +166,10 @@ void SurfaceData::Drawn(const RECT& rect) {
 
 // ---- DCs --------------------------------------------------------------------------------
 
-Dc::Dc(DcKind dc_kind, std::shared_ptr<Bitmap> bitmap_in, std::shared_ptr<Palette> palette_in,
-       std::shared_ptr<Brush> brush_in)
+Dc::Dc(DcKind dc_kind, std::shared_ptr<Bitmap> bitmap_in, std::shared_ptr<Palette> palette_in)
     : GdiObject(ObjectKind::kDc, false),
       bitmap(std::move(bitmap_in)),
       palette(std::move(palette_in)),
-      brush(std::move(brush_in)),
       dc_kind_(dc_kind) {}
 
 Dc::~Dc() {
@@ -269,19 +267,6 @@ std::shared_ptr<Palette> StockDefaultPalette() {
   static const std::shared_ptr<Palette> palette = RegisterStock(std::make_shared<Palette>(
       std::vector<PALETTEENTRY>(kStaticColors.begin(), kStaticColors.end()), true));
   return palette;
-}
-
-std::shared_ptr<Brush> StockBrush(int index) {
-  static const std::array<std::shared_ptr<Brush>, 6> brushes = {
-      RegisterStock(std::make_shared<Brush>(BS_SOLID, RGB(255, 255, 255), true)),
-      RegisterStock(std::make_shared<Brush>(BS_SOLID, RGB(192, 192, 192), true)),
-      RegisterStock(std::make_shared<Brush>(BS_SOLID, RGB(128, 128, 128), true)),
-      RegisterStock(std::make_shared<Brush>(BS_SOLID, RGB(64, 64, 64), true)),
-      RegisterStock(std::make_shared<Brush>(BS_SOLID, RGB(0, 0, 0), true)),
-      RegisterStock(std::make_shared<Brush>(BS_NULL, 0, true)),
-  };
-  if (index < 0 || index >= static_cast<int>(brushes.size())) return nullptr;
-  return brushes[static_cast<std::size_t>(index)];
 }
 
 // ---- Colours ------------------------------------------------------------------------------

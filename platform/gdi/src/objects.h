@@ -116,13 +116,10 @@ class Palette : public GdiObject {
 
 class Brush : public GdiObject {
  public:
-  Brush(UINT style, COLORREF color, bool stock)
-      : GdiObject(ObjectKind::kBrush, stock), style_(style), color_(color) {}
-  UINT style() const { return style_; }
+  Brush(COLORREF color, bool stock) : GdiObject(ObjectKind::kBrush, stock), color_(color) {}
   COLORREF color() const { return color_; }
 
  private:
-  UINT style_;
   COLORREF color_;
 };
 
@@ -149,15 +146,13 @@ enum class DcKind { kMemory, kWindow, kScreen };
 
 class Dc : public GdiObject {
  public:
-  Dc(DcKind dc_kind, std::shared_ptr<Bitmap> bitmap, std::shared_ptr<Palette> palette,
-     std::shared_ptr<Brush> brush);
+  Dc(DcKind dc_kind, std::shared_ptr<Bitmap> bitmap, std::shared_ptr<Palette> palette);
   ~Dc() override;
 
   DcKind dc_kind() const { return dc_kind_; }
 
   std::shared_ptr<Bitmap> bitmap;
   std::shared_ptr<Palette> palette;
-  std::shared_ptr<Brush> brush;
   bool background_palette = false;
 
   // Window DCs: the surface, the device point of logical (0, 0), and the clip in surface
@@ -214,7 +209,6 @@ H ToHandle(std::uintptr_t value) {
 
 std::shared_ptr<Bitmap> StockDefaultBitmap();
 std::shared_ptr<Palette> StockDefaultPalette();
-std::shared_ptr<Brush> StockBrush(int index);  // WHITE_BRUSH ... NULL_BRUSH
 std::span<const PALETTEENTRY, 20> StaticColors();
 
 // ---- Colours ------------------------------------------------------------------------------
