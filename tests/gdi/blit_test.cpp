@@ -244,17 +244,13 @@ TEST_F(BlitTest, FillRectTakesSystemColours) {
   EXPECT_EQ(GetObjectType(GetSysColorBrush(COLOR_MENU)), static_cast<DWORD>(OBJ_BRUSH));
 }
 
-TEST_F(BlitTest, SetPixelMatchesTheSurfaceFormat) {
-  Info info = GreyInfo(1, 1);
-  info.colors[254] = RGBQUAD{255, 255, 0, 0};
-  Canvas8 c(2, 1, info);
-  EXPECT_EQ(SetPixel(c.dc(), 0, 0, RGB(0, 255, 255)), RGB(0, 255, 255));
-  EXPECT_EQ(c.at(0, 0), 254);
-  EXPECT_EQ(SetPixel(c.dc(), 1, 0, PALETTEINDEX(17)), RGB(17, 17, 17));
-  EXPECT_EQ(c.at(1, 0), 17);
-  EXPECT_EQ(SetPixel(c.dc(), 2, 0, 0), CLR_INVALID);
+TEST_F(BlitTest, GetPixelReadsInsideTheSurfaceOnly) {
+  Canvas8 c(2, 1);
+  c.at(1, 0) = 200;
+  EXPECT_EQ(GetPixel(c.dc(), 1, 0), RGB(200, 200, 200));
   EXPECT_EQ(GetPixel(c.dc(), -1, 0), CLR_INVALID);
-  EXPECT_EQ(SetPixel(c.dc(), INT_MAX, INT_MIN, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(c.dc(), 2, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(c.dc(), INT_MAX, INT_MIN), CLR_INVALID);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(SurfaceTest, ADcDrawsAtItsOriginInsideItsClip) {
   EXPECT_EQ(At(*s, 6, 6), 0x00FFFFFFu);
   EXPECT_EQ(At(*s, 2, 4), 0u);
   EXPECT_EQ(At(*s, 7, 6), 0u);
-  EXPECT_EQ(SetPixel(dc, 0, 0, RGB(1, 2, 3)), CLR_INVALID);  // outside the clip
+  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);  // outside the clip
   EXPECT_EQ(GetPixel(dc, 0, 2), RGB(255, 255, 255));
   EXPECT_TRUE(DeleteDC(dc));
 }
@@ -320,7 +320,7 @@ TEST_F(SurfaceTest, ADcOutlivingItsSurfaceIsHarmless) {
   EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, WHITENESS));
   const RECT r{0, 0, 4, 4};
   EXPECT_EQ(FillRect(dc, &r, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)), 0);
-  EXPECT_EQ(SetPixel(dc, 0, 0, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
   EXPECT_FALSE(BeginDirectDraw(dc).has_value());
   EXPECT_EQ(RealizePalette(dc), 20u);
   EXPECT_TRUE(DeleteDC(dc));

@@ -367,22 +367,6 @@ int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
   return FillWithColor(hdc, *lprc, color);
 }
 
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
-  auto dc = LookupDc(hdc);
-  if (dc == nullptr) return CLR_INVALID;
-  auto target = ResolveTarget(*dc);
-  if (!target) return CLR_INVALID;
-  const POINT p{static_cast<LONG>(std::int64_t{x} + target->origin.x),
-                static_cast<LONG>(std::int64_t{y} + target->origin.y)};
-  const std::int64_t px = std::int64_t{x} + target->origin.x,
-                     py = std::int64_t{y} + target->origin.y;
-  if (px != p.x || py != p.y || !PtInRect(&target->clip, p)) return CLR_INVALID;
-  const std::uint32_t value = ColorToPixel(*target, color);
-  WritePixel(target->pixels, p.x, p.y, value);
-  Damage(*target, Block{p.x, p.y, 0, 0, 1, 1});
-  return PixelToColor(target->pixels, value);
-}
-
 COLORREF GetPixel(HDC hdc, int x, int y) {
   auto dc = LookupDc(hdc);
   if (dc == nullptr) return CLR_INVALID;

@@ -178,7 +178,6 @@ Dc::~Dc() {
 
 std::optional<Target> ResolveTarget(const Dc& dc) {
   Target target;
-  target.palette = dc.palette.get();
   switch (dc.dc_kind()) {
     case DcKind::kScreen:
       return std::nullopt;
@@ -286,21 +285,8 @@ UINT NearestIndex(std::span<const PALETTEENTRY> table, COLORREF color) {
 }
 
 std::uint32_t ColorToPixel(const Target& target, COLORREF color) {
-  const bool by_index = (color & 0xFF000000u) == 0x01000000u;
-  const UINT index = color & 0xFFFFu;
   const PixelRef& px = target.pixels;
-  if (px.bpp <= 8) {
-    if (by_index && index < px.colors.size()) return index;
-    return NearestIndex(px.colors, color & 0x00FFFFFFu);
-  }
-  if (by_index) {
-    // A palette index on a true-colour device shows the colour of the DC's palette entry.
-    color = 0;
-    if (target.palette != nullptr && index < target.palette->entries().size()) {
-      const PALETTEENTRY& e = target.palette->entries()[index];
-      color = RGB(e.peRed, e.peGreen, e.peBlue);
-    }
-  }
+  if (px.bpp <= 8) return NearestIndex(px.colors, color & 0x00FFFFFFu);
   const std::uint32_t r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
   switch (px.bpp) {
     case 16:

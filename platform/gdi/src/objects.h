@@ -171,7 +171,6 @@ struct Target {
   POINT origin{};
   RECT clip{};                           // inside the pixels; may be empty
   std::shared_ptr<SurfaceData> surface;  // kept alive for the operation; null for bitmaps
-  const Palette* palette = nullptr;
 };
 // nullopt for the screen and for a window DC whose surface is gone.
 std::optional<Target> ResolveTarget(const Dc& dc);
@@ -216,7 +215,7 @@ std::span<const PALETTEENTRY, 20> StaticColors();
 // The lowest index of an exact match, else of the smallest squared distance.
 UINT NearestIndex(std::span<const RGBQUAD> table, COLORREF color);
 UINT NearestIndex(std::span<const PALETTEENTRY> table, COLORREF color);
-// A COLORREF (or PALETTEINDEX) as a pixel value of the target's format.
+// A COLORREF as a pixel value of the target's format.
 std::uint32_t ColorToPixel(const Target& target, COLORREF color);
 COLORREF PixelToColor(const PixelRef& pixels, std::uint32_t value);
 

@@ -117,8 +117,6 @@ using LPLOGPALETTE = LOGPALETTE*;
 #define CLR_INVALID 0xFFFFFFFFu
 #define GDI_ERROR 0xFFFFFFFFu
 
-// A COLORREF that names a palette index instead of a colour.
-constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
 
 // System colours (GetSysColor, GetSysColorBrush, and FillRect's COLOR_xxx + 1 brushes).
 #define COLOR_SCROLLBAR 0
@@ -206,9 +204,7 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
 // hbr is a system colour brush (GetSysColorBrush) or a system colour index + 1,
 // (HBRUSH)(COLOR_WINDOW + 1).
 int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
-// Returns the colour actually set (the nearest table colour on palette surfaces) or
-// CLR_INVALID outside the clip or surface.
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
+// The colour of one pixel; CLR_INVALID outside the clip or surface.
 COLORREF GetPixel(HDC hdc, int x, int y);
 
 // ---- Palettes ---------------------------------------------------------------------------
