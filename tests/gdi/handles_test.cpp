@@ -51,12 +51,12 @@ TEST_F(HandlesTest, DeadForeignAndMistypedHandlesGiveNullOrFalse) {
 }
 
 TEST_F(HandlesTest, AReusedSlotDoesNotReviveOldHandles) {
-  HBRUSH first = CreateSolidBrush(RGB(1, 2, 3));
+  HPALETTE first = CreateHalftonePalette(nullptr);
   ASSERT_TRUE(DeleteObject(first));
-  HBRUSH second = CreateSolidBrush(RGB(4, 5, 6));
+  HPALETTE second = CreateHalftonePalette(nullptr);
   EXPECT_NE(first, second);
   EXPECT_EQ(GetObjectType(first), 0u);
-  EXPECT_EQ(GetObjectType(second), static_cast<DWORD>(OBJ_BRUSH));
+  EXPECT_EQ(GetObjectType(second), static_cast<DWORD>(OBJ_PAL));
   EXPECT_TRUE(DeleteObject(second));
 }
 
@@ -69,7 +69,6 @@ TEST_F(HandlesTest, MemoryDcStartsWithStockDefaults) {
   EXPECT_EQ(bm.bmWidth, 1);
   EXPECT_EQ(bm.bmHeight, 1);
   EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), GetStockObject(DEFAULT_PALETTE));
-  EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
   // The default bitmap is shared by every memory DC and survives deletion attempts.
   HDC other = CreateCompatibleDC(dc);
   EXPECT_EQ(GetCurrentObject(other, OBJ_BITMAP), default_bitmap);
@@ -133,7 +132,7 @@ TEST_F(HandlesTest, DeletingASelectedBitmapDefersItsMemoryUntilTheDcLetsGo) {
 
   // The memory is still there and the DC still draws on it.
   dib.bits[0] = 7;
-  EXPECT_TRUE(PatBlt(dc, 0, 0, 8, 8, BLACKNESS));
+  EXPECT_TRUE(BitBlt(dc, 0, 0, 8, 8, nullptr, 0, 0, BLACKNESS));
   EXPECT_EQ(dib.bits[0], 0);
 
   EXPECT_EQ(SelectObject(dc, default_bitmap), nullptr);  // the previous one has no handle
@@ -144,19 +143,15 @@ TEST_F(HandlesTest, DeletingASelectedBitmapDefersItsMemoryUntilTheDcLetsGo) {
 TEST_F(HandlesTest, DeletingTheDcFreesObjectsDeletedWhileSelected) {
   Dib dib = MakeDib(GreyInfo(8, 8));
   HPALETTE palette = CreateHalftonePalette(nullptr);
-  HBRUSH brush = CreateSolidBrush(RGB(9, 9, 9));
   HDC dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, dib.bitmap);
   SelectPalette(dc, palette, FALSE);
-  SelectObject(dc, brush);
   EXPECT_TRUE(DeleteObject(dib.bitmap));
   EXPECT_TRUE(DeleteObject(palette));
-  EXPECT_TRUE(DeleteObject(brush));
   EXPECT_EQ(RealizePalette(dc), 256u);  // still selected, still usable through the DC
-  EXPECT_TRUE(PatBlt(dc, 0, 0, 8, 8, PATCOPY));
+  EXPECT_TRUE(BitBlt(dc, 0, 0, 8, 8, nullptr, 0, 0, BLACKNESS));
   EXPECT_EQ(LiveObjectCount(ObjectKind::kBitmap), 1);
   EXPECT_EQ(LiveObjectCount(ObjectKind::kPalette), 1);
-  EXPECT_EQ(LiveObjectCount(ObjectKind::kBrush), 1);
   EXPECT_TRUE(DeleteDC(dc));
 }
 
@@ -178,13 +173,6 @@ TEST_F(HandlesTest, GetObjectDescribesEachKind) {
   EXPECT_EQ(GetObject(palette, sizeof count, &count), 2);
   EXPECT_EQ(count, 256);
 
-  HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
-  LOGBRUSH lb{};
-  EXPECT_EQ(GetObject(brush, sizeof lb, &lb), static_cast<int>(sizeof lb));
-  EXPECT_EQ(lb.lbStyle, static_cast<UINT>(BS_SOLID));
-  EXPECT_EQ(lb.lbColor, RGB(10, 20, 30));
-
-  EXPECT_TRUE(DeleteObject(brush));
   EXPECT_TRUE(DeleteObject(palette));
   EXPECT_TRUE(DeleteObject(dib.bitmap));
 }

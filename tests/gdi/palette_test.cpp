@@ -120,8 +120,6 @@ TEST_F(PaletteTest, RealizingChangesNoPixels) {
   EXPECT_EQ(RealizePalette(dc), 256u);
   EXPECT_EQ(surface->Pixels().pixels[0], 0x00123456u);
   EXPECT_FALSE(surface->HasDamage());
-  // A palette index on a true-colour DC shows the selected palette's colour.
-  EXPECT_EQ(SetPixel(dc, 1, 1, PALETTEINDEX(249)), RGB(255, 0, 0));
   SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), TRUE);
   DeleteDC(dc);
   DeleteObject(p);

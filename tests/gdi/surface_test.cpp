@@ -37,28 +37,14 @@ TEST_F(SurfaceTest, ADcDrawsAtItsOriginInsideItsClip) {
   auto s = WindowSurface::Create(10, 10);
   // A client area at (2, 3), 5 × 4, clipped to a paint rectangle of its lower half.
   HDC dc = s->CreateDC(POINT{2, 3}, RECT{2, 5, 7, 7});
-  RECT box;
-  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
-  const RECT expected_box{0, 2, 5, 4};
-  EXPECT_TRUE(EqualRect(&box, &expected_box));
   const RECT all{-100, -100, 100, 100};
   FillRect(dc, &all, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
   EXPECT_EQ(At(*s, 2, 5), 0x00FFFFFFu);
   EXPECT_EQ(At(*s, 6, 6), 0x00FFFFFFu);
   EXPECT_EQ(At(*s, 2, 4), 0u);
   EXPECT_EQ(At(*s, 7, 6), 0u);
-  EXPECT_EQ(SetPixel(dc, 0, 0, RGB(1, 2, 3)), CLR_INVALID);  // outside the clip
+  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);  // outside the clip
   EXPECT_EQ(GetPixel(dc, 0, 2), RGB(255, 255, 255));
-
-  // The window moves its client edge: origin and clip follow.
-  EXPECT_TRUE(SetDcOrigin(dc, POINT{0, 0}));
-  EXPECT_TRUE(SetDcClip(dc, RECT{0, 0, 10, 10}));
-  EXPECT_NE(SetPixel(dc, 0, 0, RGB(1, 2, 3)), CLR_INVALID);
-  EXPECT_EQ(At(*s, 0, 0), 0x00010203u);
-  HDC mem = CreateCompatibleDC(dc);
-  EXPECT_FALSE(SetDcOrigin(mem, POINT{1, 1}));
-  EXPECT_FALSE(SetDcClip(mem, RECT{}));
-  DeleteDC(mem);
   EXPECT_TRUE(DeleteDC(dc));
 }
 
@@ -68,9 +54,9 @@ TEST_F(SurfaceTest, DrawingIsRecordedAsDamageAndReported) {
   s->SetDamageCallback([&](const RECT& r) { reported.push_back(r); });
   HDC dc = s->CreateDC(POINT{1, 1}, RECT{0, 0, 8, 8});
   EXPECT_FALSE(s->HasDamage());
-  PatBlt(dc, 0, 0, 2, 2, WHITENESS);
-  PatBlt(dc, 4, 5, 10, 10, BLACKNESS);  // clipped to the surface
-  PatBlt(dc, 20, 20, 2, 2, BLACKNESS);  // nothing drawn, nothing reported
+  BitBlt(dc, 0, 0, 2, 2, nullptr, 0, 0, WHITENESS);
+  BitBlt(dc, 4, 5, 10, 10, nullptr, 0, 0, BLACKNESS);  // clipped to the surface
+  BitBlt(dc, 20, 20, 2, 2, nullptr, 0, 0, BLACKNESS);  // nothing drawn, nothing reported
   ASSERT_EQ(reported.size(), 2u);
   const RECT first{1, 1, 3, 3}, second{5, 6, 8, 8}, both{1, 1, 8, 8};
   EXPECT_TRUE(EqualRect(&reported[0], &first));
@@ -87,8 +73,8 @@ TEST_F(SurfaceTest, DrawingIsRecordedAsDamageAndReported) {
   EXPECT_TRUE(EqualRect(&damage, &clipped));
   // A callback may remove itself.
   s->SetDamageCallback([&](const RECT&) { s->SetDamageCallback({}); });
-  PatBlt(dc, 0, 0, 1, 1, WHITENESS);
-  PatBlt(dc, 0, 0, 1, 1, WHITENESS);
+  BitBlt(dc, 0, 0, 1, 1, nullptr, 0, 0, WHITENESS);
+  BitBlt(dc, 0, 0, 1, 1, nullptr, 0, 0, WHITENESS);
   DeleteDC(dc);
 }
 
@@ -251,8 +237,7 @@ TEST_F(DamageTest, OnlyWhatMovedIsDamage) {
   // A new size: everything again.
   ASSERT_TRUE(surface_->Resize(width_ + 6, kH + 4));
   surface_->TakeDamage();
-  SetDcClip(client_, RECT{kOrigin.x, kOrigin.y, kOrigin.x + width_, kOrigin.y + kH});
-  PatBlt(client_, 0, 0, width_, kH, BLACKNESS);
+  BitBlt(client_, 0, 0, width_, kH, nullptr, 0, 0, BLACKNESS);
   surface_->TakeDamage();
   EXPECT_EQ(CopyAndCheck(canvas_), long{width_} * kH);
 }
@@ -332,10 +317,10 @@ TEST_F(SurfaceTest, ADcOutlivingItsSurfaceIsHarmless) {
   s.reset();
   EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, mem, 0, 0, SRCCOPY));
   EXPECT_FALSE(BitBlt(mem, 0, 0, 4, 4, dc, 0, 0, SRCCOPY));
-  EXPECT_FALSE(PatBlt(dc, 0, 0, 4, 4, WHITENESS));
+  EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, WHITENESS));
   const RECT r{0, 0, 4, 4};
   EXPECT_EQ(FillRect(dc, &r, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)), 0);
-  EXPECT_EQ(SetPixel(dc, 0, 0, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
   EXPECT_FALSE(BeginDirectDraw(dc).has_value());
   EXPECT_EQ(RealizePalette(dc), 20u);
   EXPECT_TRUE(DeleteDC(dc));
@@ -347,16 +332,16 @@ TEST_F(SurfaceTest, ADamageCallbackMayDestroyTheSurface) {
   auto s = WindowSurface::Create(4, 4);
   HDC dc = s->CreateDC(POINT{0, 0}, RECT{0, 0, 4, 4});
   s->SetDamageCallback([&](const RECT&) { s.reset(); });
-  EXPECT_TRUE(PatBlt(dc, 0, 0, 4, 4, WHITENESS));
+  EXPECT_TRUE(BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, WHITENESS));
   EXPECT_EQ(s, nullptr);
-  EXPECT_FALSE(PatBlt(dc, 0, 0, 4, 4, WHITENESS));
+  EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, WHITENESS));
   EXPECT_TRUE(DeleteDC(dc));
 }
 
 TEST_F(SurfaceTest, ResizeKeepsTheOverlap) {
   auto s = WindowSurface::Create(2, 2);
   HDC dc = s->CreateDC(POINT{0, 0}, RECT{0, 0, 100, 100});
-  PatBlt(dc, 0, 0, 2, 2, WHITENESS);
+  BitBlt(dc, 0, 0, 2, 2, nullptr, 0, 0, WHITENESS);
   s->TakeDamage();
   ASSERT_TRUE(s->Resize(3, 1));
   EXPECT_EQ(At(*s, 0, 0), 0x00FFFFFFu);
@@ -365,15 +350,14 @@ TEST_F(SurfaceTest, ResizeKeepsTheOverlap) {
   RECT damage = s->TakeDamage().area;
   const RECT all{0, 0, 3, 1};
   EXPECT_TRUE(EqualRect(&damage, &all));
-  PatBlt(dc, 0, 0, 100, 100, BLACKNESS);  // clipped to the new size
+  BitBlt(dc, 0, 0, 100, 100, nullptr, 0, 0, BLACKNESS);  // clipped to the new size
   EXPECT_EQ(At(*s, 2, 0), 0u);
   DeleteDC(dc);
 }
 
 TEST_F(SurfaceTest, DirectDrawingSeesTheDcsOriginAndClip) {
   auto s = WindowSurface::Create(5, 5);
-  HDC dc = s->CreateDC(POINT{1, 2}, RECT{0, 0, 4, 4});
-  IntersectClipRect(dc, 0, 0, 2, 1);
+  HDC dc = s->CreateDC(POINT{1, 2}, RECT{1, 2, 3, 3});
   auto target = BeginDirectDraw(dc);
   ASSERT_TRUE(target.has_value());
   EXPECT_EQ(target->view.pixels, s->Pixels().pixels);
@@ -398,7 +382,7 @@ TEST_F(SurfaceTest, TheScreenIsAReferenceDevice) {
   HDC screen = CreateScreenDC();
   EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
   EXPECT_EQ(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE, 0);
-  EXPECT_FALSE(PatBlt(screen, 0, 0, 1, 1, WHITENESS));
+  EXPECT_FALSE(BitBlt(screen, 0, 0, 1, 1, nullptr, 0, 0, WHITENESS));
   HDC mem = CreateCompatibleDC(screen);
   EXPECT_NE(mem, nullptr);
   DeleteDC(mem);

@@ -90,7 +90,7 @@ TEST_F(WrappersTest, DeleteObjectDeletesAndUnregisters) {
 TEST_F(WrappersTest, ForeignHandlesGetTemporariesOfTheirOwnClass) {
   HBITMAP bitmap = MakeBitmap();
   HPALETTE palette = CreateHalftonePalette(nullptr);
-  HBRUSH brush = CreateSolidBrush(0);
+  HBRUSH brush = GetSysColorBrush(COLOR_WINDOW);
 
   CGdiObject* b = CGdiObject::FromHandle(bitmap);
   ASSERT_NE(b, nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,19 +54,28 @@ class CPatternFrame : public CFrameWnd {
   void OnPaint() {
     CPaintDC dc(this);
     ++m_nPaints;
-    static const COLORREF colours[] = {RGB(200, 40, 40), RGB(40, 160, 60), RGB(30, 60, 200),
-                                       RGB(230, 200, 40), RGB(120, 30, 140)};
-    HBRUSH brushes[5];
-    for (int i = 0; i < 5; ++i) brushes[i] = ::CreateSolidBrush(colours[i]);
+    // Blocks of 7 × 6 pixels in five colours, drawn into a 32-bit picture (rows bottom-up,
+    // pixels 0x00RRGGBB) and copied to the window.
+    static const std::uint32_t colours[] = {0xC82828, 0x28A03C, 0x1E3CC8, 0xE6C828, 0x781E8C};
     RECT client;
     ::GetClientRect(m_hWnd, &client);
-    for (int y = 0; y < client.bottom; y += 6) {
-      for (int x = 0; x < client.right; x += 7) {
-        RECT block = {x, y, x + 7, y + 6};
-        ::FillRect(dc, &block, brushes[(x / 7 + 2 * (y / 6)) % 5]);
-      }
+    if (client.right <= 0 || client.bottom <= 0) return;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, client.bottom, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP picture = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (picture == nullptr) return;
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < client.bottom; ++y) {
+      std::uint32_t* row = pixels + std::ptrdiff_t{client.bottom - 1 - y} * client.right;
+      for (int x = 0; x < client.right; ++x) row[x] = colours[(x / 7 + 2 * (y / 6)) % 5];
     }
-    for (HBRUSH brush : brushes) ::DeleteObject(brush);
+    HDC mem = ::CreateCompatibleDC(dc);
+    HGDIOBJ old = ::SelectObject(mem, picture);
+    ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
+    ::DeleteObject(picture);
   }
   void OnFreeMove() {
     g_events.push_back("Free Move");

@@ -179,7 +179,7 @@ class PacedQueueTest : public wevo::user::testing::UserTest {
   // what comes. Returns how many times it peeked.
   int Frame(DWORD* waited = nullptr) {
     HDC dc = GetDC(hwnd_);
-    PatBlt(dc, 0, 0, 4, 4, BLACKNESS);
+    BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, BLACKNESS);
     ReleaseDC(hwnd_, dc);
     const DWORD start = GetTickCount();
     int peeks = 0;

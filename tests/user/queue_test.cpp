@@ -91,11 +91,18 @@ TEST_F(QueueTest, GetMessageWaitsForScriptedInput) {
 }
 
 TEST_F(QueueTest, ClicksOnTheMenuBarAreNonClientAndOpenTheMenuLoop) {
-  std::vector<std::pair<UINT, LPARAM>> loops;
-  wevo::user::SetMenuLoop([&](HWND, UINT command, LPARAM lParam) {
-    loops.push_back({command, lParam});
-  });
+  // The system commands that open the menu loop, and the loops that ran (each closed by the
+  // Escapes that wait behind the input that opened it).
+  auto commands = [&] {
+    std::vector<std::pair<WPARAM, LPARAM>> out;
+    for (const auto& r : received_) {
+      if (r.message == WM_SYSCOMMAND) out.push_back({r.wParam & 0xFFF0, r.lParam});
+    }
+    return out;
+  };
   display_->Click(Native(hwnd_), 10, 5);
+  display_->KeyPress(Native(hwnd_), Key::kEscape);
+  display_->KeyPress(Native(hwnd_), Key::kEscape);
   Drain();
   auto downs = MessagesOf(WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN);
   ASSERT_EQ(downs.size(), 1u);
@@ -104,16 +111,19 @@ TEST_F(QueueTest, ClicksOnTheMenuBarAreNonClientAndOpenTheMenuLoop) {
       EXPECT_EQ(r.wParam, WPARAM{HTMENU});
     }
   }
-  ASSERT_EQ(loops.size(), 1u);
-  EXPECT_EQ(loops[0].first, UINT{SC_MOUSEMENU});
+  ASSERT_EQ(commands().size(), 1u);
+  EXPECT_EQ(commands()[0].first, WPARAM{SC_MOUSEMENU});
+  EXPECT_EQ(MessagesOf(WM_EXITMENULOOP, WM_EXITMENULOOP).size(), 1u);
   // Alt+G: a system key, its character, and the menu loop with the mnemonic.
   display_->KeyPress(Native(hwnd_), Key::kG, kModAlt);
+  display_->KeyPress(Native(hwnd_), Key::kEscape);
+  display_->KeyPress(Native(hwnd_), Key::kEscape);
   Drain();
-  ASSERT_EQ(loops.size(), 2u);
-  EXPECT_EQ(loops[1].first, UINT{SC_KEYMENU});
-  EXPECT_EQ(loops[1].second, LPARAM{'g'});
+  ASSERT_EQ(commands().size(), 2u);
+  EXPECT_EQ(commands()[1].first, WPARAM{SC_KEYMENU});
+  EXPECT_EQ(commands()[1].second, LPARAM{'g'});
   EXPECT_EQ(MessagesOf(WM_SYSCHAR, WM_SYSCHAR).size(), 1u);
-  wevo::user::SetMenuLoop(nullptr);
+  EXPECT_EQ(MessagesOf(WM_EXITMENULOOP, WM_EXITMENULOOP).size(), 2u);
 }
 
 struct CloseCase {
@@ -212,15 +222,13 @@ TEST_F(QueueTest, AnExposedAreaIsPresentedAgainEvenWhenItsRepaintChangesNothing)
 TEST_F(QueueTest, WhatAClientDcDrawsIsPresentedBeforeTheQueueIsNextExamined) {
   HDC dc = GetDC(hwnd_);
   RECT r{0, 0, 8, 8};
-  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
+  FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
   ReleaseDC(hwnd_, dc);
   auto layout = *wevo::user::LayoutOf(hwnd_);
   std::uint64_t presents = State(hwnd_).presents;
   MSG msg;
   PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
-  EXPECT_EQ(State(hwnd_).Pixel(layout.client.left + 3, layout.client.top + 3), 0xFF0000u);
+  EXPECT_EQ(State(hwnd_).Pixel(layout.client.left + 3, layout.client.top + 3), 0x000080u);
   EXPECT_EQ(State(hwnd_).presents, presents + 1);
   PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
   EXPECT_EQ(State(hwnd_).presents, presents + 1) << "nothing new, nothing presented";

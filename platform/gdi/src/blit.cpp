@@ -25,12 +25,12 @@ Rop Decode(DWORD rop) {
   return Rop{i, (((i >> 2) ^ i) & 0x33) != 0, (((i >> 4) ^ i) & 0x0F) != 0};
 }
 
-// The ternary operation on whole words: bit m of the index is the result for the pattern,
-// source and destination bits (m >> 2, (m >> 1) & 1, m & 1).
-std::uint32_t Rop3(BYTE index, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+// The raster operation on whole words. DCs hold no brush, so the pattern is 0: bit m of the
+// index (m < 4) is the result for the source and destination bits ((m >> 1) & 1, m & 1).
+std::uint32_t Rop3(BYTE index, std::uint32_t s, std::uint32_t d) {
   std::uint32_t r = 0;
-  for (int m = 0; m < 8; ++m) {
-    if ((index >> m) & 1) r |= ((m & 4) ? p : ~p) & ((m & 2) ? s : ~s) & ((m & 1) ? d : ~d);
+  for (int m = 0; m < 4; ++m) {
+    if ((index >> m) & 1) r |= ((m & 2) ? s : ~s) & ((m & 1) ? d : ~d);
   }
   return r;
 }
@@ -133,7 +133,7 @@ T* RowAt(const PixelRef& px, int x, int y) {
 // Same pixel format on both sides: values are combined as they are.
 template <typename T>
 void BlitRaw(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
-             std::uint32_t pattern, std::uint32_t mask) {
+             std::uint32_t mask) {
   for (int j = 0; j < k.h; ++j) {
     T* d = RowAt<T>(dst, k.dx, k.dy + j);
     const T* s = RowAt<T>(src, k.sx, k.sy + j);
@@ -149,7 +149,7 @@ void BlitRaw(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
         break;
       default:
         for (int i = 0; i < k.w; ++i)
-          d[i] = static_cast<T>(Rop3(rop.index, pattern, s[i], d[i]) & mask);
+          d[i] = static_cast<T>(Rop3(rop.index, s[i], d[i]) & mask);
         break;
     }
   }
@@ -166,8 +166,7 @@ std::array<std::uint32_t, 256> PixelTable(std::span<const RGBQUAD> colors) {
 }
 
 // 8-bit palette indices onto 32-bit pixels, through the source's colour table.
-void Blit8To32(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
-               std::uint32_t pattern) {
+void Blit8To32(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop) {
   const std::array<std::uint32_t, 256> lut = PixelTable(src.colors);
   if (rop.index == 0xCC) {  // the whole block at once, on the fastest path the processor has
     Convert8To32(lut, RowAt<std::uint8_t>(src, k.sx, k.sy), src.row_step,
@@ -177,13 +176,13 @@ void Blit8To32(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop
   for (int j = 0; j < k.h; ++j) {
     std::uint32_t* d = RowAt<std::uint32_t>(dst, k.dx, k.dy + j);
     const std::uint8_t* s = RowAt<std::uint8_t>(src, k.sx, k.sy + j);
-    for (int i = 0; i < k.w; ++i) d[i] = Rop3(rop.index, pattern, lut[s[i]], d[i]) & 0x00FFFFFFu;
+    for (int i = 0; i < k.w; ++i) d[i] = Rop3(rop.index, lut[s[i]], d[i]) & 0x00FFFFFFu;
   }
 }
 
 // Any other pair: each source pixel becomes a colour and then a destination value.
 void BlitConvert(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
-                 std::uint32_t pattern, const Target& dst_target) {
+                 const Target& dst_target) {
   const std::uint32_t mask = ValueMask(dst.bpp);
   std::unordered_map<COLORREF, std::uint32_t> nearest;  // for palette destinations
   for (int j = 0; j < k.h; ++j) {
@@ -198,29 +197,32 @@ void BlitConvert(const PixelRef& dst, const PixelRef& src, const Block& k, Rop r
         value = ColorToPixel(dst_target, color);
       }
       const std::uint32_t d = ReadPixel(dst, k.dx + i, k.dy + j);
-      WritePixel(dst, k.dx + i, k.dy + j, Rop3(rop.index, pattern, value, d) & mask);
+      WritePixel(dst, k.dx + i, k.dy + j, Rop3(rop.index, value, d) & mask);
     }
   }
 }
 
-// Source-less operations: pattern and destination only.
-void FillBlock(const PixelRef& dst, const Block& k, Rop rop, std::uint32_t pattern) {
-  const std::uint32_t mask = ValueMask(dst.bpp);
-  if (dst.bpp == 8 && rop.index == 0xF0) {
-    for (int j = 0; j < k.h; ++j)
-      std::memset(RowAt<BYTE>(dst, k.dx, k.dy + j), static_cast<int>(pattern),
+// A block filled with one value.
+void FillBlock(const PixelRef& dst, const Block& k, std::uint32_t value) {
+  for (int j = 0; j < k.h; ++j) {
+    if (dst.bpp == 8) {
+      std::memset(RowAt<BYTE>(dst, k.dx, k.dy + j), static_cast<int>(value),
                   static_cast<std::size_t>(k.w));
-    return;
+    } else if (dst.bpp == 32) {
+      std::fill_n(RowAt<std::uint32_t>(dst, k.dx, k.dy + j), k.w, value);
+    } else {
+      for (int i = 0; i < k.w; ++i) WritePixel(dst, k.dx + i, k.dy + j, value);
+    }
   }
-  if (dst.bpp == 32 && rop.index == 0xF0) {
-    for (int j = 0; j < k.h; ++j)
-      std::fill_n(RowAt<std::uint32_t>(dst, k.dx, k.dy + j), k.w, pattern);
-    return;
-  }
+}
+
+// Source-less operations: the destination only.
+void RopBlock(const PixelRef& dst, const Block& k, Rop rop) {
+  const std::uint32_t mask = ValueMask(dst.bpp);
   for (int j = 0; j < k.h; ++j) {
     for (int i = 0; i < k.w; ++i) {
       const std::uint32_t d = ReadPixel(dst, k.dx + i, k.dy + j);
-      WritePixel(dst, k.dx + i, k.dy + j, Rop3(rop.index, pattern, 0, d) & mask);
+      WritePixel(dst, k.dx + i, k.dy + j, Rop3(rop.index, 0, d) & mask);
     }
   }
 }
@@ -249,17 +251,11 @@ bool Overlap(const PixelRef& a, const PixelRef& b, const Block& k) {
   return k.sx < k.dx + k.w && k.dx < k.sx + k.w && k.sy < k.dy + k.h && k.dy < k.sy + k.h;
 }
 
-// The pattern as a destination value: the DC's brush. nullopt for the null brush.
-std::optional<std::uint32_t> PatternOf(const Dc& dc, const Target& target) {
-  if (dc.brush == nullptr || dc.brush->style() == BS_NULL) return std::nullopt;
-  return ColorToPixel(target, dc.brush->color());
-}
-
 void Damage(const Target& target, const Block& k) {
   if (target.surface != nullptr) target.surface->Damage(RECT{k.dx, k.dy, k.dx + k.w, k.dy + k.h});
 }
 
-// Fills a rectangle (logical coordinates) with a colour, whatever brush the DC holds.
+// Fills a rectangle (logical coordinates) with a colour.
 BOOL FillWithColor(HDC hdc, const RECT& rect, COLORREF color) {
   auto dc = LookupDc(hdc);
   if (dc == nullptr) return FALSE;
@@ -270,7 +266,7 @@ BOOL FillWithColor(HDC hdc, const RECT& rect, COLORREF color) {
                 std::int64_t{rect.top} + target->origin.y, std::int64_t{rect.right} - rect.left,
                 std::int64_t{rect.bottom} - rect.top, target->clip, nullptr, 0, 0);
   if (!k) return TRUE;
-  FillBlock(target->pixels, *k, Decode(PATCOPY), ColorToPixel(*target, color));
+  FillBlock(target->pixels, *k, ColorToPixel(*target, color));
   Damage(*target, *k);
   return TRUE;
 }
@@ -284,6 +280,7 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
   auto dc = LookupDc(hdc);
   if (dc == nullptr) return FALSE;
   const Rop r = Decode(rop);
+  if (r.uses_pat) return FALSE;  // our DCs hold no brush
   std::shared_ptr<Dc> src_dc;
   if (r.uses_src) {
     src_dc = LookupDc(hdcSrc);
@@ -297,18 +294,12 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
     if (!source) return FALSE;
   }
   if (cx <= 0 || cy <= 0) return TRUE;
-  std::uint32_t pattern = 0;
-  if (r.uses_pat) {
-    auto p = PatternOf(*dc, *target);
-    if (!p) return TRUE;  // the null brush paints nothing
-    pattern = *p;
-  }
   const std::int64_t dx = std::int64_t{x} + target->origin.x;
   const std::int64_t dy = std::int64_t{y} + target->origin.y;
   if (!r.uses_src) {
     const auto k = ClipBlock(dx, dy, cx, cy, target->clip, nullptr, 0, 0);
     if (!k) return TRUE;
-    FillBlock(target->pixels, *k, r, pattern);
+    RopBlock(target->pixels, *k, r);
     Damage(*target, *k);
     return TRUE;
   }
@@ -332,9 +323,9 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
     block.sy = 0;
   }
   if (src.bpp == dst.bpp && src.bpp == 8) {
-    BlitRaw<std::uint8_t>(dst, src, block, r, pattern, 0xFF);
+    BlitRaw<std::uint8_t>(dst, src, block, r, 0xFF);
   } else if (src.bpp == dst.bpp && src.bpp == 32) {
-    BlitRaw<std::uint32_t>(dst, src, block, r, pattern, 0x00FFFFFFu);
+    BlitRaw<std::uint32_t>(dst, src, block, r, 0x00FFFFFFu);
   } else if (src.bpp == 8 && dst.bpp == 32) {
     if (r.index == 0xCC && target->surface != nullptr && src.top_row != nullptr) {
       // Onto a window: only the indices that differ from the last copy's change its pixels.
@@ -345,44 +336,19 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
       s.Drawn(RECT{block.dx, block.dy, block.dx + block.w, block.dy + block.h});
       return TRUE;
     }
-    Blit8To32(dst, src, block, r, pattern);
+    Blit8To32(dst, src, block, r);
   } else if (src.bpp == dst.bpp && src.bpp < 8) {
     const std::uint32_t mask = ValueMask(dst.bpp);
     for (int j = 0; j < block.h; ++j) {
       for (int i = 0; i < block.w; ++i) {
         const std::uint32_t s = ReadPixel(src, block.sx + i, block.sy + j);
         const std::uint32_t d = ReadPixel(dst, block.dx + i, block.dy + j);
-        WritePixel(dst, block.dx + i, block.dy + j, Rop3(r.index, pattern, s, d) & mask);
+        WritePixel(dst, block.dx + i, block.dy + j, Rop3(r.index, s, d) & mask);
       }
     }
   } else {
-    BlitConvert(dst, src, block, r, pattern, *target);
+    BlitConvert(dst, src, block, r, *target);
   }
-  Damage(*target, *k);
-  return TRUE;
-}
-
-BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
-  if (Decode(rop).uses_src) return FALSE;
-  // A negative extent runs from the other edge, as the classic call allows.
-  std::int64_t left = x, top = y, width = w, height = h;
-  if (width < 0) left += width, width = -width;
-  if (height < 0) top += height, height = -height;
-  auto dc = LookupDc(hdc);
-  if (dc == nullptr) return FALSE;
-  auto target = ResolveTarget(*dc);
-  if (!target) return FALSE;
-  const Rop r = Decode(rop);
-  std::uint32_t pattern = 0;
-  if (r.uses_pat) {
-    auto p = PatternOf(*dc, *target);
-    if (!p) return TRUE;
-    pattern = *p;
-  }
-  const auto k = ClipBlock(left + target->origin.x, top + target->origin.y, width, height,
-                           target->clip, nullptr, 0, 0);
-  if (!k) return TRUE;
-  FillBlock(target->pixels, *k, r, pattern);
   Damage(*target, *k);
   return TRUE;
 }
@@ -396,26 +362,9 @@ int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
   } else {
     auto brush = LookupBrush(hbr);
     if (brush == nullptr) return 0;
-    if (brush->style() == BS_NULL) return LookupDc(hdc) != nullptr ? 1 : 0;
     color = brush->color();
   }
   return FillWithColor(hdc, *lprc, color);
-}
-
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
-  auto dc = LookupDc(hdc);
-  if (dc == nullptr) return CLR_INVALID;
-  auto target = ResolveTarget(*dc);
-  if (!target) return CLR_INVALID;
-  const POINT p{static_cast<LONG>(std::int64_t{x} + target->origin.x),
-                static_cast<LONG>(std::int64_t{y} + target->origin.y)};
-  const std::int64_t px = std::int64_t{x} + target->origin.x,
-                     py = std::int64_t{y} + target->origin.y;
-  if (px != p.x || py != p.y || !PtInRect(&target->clip, p)) return CLR_INVALID;
-  const std::uint32_t value = ColorToPixel(*target, color);
-  WritePixel(target->pixels, p.x, p.y, value);
-  Damage(*target, Block{p.x, p.y, 0, 0, 1, 1});
-  return PixelToColor(target->pixels, value);
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {

@@ -47,7 +47,7 @@ HBRUSH GetSysColorBrush(int nIndex) {
   static const std::array<std::uintptr_t, kSysColors.size()> handles = [] {
     std::array<std::uintptr_t, kSysColors.size()> out{};
     for (std::size_t i = 0; i < kSysColors.size(); ++i) {
-      auto brush = std::make_shared<wevo::gdi::Brush>(BS_SOLID, kSysColors[i], true);
+      auto brush = std::make_shared<wevo::gdi::Brush>(kSysColors[i], true);
       out[i] = wevo::gdi::Register(brush);
     }
     return out;
@@ -56,19 +56,7 @@ HBRUSH GetSysColorBrush(int nIndex) {
   return wevo::gdi::ToHandle<HBRUSH>(handles[static_cast<std::size_t>(nIndex)]);
 }
 
-HBRUSH CreateSolidBrush(COLORREF color) {
-  try {
-    auto brush = std::make_shared<wevo::gdi::Brush>(BS_SOLID, color, false);
-    return wevo::gdi::ToHandle<HBRUSH>(wevo::gdi::Register(std::move(brush)));
-  } catch (const std::bad_alloc&) {
-    return nullptr;  // no memory for the brush: no brush
-  }
-}
-
 HGDIOBJ GetStockObject(int i) {
-  if (i == DEFAULT_PALETTE) {
-    return reinterpret_cast<HGDIOBJ>(wevo::gdi::StockDefaultPalette()->handle());
-  }
-  auto brush = wevo::gdi::StockBrush(i);
-  return brush == nullptr ? nullptr : reinterpret_cast<HGDIOBJ>(brush->handle());
+  if (i != DEFAULT_PALETTE) return nullptr;
+  return reinterpret_cast<HGDIOBJ>(wevo::gdi::StockDefaultPalette()->handle());
 }

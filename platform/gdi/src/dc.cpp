@@ -6,7 +6,6 @@
 #include "objects.h"
 
 using wevo::gdi::Bitmap;
-using wevo::gdi::Brush;
 using wevo::gdi::Dc;
 using wevo::gdi::DcKind;
 using wevo::gdi::ObjectKind;
@@ -19,7 +18,7 @@ HDC NewDc(DcKind kind) {
     if (wevo::gdi::testing::Fails(wevo::gdi::testing::Operation::kCreateDc)) return nullptr;
     auto dc = std::make_shared<Dc>(
         kind, kind == DcKind::kMemory ? wevo::gdi::StockDefaultBitmap() : nullptr,
-        wevo::gdi::StockDefaultPalette(), wevo::gdi::StockBrush(WHITE_BRUSH));
+        wevo::gdi::StockDefaultPalette());
     if (kind == DcKind::kMemory && dc->bitmap == nullptr) return nullptr;
     return wevo::gdi::ToHandle<HDC>(wevo::gdi::Register(std::move(dc)));
   } catch (const std::bad_alloc&) {
@@ -63,11 +62,6 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       dc->bitmap = std::move(bitmap);
       return HandleOf(previous);  // a previous bitmap deleted while selected is freed here
     }
-    case ObjectKind::kBrush: {
-      std::shared_ptr<Brush> previous = std::move(dc->brush);
-      dc->brush = std::static_pointer_cast<Brush>(object);
-      return HandleOf(previous);
-    }
     default:
       return nullptr;
   }
@@ -81,8 +75,6 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
       return HandleOf(dc->bitmap);
     case OBJ_PAL:
       return HandleOf(dc->palette);
-    case OBJ_BRUSH:
-      return HandleOf(dc->brush);
     default:
       return nullptr;
   }
@@ -130,11 +122,7 @@ int GetObject(HGDIOBJ h, int cb, LPVOID pv) {
       const WORD count = static_cast<WORD>(static_cast<const Palette&>(*object).entries().size());
       return give(&count, sizeof count);
     }
-    case ObjectKind::kBrush: {
-      const auto& brush = static_cast<const Brush&>(*object);
-      LOGBRUSH lb{brush.style(), brush.color(), 0};
-      return give(&lb, sizeof lb);
-    }
+    case ObjectKind::kBrush:
     case ObjectKind::kDc:
       return 0;
   }
@@ -168,51 +156,9 @@ int GetDeviceCaps(HDC hdc, int index) {
   }
 }
 
-int GetClipBox(HDC hdc, LPRECT lprc) {
-  auto dc = wevo::gdi::LookupDc(hdc);
-  if (dc == nullptr || lprc == nullptr) return ERROR;
-  auto target = wevo::gdi::ResolveTarget(*dc);
-  if (!target || IsRectEmpty(&target->clip)) {
-    *lprc = RECT{};
-    return NULLREGION;
-  }
-  *lprc = target->clip;
-  OffsetRect(lprc, -target->origin.x, -target->origin.y);
-  return SIMPLEREGION;
-}
-
-int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
-  auto dc = wevo::gdi::LookupDc(hdc);
-  if (dc == nullptr) return ERROR;
-  RECT rect{left, top, right, bottom};
-  if (dc->app_clip) {
-    RECT narrowed;
-    IntersectRect(&narrowed, &*dc->app_clip, &rect);
-    rect = narrowed;
-  }
-  if (IsRectEmpty(&rect)) rect = RECT{};
-  dc->app_clip = rect;
-  RECT box;
-  return GetClipBox(hdc, &box);
-}
-
 namespace wevo::gdi {
 
 HDC CreateScreenDC() { return NewDc(DcKind::kScreen); }
-
-bool SetDcOrigin(HDC hdc, POINT origin) {
-  auto dc = LookupDc(hdc);
-  if (dc == nullptr || dc->dc_kind() != DcKind::kWindow) return false;
-  dc->origin = origin;
-  return true;
-}
-
-bool SetDcClip(HDC hdc, const RECT& clip) {
-  auto dc = LookupDc(hdc);
-  if (dc == nullptr || dc->dc_kind() != DcKind::kWindow) return false;
-  dc->system_clip = clip;
-  return true;
-}
 
 // ---- Window surfaces ----------------------------------------------------------------------
 

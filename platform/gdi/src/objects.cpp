@@ -166,12 +166,10 @@ void SurfaceData::Drawn(const RECT& rect) {
 
 // ---- DCs --------------------------------------------------------------------------------
 
-Dc::Dc(DcKind dc_kind, std::shared_ptr<Bitmap> bitmap_in, std::shared_ptr<Palette> palette_in,
-       std::shared_ptr<Brush> brush_in)
+Dc::Dc(DcKind dc_kind, std::shared_ptr<Bitmap> bitmap_in, std::shared_ptr<Palette> palette_in)
     : GdiObject(ObjectKind::kDc, false),
       bitmap(std::move(bitmap_in)),
       palette(std::move(palette_in)),
-      brush(std::move(brush_in)),
       dc_kind_(dc_kind) {}
 
 Dc::~Dc() {
@@ -180,7 +178,6 @@ Dc::~Dc() {
 
 std::optional<Target> ResolveTarget(const Dc& dc) {
   Target target;
-  target.palette = dc.palette.get();
   switch (dc.dc_kind()) {
     case DcKind::kScreen:
       return std::nullopt;
@@ -198,11 +195,6 @@ std::optional<Target> ResolveTarget(const Dc& dc) {
       IntersectRect(&target.clip, &dc.system_clip, &bounds);
       break;
     }
-  }
-  if (dc.app_clip) {
-    RECT app = *dc.app_clip;
-    OffsetRect(&app, target.origin.x, target.origin.y);
-    IntersectRect(&target.clip, &target.clip, &app);
   }
   return target;
 }
@@ -276,19 +268,6 @@ std::shared_ptr<Palette> StockDefaultPalette() {
   return palette;
 }
 
-std::shared_ptr<Brush> StockBrush(int index) {
-  static const std::array<std::shared_ptr<Brush>, 6> brushes = {
-      RegisterStock(std::make_shared<Brush>(BS_SOLID, RGB(255, 255, 255), true)),
-      RegisterStock(std::make_shared<Brush>(BS_SOLID, RGB(192, 192, 192), true)),
-      RegisterStock(std::make_shared<Brush>(BS_SOLID, RGB(128, 128, 128), true)),
-      RegisterStock(std::make_shared<Brush>(BS_SOLID, RGB(64, 64, 64), true)),
-      RegisterStock(std::make_shared<Brush>(BS_SOLID, RGB(0, 0, 0), true)),
-      RegisterStock(std::make_shared<Brush>(BS_NULL, 0, true)),
-  };
-  if (index < 0 || index >= static_cast<int>(brushes.size())) return nullptr;
-  return brushes[static_cast<std::size_t>(index)];
-}
-
 // ---- Colours ------------------------------------------------------------------------------
 
 UINT NearestIndex(std::span<const RGBQUAD> table, COLORREF color) {
@@ -306,21 +285,8 @@ UINT NearestIndex(std::span<const PALETTEENTRY> table, COLORREF color) {
 }
 
 std::uint32_t ColorToPixel(const Target& target, COLORREF color) {
-  const bool by_index = (color & 0xFF000000u) == 0x01000000u;
-  const UINT index = color & 0xFFFFu;
   const PixelRef& px = target.pixels;
-  if (px.bpp <= 8) {
-    if (by_index && index < px.colors.size()) return index;
-    return NearestIndex(px.colors, color & 0x00FFFFFFu);
-  }
-  if (by_index) {
-    // A palette index on a true-colour device shows the colour of the DC's palette entry.
-    color = 0;
-    if (target.palette != nullptr && index < target.palette->entries().size()) {
-      const PALETTEENTRY& e = target.palette->entries()[index];
-      color = RGB(e.peRed, e.peGreen, e.peBlue);
-    }
-  }
+  if (px.bpp <= 8) return NearestIndex(px.colors, color & 0x00FFFFFFu);
   const std::uint32_t r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
   switch (px.bpp) {
     case 16:

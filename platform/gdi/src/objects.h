@@ -116,13 +116,10 @@ class Palette : public GdiObject {
 
 class Brush : public GdiObject {
  public:
-  Brush(UINT style, COLORREF color, bool stock)
-      : GdiObject(ObjectKind::kBrush, stock), style_(style), color_(color) {}
-  UINT style() const { return style_; }
+  Brush(COLORREF color, bool stock) : GdiObject(ObjectKind::kBrush, stock), color_(color) {}
   COLORREF color() const { return color_; }
 
  private:
-  UINT style_;
   COLORREF color_;
 };
 
@@ -149,15 +146,13 @@ enum class DcKind { kMemory, kWindow, kScreen };
 
 class Dc : public GdiObject {
  public:
-  Dc(DcKind dc_kind, std::shared_ptr<Bitmap> bitmap, std::shared_ptr<Palette> palette,
-     std::shared_ptr<Brush> brush);
+  Dc(DcKind dc_kind, std::shared_ptr<Bitmap> bitmap, std::shared_ptr<Palette> palette);
   ~Dc() override;
 
   DcKind dc_kind() const { return dc_kind_; }
 
   std::shared_ptr<Bitmap> bitmap;
   std::shared_ptr<Palette> palette;
-  std::shared_ptr<Brush> brush;
   bool background_palette = false;
 
   // Window DCs: the surface, the device point of logical (0, 0), and the clip in surface
@@ -165,8 +160,6 @@ class Dc : public GdiObject {
   std::weak_ptr<SurfaceData> surface;
   POINT origin{};
   RECT system_clip{};
-  // IntersectClipRect's narrowing, in logical coordinates.
-  std::optional<RECT> app_clip;
 
  private:
   DcKind dc_kind_;
@@ -178,7 +171,6 @@ struct Target {
   POINT origin{};
   RECT clip{};                           // inside the pixels; may be empty
   std::shared_ptr<SurfaceData> surface;  // kept alive for the operation; null for bitmaps
-  const Palette* palette = nullptr;
 };
 // nullopt for the screen and for a window DC whose surface is gone.
 std::optional<Target> ResolveTarget(const Dc& dc);
@@ -216,7 +208,6 @@ H ToHandle(std::uintptr_t value) {
 
 std::shared_ptr<Bitmap> StockDefaultBitmap();
 std::shared_ptr<Palette> StockDefaultPalette();
-std::shared_ptr<Brush> StockBrush(int index);  // WHITE_BRUSH ... NULL_BRUSH
 std::span<const PALETTEENTRY, 20> StaticColors();
 
 // ---- Colours ------------------------------------------------------------------------------
@@ -224,7 +215,7 @@ std::span<const PALETTEENTRY, 20> StaticColors();
 // The lowest index of an exact match, else of the smallest squared distance.
 UINT NearestIndex(std::span<const RGBQUAD> table, COLORREF color);
 UINT NearestIndex(std::span<const PALETTEENTRY> table, COLORREF color);
-// A COLORREF (or PALETTEINDEX) as a pixel value of the target's format.
+// A COLORREF as a pixel value of the target's format.
 std::uint32_t ColorToPixel(const Target& target, COLORREF color);
 COLORREF PixelToColor(const PixelRef& pixels, std::uint32_t value);
 

@@ -7,11 +7,6 @@
 namespace wevo::user {
 namespace {
 
-MenuLoop& menu_loop() {
-  static MenuLoop loop;
-  return loop;
-}
-
 LRESULT HitTest(const Window& w, POINT screen) {
   if (!PtInRect(&w.rect, screen)) return HTNOWHERE;
   POINT origin = ContentOrigin(w);
@@ -28,8 +23,6 @@ LRESULT HitTest(const Window& w, POINT screen) {
 }
 
 }  // namespace
-
-void SetMenuLoop(MenuLoop loop) { menu_loop() = std::move(loop); }
 
 }  // namespace wevo::user
 
@@ -112,11 +105,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         case SC_KEYMENU:
         case SC_MOUSEMENU:
           if (w->menu == nullptr) return 0;
-          if (wevo::user::menu_loop()) {
-            wevo::user::menu_loop()(hWnd, static_cast<UINT>(wParam & 0xFFF0), lParam);
-          } else {
-            wevo::user::TrackMenuBar(hWnd, static_cast<UINT>(wParam & 0xFFF0), lParam);
-          }
+          wevo::user::TrackMenuBar(hWnd, static_cast<UINT>(wParam & 0xFFF0), lParam);
           return 0;
         default:
           return 0;

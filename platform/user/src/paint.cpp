@@ -13,21 +13,6 @@
 namespace wevo::user {
 namespace {
 
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-RECT Union(const RECT& a, const RECT& b) {
-  if (Empty(a)) return b;
-  if (Empty(b)) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
-
-RECT Intersect(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  return Empty(r) ? RECT{0, 0, 0, 0} : r;
-}
-
 RECT ClientBounds(const Window& w) {
   RECT c = ComputeLayout(w).client;
   return {0, 0, c.right - c.left, c.bottom - c.top};
@@ -81,7 +66,7 @@ void InvalidateAll(Window& w, bool erase) {
 }
 
 bool NeedsPaint(const Window& w) {
-  return w.visible && !w.destroying && (!Empty(w.update) || w.frame_dirty);
+  return w.visible && !w.destroying && (!IsRectEmpty(&w.update) || w.frame_dirty);
 }
 
 namespace {
@@ -89,7 +74,7 @@ namespace {
 void PaintFrameParts(Window& w) {
   ContentLayout l = ComputeLayout(w);
   FrameGeometry g = ComputeFrameGeometry(w.style, w.ex_style, w.menu != nullptr);
-  if (!Empty(l.menu_bar)) {
+  if (!IsRectEmpty(&l.menu_bar)) {
     HDC bar = w.surface->CreateDC({l.menu_bar.left, l.menu_bar.top}, l.menu_bar);
     try {
       DrawBar(w, TrackedBarItem(w.hwnd));
@@ -141,7 +126,7 @@ bool PresentDamage() {
     if (!w->surface->HasDamage()) return false;
     const gdi::SurfaceDamage damage = w->surface->TakeDamage();
     // A hidden window's pixels are presented whole when it is shown.
-    if (!w->visible || Empty(damage.area)) return false;
+    if (!w->visible || IsRectEmpty(&damage.area)) return false;
     std::array<Rect, kMaxDamage> rects;
     std::transform(damage.Rects().begin(), damage.Rects().end(), rects.begin(), ToRect);
     TRACE_SPAN("present");
@@ -192,7 +177,9 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     if (w == nullptr) return nullptr;
   }
   RECT c = wevo::user::ComputeLayout(*w).client;
-  RECT update = wevo::user::Intersect(w->update, wevo::user::ClientBounds(*w));
+  const RECT bounds = wevo::user::ClientBounds(*w);
+  RECT update;
+  IntersectRect(&update, &w->update, &bounds);
   bool erase = w->erase;
   w->update = {0, 0, 0, 0};
   w->erase = false;
@@ -219,9 +206,10 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
   Window* w = WindowOf(hWnd);
   if (w == nullptr) return FALSE;
   RECT bounds = wevo::user::ClientBounds(*w);
-  RECT r = lpRect != nullptr ? wevo::user::Intersect(*lpRect, bounds) : bounds;
-  if (wevo::user::Empty(r)) return TRUE;
-  w->update = wevo::user::Union(w->update, r);
+  RECT r = bounds;
+  if (lpRect != nullptr) IntersectRect(&r, lpRect, &bounds);
+  if (IsRectEmpty(&r)) return TRUE;
+  UnionRect(&w->update, &w->update, &r);
   if (bErase) w->erase = true;
   return TRUE;
 }

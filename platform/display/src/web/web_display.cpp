@@ -44,6 +44,14 @@ namespace {
 
 bool g_open = false;
 
+// One 0xAARRGGBB pixel as the canvas takes it: red, green, blue, alpha.
+void PutRgba(std::uint8_t* out, std::uint32_t argb) {
+  out[0] = static_cast<std::uint8_t>(argb >> 16);
+  out[1] = static_cast<std::uint8_t>(argb >> 8);
+  out[2] = static_cast<std::uint8_t>(argb);
+  out[3] = static_cast<std::uint8_t>(argb >> 24);
+}
+
 // An input record as the page writes it (web/page.js, which has the same numbers).
 enum RecordType : std::int32_t {
   kRecordMouseDown = 1,  // on the canvas
@@ -179,13 +187,7 @@ class WebBackend final : public Backend {
     for (std::size_t i = 0; i < images.size(); ++i) {
       const IconImage& image = images[i];
       std::vector<std::uint8_t> rgba(image.pixels.size() * 4);
-      for (std::size_t p = 0; p < image.pixels.size(); ++p) {
-        const std::uint32_t argb = image.pixels[p];
-        rgba[p * 4 + 0] = static_cast<std::uint8_t>(argb >> 16);
-        rgba[p * 4 + 1] = static_cast<std::uint8_t>(argb >> 8);
-        rgba[p * 4 + 2] = static_cast<std::uint8_t>(argb);
-        rgba[p * 4 + 3] = static_cast<std::uint8_t>(argb >> 24);
-      }
+      for (std::size_t p = 0; p < image.pixels.size(); ++p) PutRgba(&rgba[p * 4], image.pixels[p]);
       wevo_web_icon(rgba.data(), image.width, image.height, i + 1 == images.size() ? 1 : 0);
     }
     return true;
@@ -211,12 +213,7 @@ class WebBackend final : public Backend {
       const int w = r.right - r.left;
       for (int y = r.top; y < r.bottom; ++y) {
         const std::uint32_t* src = view.Row(y) + r.left;
-        for (int x = 0; x < w; ++x, out += 4) {
-          out[0] = static_cast<std::uint8_t>(src[x] >> 16);
-          out[1] = static_cast<std::uint8_t>(src[x] >> 8);
-          out[2] = static_cast<std::uint8_t>(src[x]);
-          out[3] = 0xFF;
-        }
+        for (int x = 0; x < w; ++x, out += 4) PutRgba(out, src[x] | 0xFF000000u);  // opaque
       }
       rects_.insert(rects_.end(), {r.left, r.top, w, r.bottom - r.top});
     }

@@ -82,12 +82,6 @@ struct LOGPALETTE {
 };
 using LPLOGPALETTE = LOGPALETTE*;
 
-struct LOGBRUSH {
-  UINT lbStyle;
-  COLORREF lbColor;
-  std::uintptr_t lbHatch;
-};
-
 // ---- Constants --------------------------------------------------------------------------
 
 #define BI_RGB 0L
@@ -98,14 +92,14 @@ struct LOGBRUSH {
 #define DIB_PAL_COLORS 1
 
 // Ternary raster operations: the byte at bits 16..23 is the truth table over
-// (pattern, source, destination), as the classic codes carry it.
+// (pattern, source, destination), as the classic codes carry it. DCs hold no brush: the
+// operations that take the pattern are refused.
 #define SRCCOPY 0x00CC0020u
 #define SRCPAINT 0x00EE0086u
 #define SRCAND 0x008800C6u
 #define SRCINVERT 0x00660046u
 #define SRCERASE 0x00440328u
 #define NOTSRCCOPY 0x00330008u
-#define PATCOPY 0x00F00021u
 #define DSTINVERT 0x00550009u
 #define BLACKNESS 0x00000042u
 #define WHITENESS 0x00FF0062u
@@ -117,19 +111,12 @@ struct LOGBRUSH {
 #define OBJ_MEMDC 10
 
 // Stock objects (GetStockObject).
-#define WHITE_BRUSH 0
-#define NULL_BRUSH 5
 #define DEFAULT_PALETTE 15
-
-#define BS_SOLID 0
-#define BS_NULL 1
 
 
 #define CLR_INVALID 0xFFFFFFFFu
 #define GDI_ERROR 0xFFFFFFFFu
 
-// A COLORREF that names a palette index instead of a colour.
-constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
 
 // System colours (GetSysColor, GetSysColorBrush, and FillRect's COLOR_xxx + 1 brushes).
 #define COLOR_SCROLLBAR 0
@@ -167,32 +154,26 @@ constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
 #define RC_PALETTE 0x0100
 #define RC_DI_BITMAP 0x0080
 
-// Clip results (GetClipBox, IntersectClipRect).
-#define ERROR 0
-#define NULLREGION 1
-#define SIMPLEREGION 2
-
 // ---- Device contexts --------------------------------------------------------------------
 
-// A memory DC holding the stock 1 × 1 default bitmap, the default palette and the white
-// brush. Its pixel format follows the bitmap selected into it. hdc may be null (the
+// A memory DC holding the stock 1 × 1 default bitmap and the default palette. Its pixel format follows the bitmap selected into it. hdc may be null (the
 // screen) or any live DC; a stale one gives null.
 HDC CreateCompatibleDC(HDC hdc);
 // Deletes a memory DC, or releases a DC made by the internal API (screen, window surface).
 // What it held is let go; objects deleted while it held them are freed now.
 BOOL DeleteDC(HDC hdc);
 
-// Bitmaps (memory DCs only) and brushes. A bitmap is held by one DC at a time: selecting
+// Bitmaps, into memory DCs only. A bitmap is held by one DC at a time: selecting
 // one that another DC holds fails. Returns the object replaced, or null on failure; also
 // null when the object replaced was deleted while selected (it has no handle; it is freed
 // now, and the new selection stands). Palettes are selected with SelectPalette.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
-// The bitmap, palette or brush selected into hdc (OBJ_BITMAP, OBJ_PAL, OBJ_BRUSH). An
+// The bitmap or palette selected into hdc (OBJ_BITMAP, OBJ_PAL). An
 // object that was deleted while selected has no handle any more: the result is then null.
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
 // OBJ_BITMAP, OBJ_PAL, OBJ_BRUSH, OBJ_DC or OBJ_MEMDC; 0 for anything else.
 DWORD GetObjectType(HGDIOBJ h);
-// Bitmap: a BITMAP. Palette: a WORD, the number of entries. Brush: a LOGBRUSH.
+// Bitmap: a BITMAP. Palette: a WORD, the number of entries. Anything else: 0.
 // pv null: the number of bytes the object's description needs. cb too small: 0.
 int GetObject(HGDIOBJ h, int cb, LPVOID pv);
 // Deletes a bitmap, palette or brush. Stock objects are never deleted (TRUE, no effect).
@@ -200,11 +181,6 @@ int GetObject(HGDIOBJ h, int cb, LPVOID pv);
 // lets go of it.
 BOOL DeleteObject(HGDIOBJ h);
 int GetDeviceCaps(HDC hdc, int index);
-
-// The clip rectangle in logical coordinates; returns SIMPLEREGION, NULLREGION or ERROR.
-int GetClipBox(HDC hdc, LPRECT lprc);
-// Narrows the DC's clip to the rectangle (logical coordinates).
-int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 
 // ---- Bitmaps ----------------------------------------------------------------------------
 
@@ -222,15 +198,13 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
 // operation. Clipped to both surfaces and to hdc's clip; never reads or writes outside.
 // Pixel values between 8-bit surfaces pass unchanged; an 8-bit source converts to other
 // depths through its own colour table; rops combine the destination format's pixel values.
-// Source-less rops (BLACKNESS, WHITENESS, PATCOPY, DSTINVERT...) accept a null hdcSrc.
+// Source-less rops (BLACKNESS, WHITENESS, DSTINVERT) accept a null hdcSrc; rops that take
+// the pattern give FALSE.
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
-// The source-less rops with the DC's selected brush as pattern.
-BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
-// hbr is a brush handle or a system colour index + 1, (HBRUSH)(COLOR_WINDOW + 1).
+// hbr is a system colour brush (GetSysColorBrush) or a system colour index + 1,
+// (HBRUSH)(COLOR_WINDOW + 1).
 int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
-// Returns the colour actually set (the nearest table colour on palette surfaces) or
-// CLR_INVALID outside the clip or surface.
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
+// The colour of one pixel; CLR_INVALID outside the clip or surface.
 COLORREF GetPixel(HDC hdc, int x, int y);
 
 // ---- Palettes ---------------------------------------------------------------------------
@@ -256,8 +230,8 @@ UINT GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, LPPALETTEENTRY
 
 // ---- Stock objects, brushes and system colours ------------------------------------------
 
+// DEFAULT_PALETTE; null for anything else.
 HGDIOBJ GetStockObject(int i);
-HBRUSH CreateSolidBrush(COLORREF color);
 // A fixed classic colour scheme; 0 for an unknown index.
 DWORD GetSysColor(int nIndex);
 // A stock brush of the system colour (never to be deleted); null for an unknown index.

@@ -82,11 +82,6 @@ class WindowSurface {
   std::shared_ptr<SurfaceData> data_;
 };
 
-// Moves a window-surface DC: its origin and its clip, both in surface coordinates. A clip
-// narrowed with IntersectClipRect is kept. FALSE for anything but a window-surface DC.
-bool SetDcOrigin(HDC hdc, POINT origin);
-bool SetDcClip(HDC hdc, const RECT& clip);
-
 // A reference DC of the screen, a 32-bit device without pixels of its own: for creating
 // compatible DCs, DIB sections and halftone palettes. Drawing on it fails. Release with
 // DeleteDC.

@@ -14,7 +14,7 @@ enum class Operation {
   // CreateCompatibleDC: memory DCs only.
   kCreateCompatibleDc,
   kCreateDibSection,
-  // SelectObject of a bitmap or a brush into a DC.
+  // SelectObject of a bitmap into a DC.
   kSelectObject,
   kCreatePalette,
 };

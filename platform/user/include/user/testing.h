@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,13 +36,6 @@ struct ContentLayout {
   RECT client_edge{};  // the client area with its edge around it
 };
 std::optional<ContentLayout> LayoutOf(HWND hWnd);
-
-// ---- The menu loop -------------------------------------------------------------------------
-// The modal menu loop, run from DefWindowProc for SC_KEYMENU (lParam: the mnemonic character,
-// or 0) and SC_MOUSEMENU (lParam: the screen point) on a window with a menu. SetMenuLoop puts
-// another in place of the built-in one; an empty function brings it back.
-using MenuLoop = std::function<void(HWND, UINT command, LPARAM)>;
-void SetMenuLoop(MenuLoop loop);
 
 // Where a window's menu lies, in the coordinates of its native content.
 std::vector<RECT> MenuBarItemRects(HWND hWnd);  // one per bar item; empty when it does not fit
