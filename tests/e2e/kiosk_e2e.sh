@@ -19,24 +19,10 @@ wevo=$1
 background=$2
 screenshot=${3:-}
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null
-    wait "${pids[i]}" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -n "$screenshot" ] && [ -f "$work/screen.png" ] && cp "$work/screen.png" "$screenshot"
-  for log in wevo.err compositor.log; do
-    [ -s "$work/$log" ] && { echo "--- $log"; tail -n 30 "$work/$log"; }
-  done
-  exit 1
-}
+source "$here/servers.sh"
+servers_scratch
+fail_picture=screen.png
+fail_logs=(wevo.err compositor.log)
 source "$here/wlroots.sh"
 
 # one_line WHAT PATTERN: the program's standard error is one line, matching PATTERN.

@@ -22,25 +22,10 @@ wl_input=$2
 background=$3
 screenshot=${4:-}
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null
-    kill -CONT "${pids[i]}" 2>/dev/null  # one stopped below ends too
-    wait "${pids[i]}" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -n "$screenshot" ] && [ -f "$work/screen.png" ] && cp "$work/screen.png" "$screenshot"
-  for log in wevo.err sway.log; do
-    [ -s "$work/$log" ] && { echo "--- $log"; tail -n 30 "$work/$log"; }
-  done
-  exit 1
-}
+source "$here/servers.sh"
+servers_scratch
+fail_picture=screen.png
+fail_logs=(wevo.err sway.log)
 source "$here/wlroots.sh"
 
 # An 800 x 600 screen with no bar, no Xwayland and no key bindings: the keys go to the window.

@@ -24,24 +24,10 @@ background=$2
 screenshot=${3:-}
 source "$here/lost.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null
-    wait "${pids[i]}" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -n "$screenshot" ] && [ -f "$work/root.png" ] && cp "$work/root.png" "$screenshot"
-  for log in wevo.err weston.log; do
-    [ -s "$work/$log" ] && { echo "--- $log"; tail -n 30 "$work/$log"; }
-  done
-  exit 1
-}
+source "$here/servers.sh"
+servers_scratch
+fail_picture=root.png
+fail_logs=(wevo.err weston.log)
 
 # Weston on the X server, with its own runtime directory and socket.
 export XDG_RUNTIME_DIR=$work/runtime

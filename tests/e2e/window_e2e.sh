@@ -14,18 +14,8 @@ screenshot=${3:-}
 
 require Xvfb openbox xdotool xprop xwininfo import convert xlogo
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null
-    wait "${pids[i]}" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/servers.sh"
+servers_scratch
 
 # Xvfb chooses a free display number itself and tells it through a pipe.
 mkfifo "$work/displayfd"
