@@ -476,6 +476,19 @@ test('?time= gives the desktop\'s Free Move; Go is greyed; the close button ends
   await waitEnded(page);
 });
 
+test('without Atomics.waitAsync the presents go as messages: Free Move as the desktop\'s', async (page) => {
+  await page.evaluateOnNewDocument(() => { delete Atomics.waitAsync; });
+  await open(page, `?time=${kSeed}`);
+  check(await page.evaluate(() => !('waitAsync' in Atomics)), 'Atomics.waitAsync is still there');
+  sameImage(await clientPixels(page), kSky, 'client area');
+  await captureFrames(page, kFreeFrames);
+  await pressMenu(page, 'Enter');
+  await waitFrames(page, kFreeFrames[kFreeFrames.length - 1] + 1, 30000);
+  await compareFrames(page, 'free', kFreeFrames);
+  await page.click('#wevo-close');
+  await waitEnded(page);
+});
+
 test('the cut-down font draws every character as the whole font does, and the menu as before', async (shared, errors) => {
   check(fs.existsSync(kWholeFont), `no ${kWholeFont} to compare with (scripts/deps web)`);
   const whole = fs.readFileSync(kWholeFont);

@@ -9,7 +9,8 @@
 // tells the page (its window, title, icon, focus, its menu, its end) goes as messages to the page; its
 // window's size and its presents go to the presenter (web/presenter.js, the worker that owns
 // the canvas) through a slot of their own, below, or where the browser cannot wait for one
-// (no Atomics.waitAsync) as messages through the port Module.presenter.
+// (no Atomics.waitAsync: the page says so, Module.slot false) as messages through the port
+// Module.presenter.
 //
 // The slot: a SharedArrayBuffer that this worker makes and sends through the port
 // ({wevo: 'slot', buffer}), holding one record at a time:
@@ -96,7 +97,7 @@ mergeInto(LibraryManager.library, {
   wevo_web_window__deps: ['$WevoSlot'],
   wevo_web_window: function(width, height) {
     postMessage({wevo: 'window', width: width, height: height});
-    if (typeof Atomics.waitAsync !== 'function') {
+    if (!Module['slot']) {
       Module['presenter'].postMessage({wevo: 'window', width: width, height: height});
       return;
     }
@@ -123,7 +124,7 @@ mergeInto(LibraryManager.library, {
   // with the message.
   wevo_web_present__deps: ['$WevoSlot'],
   wevo_web_present: function(data, bytes, count, x, y, width, height) {
-    if (typeof Atomics.waitAsync !== 'function') {
+    if (!Module['slot']) {
       var copy = HEAPU8.slice(data, data + bytes);
       Module['presenter'].postMessage({wevo: 'present', data: copy.buffer, count: count,
                                        area: [x, y, width, height]}, [copy.buffer]);
