@@ -355,8 +355,10 @@
       const channel = new MessageChannel();
       presenterOf().postMessage({port: channel.port2}, [channel.port2]);
       askForPresents();
-      run.postMessage({shared, args: programArguments(), module, presenter: channel.port1},
-                      [channel.port1]);
+      // Where the browser can wait for shared memory without blocking, the presents go through
+      // a slot of it (web_display.js), else as messages.
+      run.postMessage({shared, args: programArguments(), module, presenter: channel.port1,
+                       slot: typeof Atomics.waitAsync === 'function'}, [channel.port1]);
     } catch (error) {
       if (worker !== run) return;
       end();

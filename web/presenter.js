@@ -19,8 +19,14 @@
 //                               benchmark)
 //   {times: id}                 the times kept
 // From the program's worker (web_display.js), through the port:
+//   {wevo: 'slot', buffer}               the slot (a SharedArrayBuffer) of its next records:
+//                                        the window's size, its presents (web_display.js has
+//                                        its layout); this worker waits for them with
+//                                        Atomics.waitAsync
+// or, where the browser has no Atomics.waitAsync, the same as messages:
 //   {wevo: 'window', width, height}      the window's size (the canvas starts blank)
-//   {wevo: 'present', pixels, parts, area}   a present's changed parts and their pixels
+//   {wevo: 'present', data, count, area}   a present: `count` rectangles (x, y, width, height,
+//                                        32-bit words) and then their pixels, in `data`
 // To the page:
 //   {first: true}               the run's first present is on the canvas
 //   {presented: area}           a present of `area`, when asked to report
@@ -80,32 +86,60 @@ function setWatch(request) {
   if (request.phase === 'end') awaitStop();
 }
 
-function present({pixels, parts, area}) {
-  const rects = new Int32Array(parts);
-  for (let i = 0, offset = 0; i < rects.length; i += 4) {
-    const [x, y, width, height] = rects.subarray(i, i + 4);
+// What is drawn goes through ImageData of each rectangle's size, kept (up to kSizesKept sizes)
+// rather than made at every present.
+const kSizesKept = 64;
+const images = new Map();
+
+function imageOf(width, height) {
+  const key = width * 0x10000 + height;
+  let image = images.get(key);
+  if (!image) {
+    if (images.size >= kSizesKept) images.clear();
+    image = new ImageData(width, height);
+    images.set(key, image);
+  }
+  return image;
+}
+
+function resize(width, height) {
+  context.canvas.width = width;
+  context.canvas.height = height;
+}
+
+// Puts the `count` rectangles at word `at` of `words`, their pixels following in `bytes`.
+function draw(words, bytes, at, count) {
+  let offset = (at + count * 4) * 4;
+  for (let i = at, end = at + count * 4; i < end; i += 4) {
+    const width = words[i + 2];
+    const height = words[i + 3];
     const n = width * height * 4;
-    const data = new Uint8ClampedArray(pixels, offset, n);
-    context.putImageData(new ImageData(data, width, height), x, y);
+    const image = imageOf(width, height);
+    image.data.set(bytes.subarray(offset, offset + n));
+    context.putImageData(image, words[i], words[i + 1]);
     offset += n;
   }
+}
+
+// What follows a present of the area (x, y, width, height).
+function presented(x, y, width, height) {
   if (first) {
     first = false;
     postMessage({first: true});
   }
-  if (report) postMessage({presented: area});
+  if (report) postMessage({presented: [x, y, width, height]});
   if (watch || timing) {
     const now = performance.now();
     if (watch) watched(now);
-    if (timing && area[2] === timing.width && area[3] === timing.height) {
+    if (timing && width === timing.width && height === timing.height) {
       timing.times.push(now);
       if (timing.marks.has(timing.times.length)) postMessage({timed: timing.times.length});
     }
   }
-  if (keep && area.every((v, i) => v === keep.area[i])) {
+  if (keep && x === keep.area[0] && y === keep.area[1] && width === keep.area[2] &&
+      height === keep.area[3]) {
     const n = keep.count++;
     if (keep.wanted.has(n)) {
-      const [x, y, width, height] = area;
       postMessage({kept: n, data: context.getImageData(x, y, width, height).data});
     } else {
       postMessage({counted: n});
@@ -113,13 +147,61 @@ function present({pixels, parts, area}) {
   }
 }
 
+// The slot of the program's worker (web_display.js): each record is copied out (drawn) and the
+// slot emptied before the next is read.
+const kHeader = 8;
+let slot = null;  // {words, bytes, wake}
+
+function adopt(buffer) {
+  const words = new Int32Array(buffer);
+  const s = {words, bytes: new Uint8Array(buffer), wake: null};
+  s.wake = () => listen(s);
+  slot = s;
+  listen(s);
+}
+
+// Gives up the slot: its wait ends, and so would the program's.
+function retire() {
+  if (!slot) return;
+  Atomics.store(slot.words, 0, 2);
+  Atomics.notify(slot.words, 0);
+  slot = null;
+}
+
+function listen(s) {
+  const words = s.words;
+  while (slot === s) {
+    const wait = Atomics.waitAsync(words, 0, 0);
+    if (wait.async) {
+      wait.value.then(s.wake);
+      return;
+    }
+    if (Atomics.load(words, 0) !== 1) return;  // retired
+    if (words[1] === 1) {
+      resize(words[2], words[3]);
+      Atomics.store(words, 0, 0);
+      Atomics.notify(words, 0);
+    } else {
+      draw(words, s.bytes, kHeader, words[2]);
+      const x = words[4], y = words[5], width = words[6], height = words[7];
+      Atomics.store(words, 0, 0);
+      Atomics.notify(words, 0);
+      presented(x, y, width, height);
+    }
+  }
+}
+
 function fromProgram(event) {
   const message = event.data;
-  if (message.wevo === 'window') {
-    context.canvas.width = message.width;
-    context.canvas.height = message.height;
+  if (message.wevo === 'slot') {
+    retire();
+    adopt(message.buffer);
+  } else if (message.wevo === 'window') {
+    resize(message.width, message.height);
   } else if (message.wevo === 'present') {
-    present(message);
+    const {data, count, area} = message;
+    draw(new Int32Array(data, 0, count * 4), new Uint8Array(data), 0, count);
+    presented(...area);
   }
 }
 
@@ -129,6 +211,7 @@ onmessage = (event) => {
     context = message.canvas.getContext('2d', {alpha: false});
   } else if (message.port) {
     if (port) port.close();  // the last run's, whose worker has ended
+    retire();
     port = message.port;
     port.onmessage = fromProgram;
     first = true;

@@ -1,7 +1,8 @@
 // The program's worker: the page (page.js) starts one for each run of the program and ends it
 // when the program has ended. Its first message brings the buffer shared with the page, the
-// program's arguments, a port to the presenter (presenter.js) and, where the page compiled it
-// already, the module; the worker loads the menu's font, then runs the program, which blocks
+// program's arguments, a port to the presenter (presenter.js), whether the presents go to it
+// through a slot of shared memory or as messages, and, where the page compiled it already, the
+// module; the worker loads the menu's font, then runs the program, which blocks
 // here when it waits (web_display.js), sends its presents to the presenter and tells the page
 // the rest with messages. Its own messages to the page:
 //   {wevo: 'window' | 'show' | 'title' | 'icon' | 'focus', ...}   from the display
@@ -19,7 +20,7 @@ function oneLine(error) {
 
 onmessage = async (event) => {
   onmessage = null;  // one program a worker
-  const {shared, args, module, presenter} = event.data;
+  const {shared, args, module, presenter, slot} = event.data;
   const failed = (error) => postMessage({wevo: 'failed', error: oneLine(error)});
   try {
     // The face that page.css declares, for the program's canvas text.
@@ -30,6 +31,7 @@ onmessage = async (event) => {
     await createWevo({
       shared,
       presenter,
+      slot,
       arguments: args,
       onExit: (code) => postMessage({wevo: 'exit', code}),
       print: (text) => console.log(text),

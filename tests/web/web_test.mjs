@@ -476,6 +476,28 @@ test('?time= gives the desktop\'s Free Move; Go is greyed; the close button ends
   await waitEnded(page);
 });
 
+// Free Move frame for frame while the presenter is held up (a burst of requests for the canvas's
+// pixels, which it answers before it takes the next present), through the slot and, where the
+// browser has no Atomics.waitAsync, as messages: no present is lost or drawn twice.
+for (const slot of [true, false]) {
+  const how = slot ? 'through the slot' : 'as messages, without Atomics.waitAsync';
+  test(`presents ${how} while the presenter is held up: Free Move as the desktop's`, async (page) => {
+    if (!slot) await page.evaluateOnNewDocument(() => { delete Atomics.waitAsync; });
+    await open(page, `?time=${kSeed}`);
+    check(await page.evaluate(() => 'waitAsync' in Atomics) === slot,
+          `Atomics.waitAsync is ${slot ? 'missing' : 'still there'}`);
+    await captureFrames(page, kFreeFrames);
+    await pressMenu(page, 'Enter');
+    await page.evaluate(async () => {
+      await Promise.all(Array.from({length: 300}, () => window.wevoPixels()));
+    });
+    await waitFrames(page, kFreeFrames[kFreeFrames.length - 1] + 1, 30000);
+    await compareFrames(page, 'free', kFreeFrames);
+    await page.click('#wevo-close');
+    await waitEnded(page);
+  });
+}
+
 test('the cut-down font draws every character as the whole font does, and the menu as before', async (shared, errors) => {
   check(fs.existsSync(kWholeFont), `no ${kWholeFont} to compare with (scripts/deps web)`);
   const whole = fs.readFileSync(kWholeFont);

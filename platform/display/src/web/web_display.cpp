@@ -2,9 +2,9 @@
 // (web/worker.js); the page plays the window manager (web/page.js): it draws the caption with
 // the icon and the title and its close button, shows the content in a canvas, one canvas pixel
 // per content pixel, and writes its input into a ring in a buffer shared with the worker.
-// Waits block in the worker until the page writes a record or the time is up; presents go as
-// messages to the presenter (web/presenter.js, the worker that owns the canvas), the rest to
-// the page (web_display.js).
+// Waits block in the worker until the page writes a record or the time is up; the window's size
+// and its presents go to the presenter (web/presenter.js, the worker that owns the canvas), the
+// rest to the page (web_display.js).
 #include <emscripten.h>
 
 #include <algorithm>
@@ -32,8 +32,10 @@ void wevo_web_window(int width, int height);
 void wevo_web_show(int visible);
 void wevo_web_title(const char* utf8);
 void wevo_web_icon(const std::uint8_t* rgba, int width, int height, int last);
-void wevo_web_present(const std::uint8_t* rgba, int bytes, const int* rects, int count, int x,
-                      int y, int width, int height);
+// `data`: `count` rectangles (x, y, width, height, four 32-bit words each), then their RGBA rows
+// one after another; `bytes` in all.
+void wevo_web_present(const std::uint8_t* data, int bytes, int count, int x, int y, int width,
+                      int height);
 void wevo_web_focus();
 void wevo_web_menu(const char* json);
 }
@@ -200,26 +202,29 @@ class WebBackend final : public Backend {
 
   bool Present(WindowId, const PixelView& view, const Rect& area,
                std::span<const Rect> damage) override {
-    // The canvas keeps what was presented: only the damage goes to it, in one message.
-    std::size_t bytes = 0;
+    // The canvas keeps what was presented: only the damage goes to it, in one buffer (the
+    // rectangles, then their pixels) that is kept from one present to the next.
+    std::size_t bytes = damage.size() * 4 * sizeof(std::int32_t);
     for (const Rect& r : damage) {
       bytes += static_cast<std::size_t>(r.right - r.left) *
                static_cast<std::size_t>(r.bottom - r.top) * 4;
     }
-    rgba_.resize(bytes);
-    rects_.clear();
-    std::uint8_t* out = rgba_.data();
+    present_.resize(bytes);
+    std::uint8_t* out = present_.data();
+    for (const Rect& r : damage) {
+      const std::int32_t rect[4] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+      std::memcpy(out, rect, sizeof rect);
+      out += sizeof rect;
+    }
     for (const Rect& r : damage) {
       const int w = r.right - r.left;
       for (int y = r.top; y < r.bottom; ++y) {
         const std::uint32_t* src = view.Row(y) + r.left;
         for (int x = 0; x < w; ++x, out += 4) PutRgba(out, src[x] | 0xFF000000u);  // opaque
       }
-      rects_.insert(rects_.end(), {r.left, r.top, w, r.bottom - r.top});
     }
-    wevo_web_present(rgba_.data(), static_cast<int>(bytes), rects_.data(),
-                     static_cast<int>(damage.size()), area.left, area.top,
-                     area.right - area.left, area.bottom - area.top);
+    wevo_web_present(present_.data(), static_cast<int>(bytes), static_cast<int>(damage.size()),
+                     area.left, area.top, area.right - area.left, area.bottom - area.top);
     return true;
   }
 
@@ -333,8 +338,8 @@ class WebBackend final : public Backend {
   bool visible_ = false;
   std::uint32_t buttons_ = 0;
   std::deque<Event> pending_;       // the backend's own events (the first show's expose)
-  std::vector<std::uint8_t> rgba_;  // a present's damage, as the canvas takes them
-  std::vector<int> rects_;          // and where they go
+  std::vector<std::uint8_t> present_;  // a present's damage: where, then the pixels as the
+                                       // canvas takes them
 };
 
 }  // namespace

@@ -8,13 +8,55 @@
 // Atomics.notify on word 0; the program's wait blocks in Atomics.wait on it. What the program
 // tells the page (its window, title, icon, focus, its menu, its end) goes as messages to the page; its
 // window's size and its presents go to the presenter (web/presenter.js, the worker that owns
-// the canvas) through the port Module.presenter.
+// the canvas) through a slot of their own, below, or where the browser cannot wait for one
+// (no Atomics.waitAsync: the page says so, Module.slot false) as messages through the port
+// Module.presenter.
+//
+// The slot: a SharedArrayBuffer that this worker makes and sends through the port
+// ({wevo: 'slot', buffer}), holding one record at a time:
+//   word 0           0 empty, 1 a record for the presenter, 2 retired (no more records here)
+//   word 1           the record: 1 the window's size, 2 a present
+//   words 2-3        the window's width and height (a size record)
+//   word 2           the present's rectangle count (a present)
+//   words 4-7        the area presented: x, y, width, height (a present)
+//   from word 8      the present's rectangles (x, y, width, height each), then their RGBA rows
+// This worker writes a record only into an empty slot, then sets word 0 to 1 and wakes the
+// presenter (Atomics.notify); the presenter, which waits with Atomics.waitAsync, copies the
+// record out, sets word 0 back to 0 and wakes this worker if it waits. A record that does not
+// fit takes a new, larger slot, sent once the old one is empty, which is then retired.
 mergeInto(LibraryManager.library, {
   $WevoRing: {
     kHeader: 8,
     kSlots: 256,
     kWords: 16,
     words: null,  // an Int32Array over the shared buffer
+  },
+
+  $WevoSlot: {
+    kHeader: 8,
+    words: null,  // an Int32Array over the slot, once made
+    bytes: null,  // and a Uint8Array
+    // Waits for the slot to be empty and returns its words, in a new slot of at least `size`
+    // bytes where the last one is smaller.
+    take: function(size) {
+      var words = WevoSlot.words;
+      if (words) {
+        while (Atomics.load(words, 0) === 1) Atomics.wait(words, 0, 1);
+        if (words.byteLength >= size) return words;
+        Atomics.store(words, 0, 2);
+        Atomics.notify(words, 0);
+      }
+      var length = Math.max(size, words ? words.byteLength * 2 : 0, 1 << 16);
+      var buffer = new SharedArrayBuffer(length);
+      WevoSlot.words = new Int32Array(buffer);
+      WevoSlot.bytes = new Uint8Array(buffer);
+      Module['presenter'].postMessage({wevo: 'slot', buffer: buffer});
+      return WevoSlot.words;
+    },
+    give: function(words) {
+      Atomics.store(words, 0, 1);
+      Atomics.notify(words, 0);
+    },
   },
 
   wevo_web_has_page__deps: ['$WevoRing'],
@@ -52,9 +94,18 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
+  wevo_web_window__deps: ['$WevoSlot'],
   wevo_web_window: function(width, height) {
     postMessage({wevo: 'window', width: width, height: height});
-    Module['presenter'].postMessage({wevo: 'window', width: width, height: height});
+    if (!Module['slot']) {
+      Module['presenter'].postMessage({wevo: 'window', width: width, height: height});
+      return;
+    }
+    var words = WevoSlot.take(WevoSlot.kHeader * 4);
+    words[1] = 1;
+    words[2] = width;
+    words[3] = height;
+    WevoSlot.give(words);
   },
   wevo_web_show: function(visible) {
     postMessage({wevo: 'show', visible: !!visible});
@@ -67,14 +118,27 @@ mergeInto(LibraryManager.library, {
     postMessage({wevo: 'icon', rgba: pixels, width: width, height: height, last: !!last},
                 [pixels.buffer]);
   },
-  // One present, to the presenter: `count` damage rectangles (x, y, width, height each, at
-  // `rects`), their RGBA rows one after another at `rgba`, and the area presented. The pixels
-  // are copied once out of the program's memory and their buffer handed over.
-  wevo_web_present: function(rgba, bytes, rects, count, x, y, width, height) {
-    var pixels = HEAPU8.slice(rgba, rgba + bytes);
-    var parts = HEAP32.slice(rects >> 2, (rects >> 2) + count * 4);
-    Module['presenter'].postMessage({wevo: 'present', pixels: pixels.buffer, parts: parts.buffer,
-                                     area: [x, y, width, height]}, [pixels.buffer, parts.buffer]);
+  // One present, to the presenter: `count` damage rectangles (x, y, width, height each) and then
+  // their RGBA rows one after another, `bytes` in all at `data`, and the area presented. They
+  // are copied once out of the program's memory: into the slot, or into a buffer handed over
+  // with the message.
+  wevo_web_present__deps: ['$WevoSlot'],
+  wevo_web_present: function(data, bytes, count, x, y, width, height) {
+    if (!Module['slot']) {
+      var copy = HEAPU8.slice(data, data + bytes);
+      Module['presenter'].postMessage({wevo: 'present', data: copy.buffer, count: count,
+                                       area: [x, y, width, height]}, [copy.buffer]);
+      return;
+    }
+    var words = WevoSlot.take(WevoSlot.kHeader * 4 + bytes);
+    words[1] = 2;
+    words[2] = count;
+    words[4] = x;
+    words[5] = y;
+    words[6] = width;
+    words[7] = height;
+    WevoSlot.bytes.set(HEAPU8.subarray(data, data + bytes), WevoSlot.kHeader * 4);
+    WevoSlot.give(words);
   },
   wevo_web_focus: function() {
     postMessage({wevo: 'focus'});
