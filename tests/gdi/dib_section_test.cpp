@@ -92,10 +92,10 @@ TEST_F(DibSectionTest, TheColourTableIsTakenUpToTheDepth) {
   Dib dib = MakeDib(info);
   HDC dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, dib.bitmap);
-  const COLORREF expected[] = {RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 0, 0)};
+  const std::uint32_t expected[] = {0x00FF0000u, 0x000000FFu, 0};  // red, blue, black
   for (BYTE i = 0; i < 3; ++i) {
     dib.bits[0] = i;
-    EXPECT_EQ(GetPixel(dc, 0, 0), expected[i]);
+    EXPECT_EQ(Shown(dc, 0, 0), expected[i]);
   }
   DeleteDC(dc);
   DeleteObject(dib.bitmap);
@@ -114,9 +114,9 @@ TEST_F(DibSectionTest, TheColourTableIsTakenUpToTheDepth) {
   dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, m);
   static_cast<BYTE*>(mono_bits)[0] = 0x00;
-  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(30, 20, 10));
+  EXPECT_EQ(Shown(dc, 0, 0), 0x001E140Au);
   static_cast<BYTE*>(mono_bits)[0] = 0x80;
-  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(3, 2, 1));
+  EXPECT_EQ(Shown(dc, 0, 0), 0x00030201u);
   DeleteDC(dc);
   DeleteObject(m);
 }

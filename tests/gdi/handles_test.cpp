@@ -39,7 +39,6 @@ TEST_F(HandlesTest, DeadForeignAndMistypedHandlesGiveNullOrFalse) {
     EXPECT_EQ(SelectPalette(dc, static_cast<HPALETTE>(h), FALSE), nullptr);
     EXPECT_EQ(GetNearestPaletteIndex(static_cast<HPALETTE>(h), 0), CLR_INVALID);
     EXPECT_EQ(RealizePalette(static_cast<HDC>(h)), GDI_ERROR);
-    EXPECT_EQ(GetPixel(static_cast<HDC>(h), 0, 0), CLR_INVALID);
   }
   // A handle of the wrong kind is refused too.
   EXPECT_FALSE(DeleteDC(reinterpret_cast<HDC>(bitmap)));

@@ -43,8 +43,6 @@ TEST_F(SurfaceTest, ADcDrawsAtItsOriginInsideItsClip) {
   EXPECT_EQ(At(*s, 6, 6), 0x00FFFFFFu);
   EXPECT_EQ(At(*s, 2, 4), 0u);
   EXPECT_EQ(At(*s, 7, 6), 0u);
-  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);  // outside the clip
-  EXPECT_EQ(GetPixel(dc, 0, 2), RGB(255, 255, 255));
   EXPECT_TRUE(DeleteDC(dc));
 }
 
@@ -96,8 +94,9 @@ TEST_F(SurfaceTest, EightBitCanvasReachesTheWindowThroughItsTable) {
   HDC mem32 = CreateCompatibleDC(nullptr);
   SelectObject(mem32, copy.bitmap);
   EXPECT_TRUE(BitBlt(mem32, 0, 0, 2, 2, client, -1, -1, SRCCOPY));  // only (1,1) is inside
-  EXPECT_EQ(GetPixel(mem32, 1, 1), RGB(0x11, 0x22, 0x33));
-  EXPECT_EQ(GetPixel(mem32, 0, 0), RGB(0, 0, 0));
+  const auto* copied = reinterpret_cast<const std::uint32_t*>(copy.bits);  // bottom-up
+  EXPECT_EQ(copied[1], 0x00112233u);  // (1, 1)
+  EXPECT_EQ(copied[2], 0u);           // (0, 0)
   DeleteDC(mem32);
   DeleteObject(copy.bitmap);
   DeleteDC(client);
@@ -320,7 +319,6 @@ TEST_F(SurfaceTest, ADcOutlivingItsSurfaceIsHarmless) {
   EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, WHITENESS));
   const RECT r{0, 0, 4, 4};
   EXPECT_EQ(FillRect(dc, &r, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)), 0);
-  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
   EXPECT_FALSE(BeginDirectDraw(dc).has_value());
   EXPECT_EQ(RealizePalette(dc), 20u);
   EXPECT_TRUE(DeleteDC(dc));

@@ -1,4 +1,4 @@
-// Block transfers, fills and single pixels.
+// Block transfers and fills.
 //
 // Every operation clips once at the top (to the destination surface and its DC's clip, and
 // for a source to the source surface), then runs plain loops over rows.
@@ -365,16 +365,4 @@ int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
     color = brush->color();
   }
   return FillWithColor(hdc, *lprc, color);
-}
-
-COLORREF GetPixel(HDC hdc, int x, int y) {
-  auto dc = LookupDc(hdc);
-  if (dc == nullptr) return CLR_INVALID;
-  auto target = ResolveTarget(*dc);
-  if (!target) return CLR_INVALID;
-  const std::int64_t px = std::int64_t{x} + target->origin.x,
-                     py = std::int64_t{y} + target->origin.y;
-  const POINT p{static_cast<LONG>(px), static_cast<LONG>(py)};
-  if (px != p.x || py != p.y || !PtInRect(&target->clip, p)) return CLR_INVALID;
-  return PixelToColor(target->pixels, ReadPixel(target->pixels, p.x, p.y));
 }

@@ -204,8 +204,6 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
 // hbr is a system colour brush (GetSysColorBrush) or a system colour index + 1,
 // (HBRUSH)(COLOR_WINDOW + 1).
 int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
-// The colour of one pixel; CLR_INVALID outside the clip or surface.
-COLORREF GetPixel(HDC hdc, int x, int y);
 
 // ---- Palettes ---------------------------------------------------------------------------
 
