@@ -71,10 +71,7 @@ TEST_F(BlitTest, RopsCombine8BitValuesUnchangedWhateverTheTables) {
   };
   const BYTE src_value = 0xCA, dst_value = 0x5C;
   const Case cases[] = {
-      {SRCCOPY, 0xCA},          {SRCAND, 0xCA & 0x5C}, {SRCPAINT, 0xCA | 0x5C},
-      {SRCINVERT, 0xCA ^ 0x5C}, {NOTSRCCOPY, 0x35},    {DSTINVERT, 0xA3},
-      {BLACKNESS, 0x00},        {WHITENESS, 0xFF},     {SRCERASE, 0xCA & 0xA3},
-  };
+      {SRCCOPY, 0xCA}, {SRCAND, 0xCA & 0x5C}, {SRCPAINT, 0xCA | 0x5C}};
   Info other = GreyInfo(1, 1);
   for (auto& c : other.colors) c = RGBQUAD{9, 99, 199, 0};  // a table unlike the source's
   for (const Case& c : cases) {
@@ -136,10 +133,6 @@ TEST_F(BlitTest, EightBitSourcesConvertToTrueColourThroughTheirOwnTable) {
   EXPECT_EQ(dst.at(0, 0), 0x00000000u);
   BitBlt(dst.dc(), 0, 0, 1, 1, src.dc(), 0, 0, SRCPAINT);
   EXPECT_EQ(dst.at(0, 0), 0x00102030u);
-  BitBlt(dst.dc(), 0, 0, 1, 1, nullptr, 0, 0, WHITENESS);
-  EXPECT_EQ(dst.at(0, 0), 0x00FFFFFFu);
-  BitBlt(dst.dc(), 0, 0, 1, 1, nullptr, 0, 0, DSTINVERT);
-  EXPECT_EQ(dst.at(0, 0), 0x00000000u);  // the unused top byte stays clear
 }
 
 TEST_F(BlitTest, OtherPairsGoThroughColours) {
@@ -219,13 +212,21 @@ TEST_F(BlitTest, OverlappingCopiesWithinOneBitmapReadTheOriginal) {
   }
 }
 
-TEST_F(BlitTest, RopsThatTakeThePatternAreRefused) {
-  // DCs hold no brush: PATCOPY and MERGECOPY (pattern AND source) change nothing.
+TEST_F(BlitTest, OtherRopsAreRefused) {
+  // Source-less (BLACKNESS, WHITENESS, DSTINVERT), with the source (SRCINVERT, NOTSRCCOPY,
+  // SRCERASE), with the pattern (PATCOPY, MERGECOPY), and a copy's table byte with another
+  // low word: FALSE, nothing drawn, with a source or without.
+  const DWORD others[] = {0x00000042u, 0x00FF0062u, 0x00550009u, 0x00660046u, 0x00330008u,
+                          0x00440328u, 0x00F00021u, 0x00C000CAu, 0x00CC0000u};
   Canvas32 c(1, 1), src(1, 1);
   src.at(0, 0) = 0x00FFFFFF;
-  EXPECT_FALSE(BitBlt(c.dc(), 0, 0, 1, 1, nullptr, 0, 0, 0x00F00021u));
-  EXPECT_FALSE(BitBlt(c.dc(), 0, 0, 1, 1, src.dc(), 0, 0, 0x00C000CAu));
-  EXPECT_EQ(c.at(0, 0), 0u);
+  c.at(0, 0) = 0x00123456;
+  for (DWORD rop : others) {
+    SCOPED_TRACE(::testing::Message() << std::hex << rop);
+    EXPECT_FALSE(BitBlt(c.dc(), 0, 0, 1, 1, nullptr, 0, 0, rop));
+    EXPECT_FALSE(BitBlt(c.dc(), 0, 0, 1, 1, src.dc(), 0, 0, rop));
+  }
+  EXPECT_EQ(c.at(0, 0), 0x00123456u);
 }
 
 TEST_F(BlitTest, FillRectTakesSystemColours) {

@@ -131,7 +131,8 @@ TEST_F(HandlesTest, DeletingASelectedBitmapDefersItsMemoryUntilTheDcLetsGo) {
 
   // The memory is still there and the DC still draws on it.
   dib.bits[0] = 7;
-  EXPECT_TRUE(BitBlt(dc, 0, 0, 8, 8, nullptr, 0, 0, BLACKNESS));
+  const RECT all{0, 0, 8, 8};
+  EXPECT_NE(FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOWTEXT)), 0);  // black
   EXPECT_EQ(dib.bits[0], 0);
 
   EXPECT_EQ(SelectObject(dc, default_bitmap), nullptr);  // the previous one has no handle
@@ -148,7 +149,8 @@ TEST_F(HandlesTest, DeletingTheDcFreesObjectsDeletedWhileSelected) {
   EXPECT_TRUE(DeleteObject(dib.bitmap));
   EXPECT_TRUE(DeleteObject(palette));
   EXPECT_EQ(RealizePalette(dc), 256u);  // still selected, still usable through the DC
-  EXPECT_TRUE(BitBlt(dc, 0, 0, 8, 8, nullptr, 0, 0, BLACKNESS));
+  const RECT all{0, 0, 8, 8};
+  EXPECT_NE(FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOWTEXT)), 0);
   EXPECT_EQ(LiveObjectCount(ObjectKind::kBitmap), 1);
   EXPECT_EQ(LiveObjectCount(ObjectKind::kPalette), 1);
   EXPECT_TRUE(DeleteDC(dc));

@@ -19,6 +19,10 @@ std::uint32_t At(const WindowSurface& s, int x, int y) {
                   static_cast<std::size_t>(x)];
 }
 
+// Fills r (the DC's coordinates) white, or black.
+int White(HDC dc, RECT r) { return FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW)); }
+int Black(HDC dc, RECT r) { return FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOWTEXT)); }
+
 TEST_F(SurfaceTest, CreateRefusesBadSizes) {
   EXPECT_EQ(WindowSurface::Create(0, 10), nullptr);
   EXPECT_EQ(WindowSurface::Create(10, -1), nullptr);
@@ -52,9 +56,9 @@ TEST_F(SurfaceTest, DrawingIsRecordedAsDamageAndReported) {
   s->SetDamageCallback([&](const RECT& r) { reported.push_back(r); });
   HDC dc = s->CreateDC(POINT{1, 1}, RECT{0, 0, 8, 8});
   EXPECT_FALSE(s->HasDamage());
-  BitBlt(dc, 0, 0, 2, 2, nullptr, 0, 0, WHITENESS);
-  BitBlt(dc, 4, 5, 10, 10, nullptr, 0, 0, BLACKNESS);  // clipped to the surface
-  BitBlt(dc, 20, 20, 2, 2, nullptr, 0, 0, BLACKNESS);  // nothing drawn, nothing reported
+  White(dc, RECT{0, 0, 2, 2});
+  Black(dc, RECT{4, 5, 14, 15});   // clipped to the surface
+  Black(dc, RECT{20, 20, 22, 22});  // nothing drawn, nothing reported
   ASSERT_EQ(reported.size(), 2u);
   const RECT first{1, 1, 3, 3}, second{5, 6, 8, 8}, both{1, 1, 8, 8};
   EXPECT_TRUE(EqualRect(&reported[0], &first));
@@ -71,8 +75,8 @@ TEST_F(SurfaceTest, DrawingIsRecordedAsDamageAndReported) {
   EXPECT_TRUE(EqualRect(&damage, &clipped));
   // A callback may remove itself.
   s->SetDamageCallback([&](const RECT&) { s->SetDamageCallback({}); });
-  BitBlt(dc, 0, 0, 1, 1, nullptr, 0, 0, WHITENESS);
-  BitBlt(dc, 0, 0, 1, 1, nullptr, 0, 0, WHITENESS);
+  White(dc, RECT{0, 0, 1, 1});
+  White(dc, RECT{0, 0, 1, 1});
   DeleteDC(dc);
 }
 
@@ -236,7 +240,7 @@ TEST_F(DamageTest, OnlyWhatMovedIsDamage) {
   // A new size: everything again.
   ASSERT_TRUE(surface_->Resize(width_ + 6, kH + 4));
   surface_->TakeDamage();
-  BitBlt(client_, 0, 0, width_, kH, nullptr, 0, 0, BLACKNESS);
+  Black(client_, RECT{0, 0, width_, kH});
   surface_->TakeDamage();
   EXPECT_EQ(CopyAndCheck(canvas_), long{width_} * kH);
 }
@@ -316,7 +320,6 @@ TEST_F(SurfaceTest, ADcOutlivingItsSurfaceIsHarmless) {
   s.reset();
   EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, mem, 0, 0, SRCCOPY));
   EXPECT_FALSE(BitBlt(mem, 0, 0, 4, 4, dc, 0, 0, SRCCOPY));
-  EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, WHITENESS));
   const RECT r{0, 0, 4, 4};
   EXPECT_EQ(FillRect(dc, &r, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)), 0);
   EXPECT_FALSE(BeginDirectDraw(dc).has_value());
@@ -330,16 +333,16 @@ TEST_F(SurfaceTest, ADamageCallbackMayDestroyTheSurface) {
   auto s = WindowSurface::Create(4, 4);
   HDC dc = s->CreateDC(POINT{0, 0}, RECT{0, 0, 4, 4});
   s->SetDamageCallback([&](const RECT&) { s.reset(); });
-  EXPECT_TRUE(BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, WHITENESS));
+  EXPECT_NE(White(dc, RECT{0, 0, 4, 4}), 0);
   EXPECT_EQ(s, nullptr);
-  EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, WHITENESS));
+  EXPECT_EQ(White(dc, RECT{0, 0, 4, 4}), 0);
   EXPECT_TRUE(DeleteDC(dc));
 }
 
 TEST_F(SurfaceTest, ResizeKeepsTheOverlap) {
   auto s = WindowSurface::Create(2, 2);
   HDC dc = s->CreateDC(POINT{0, 0}, RECT{0, 0, 100, 100});
-  BitBlt(dc, 0, 0, 2, 2, nullptr, 0, 0, WHITENESS);
+  White(dc, RECT{0, 0, 2, 2});
   s->TakeDamage();
   ASSERT_TRUE(s->Resize(3, 1));
   EXPECT_EQ(At(*s, 0, 0), 0x00FFFFFFu);
@@ -348,7 +351,7 @@ TEST_F(SurfaceTest, ResizeKeepsTheOverlap) {
   RECT damage = s->TakeDamage().area;
   const RECT all{0, 0, 3, 1};
   EXPECT_TRUE(EqualRect(&damage, &all));
-  BitBlt(dc, 0, 0, 100, 100, nullptr, 0, 0, BLACKNESS);  // clipped to the new size
+  Black(dc, RECT{0, 0, 100, 100});  // clipped to the new size
   EXPECT_EQ(At(*s, 2, 0), 0u);
   DeleteDC(dc);
 }
@@ -380,7 +383,7 @@ TEST_F(SurfaceTest, TheScreenIsAReferenceDevice) {
   HDC screen = CreateScreenDC();
   EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
   EXPECT_EQ(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE, 0);
-  EXPECT_FALSE(BitBlt(screen, 0, 0, 1, 1, nullptr, 0, 0, WHITENESS));
+  EXPECT_EQ(White(screen, RECT{0, 0, 1, 1}), 0);
   HDC mem = CreateCompatibleDC(screen);
   EXPECT_NE(mem, nullptr);
   DeleteDC(mem);

@@ -179,7 +179,8 @@ class PacedQueueTest : public wevo::user::testing::UserTest {
   // what comes. Returns how many times it peeked.
   int Frame(DWORD* waited = nullptr) {
     HDC dc = GetDC(hwnd_);
-    BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, BLACKNESS);
+    const RECT square{0, 0, 4, 4};
+    FillRect(dc, &square, GetSysColorBrush(COLOR_WINDOWTEXT));
     ReleaseDC(hwnd_, dc);
     const DWORD start = GetTickCount();
     int peeks = 0;

@@ -13,20 +13,13 @@
 namespace wevo::gdi {
 namespace {
 
+// SRCCOPY, SRCAND or SRCPAINT, by the byte of its truth table.
 struct Rop {
   BYTE index;
-  bool uses_src;
-  bool uses_pat;
 };
 
-Rop Decode(DWORD rop) {
-  const BYTE i = static_cast<BYTE>((rop >> 16) & 0xFF);
-  // An operand matters when flipping it changes some result bit.
-  return Rop{i, (((i >> 2) ^ i) & 0x33) != 0, (((i >> 4) ^ i) & 0x0F) != 0};
-}
-
-// The raster operation on whole words. DCs hold no brush, so the pattern is 0: bit m of the
-// index (m < 4) is the result for the source and destination bits ((m >> 1) & 1, m & 1).
+// The raster operation on whole words: bit m of the index (m < 4) is the result for the
+// source and destination bits ((m >> 1) & 1, m & 1).
 std::uint32_t Rop3(BYTE index, std::uint32_t s, std::uint32_t d) {
   std::uint32_t r = 0;
   for (int m = 0; m < 4; ++m) {
@@ -132,8 +125,7 @@ T* RowAt(const PixelRef& px, int x, int y) {
 
 // Same pixel format on both sides: values are combined as they are.
 template <typename T>
-void BlitRaw(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
-             std::uint32_t mask) {
+void BlitRaw(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop) {
   for (int j = 0; j < k.h; ++j) {
     T* d = RowAt<T>(dst, k.dx, k.dy + j);
     const T* s = RowAt<T>(src, k.sx, k.sy + j);
@@ -144,12 +136,8 @@ void BlitRaw(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
       case 0x88:  // SRCAND
         for (int i = 0; i < k.w; ++i) d[i] = static_cast<T>(d[i] & s[i]);
         break;
-      case 0xEE:  // SRCPAINT
+      default:  // SRCPAINT
         for (int i = 0; i < k.w; ++i) d[i] = static_cast<T>(d[i] | s[i]);
-        break;
-      default:
-        for (int i = 0; i < k.w; ++i)
-          d[i] = static_cast<T>(Rop3(rop.index, s[i], d[i]) & mask);
         break;
     }
   }
@@ -216,17 +204,6 @@ void FillBlock(const PixelRef& dst, const Block& k, std::uint32_t value) {
   }
 }
 
-// Source-less operations: the destination only.
-void RopBlock(const PixelRef& dst, const Block& k, Rop rop) {
-  const std::uint32_t mask = ValueMask(dst.bpp);
-  for (int j = 0; j < k.h; ++j) {
-    for (int i = 0; i < k.w; ++i) {
-      const std::uint32_t d = ReadPixel(dst, k.dx + i, k.dy + j);
-      WritePixel(dst, k.dx + i, k.dy + j, Rop3(rop.index, 0, d) & mask);
-    }
-  }
-}
-
 // A copy of a block of pixels, for blits whose source and destination overlap.
 struct BlockCopy {
   std::vector<BYTE> bytes;
@@ -277,32 +254,18 @@ BOOL FillWithColor(HDC hdc, const RECT& rect, COLORREF color) {
 using namespace wevo::gdi;  // NOLINT: the C interface below is defined in the global scope
 
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+  if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT) return FALSE;
+  const Rop r{static_cast<BYTE>(rop >> 16)};
   auto dc = LookupDc(hdc);
-  if (dc == nullptr) return FALSE;
-  const Rop r = Decode(rop);
-  if (r.uses_pat) return FALSE;  // our DCs hold no brush
-  std::shared_ptr<Dc> src_dc;
-  if (r.uses_src) {
-    src_dc = LookupDc(hdcSrc);
-    if (src_dc == nullptr) return FALSE;
-  }
+  auto src_dc = LookupDc(hdcSrc);
+  if (dc == nullptr || src_dc == nullptr) return FALSE;
   auto target = ResolveTarget(*dc);
   if (!target) return FALSE;
-  std::optional<Target> source;
-  if (r.uses_src) {
-    source = ResolveTarget(*src_dc);
-    if (!source) return FALSE;
-  }
+  std::optional<Target> source = ResolveTarget(*src_dc);
+  if (!source) return FALSE;
   if (cx <= 0 || cy <= 0) return TRUE;
   const std::int64_t dx = std::int64_t{x} + target->origin.x;
   const std::int64_t dy = std::int64_t{y} + target->origin.y;
-  if (!r.uses_src) {
-    const auto k = ClipBlock(dx, dy, cx, cy, target->clip, nullptr, 0, 0);
-    if (!k) return TRUE;
-    RopBlock(target->pixels, *k, r);
-    Damage(*target, *k);
-    return TRUE;
-  }
   // The source is limited to its surface and, for a window DC, to the DC's own area.
   const RECT src_bounds = src_dc->dc_kind() == DcKind::kWindow
                               ? source->clip
@@ -323,9 +286,9 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
     block.sy = 0;
   }
   if (src.bpp == dst.bpp && src.bpp == 8) {
-    BlitRaw<std::uint8_t>(dst, src, block, r, 0xFF);
+    BlitRaw<std::uint8_t>(dst, src, block, r);
   } else if (src.bpp == dst.bpp && src.bpp == 32) {
-    BlitRaw<std::uint32_t>(dst, src, block, r, 0x00FFFFFFu);
+    BlitRaw<std::uint32_t>(dst, src, block, r);
   } else if (src.bpp == 8 && dst.bpp == 32) {
     if (r.index == 0xCC && target->surface != nullptr && src.top_row != nullptr) {
       // Onto a window: only the indices that differ from the last copy's change its pixels.

@@ -91,18 +91,12 @@ using LPLOGPALETTE = LOGPALETTE*;
 #define DIB_RGB_COLORS 0
 #define DIB_PAL_COLORS 1
 
-// Ternary raster operations: the byte at bits 16..23 is the truth table over
-// (pattern, source, destination), as the classic codes carry it. DCs hold no brush: the
-// operations that take the pattern are refused.
+// The raster operations BitBlt takes: copy, AND and OR of source and destination. The byte at
+// bits 16..23 is the truth table over (pattern, source, destination), as the classic codes
+// carry it.
 #define SRCCOPY 0x00CC0020u
 #define SRCPAINT 0x00EE0086u
 #define SRCAND 0x008800C6u
-#define SRCINVERT 0x00660046u
-#define SRCERASE 0x00440328u
-#define NOTSRCCOPY 0x00330008u
-#define DSTINVERT 0x00550009u
-#define BLACKNESS 0x00000042u
-#define WHITENESS 0x00FF0062u
 
 #define OBJ_BRUSH 2
 #define OBJ_DC 3
@@ -198,8 +192,7 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
 // operation. Clipped to both surfaces and to hdc's clip; never reads or writes outside.
 // Pixel values between 8-bit surfaces pass unchanged; an 8-bit source converts to other
 // depths through its own colour table; rops combine the destination format's pixel values.
-// Source-less rops (BLACKNESS, WHITENESS, DSTINVERT) accept a null hdcSrc; rops that take
-// the pattern give FALSE.
+// Any raster operation other than SRCCOPY, SRCAND and SRCPAINT gives FALSE and draws nothing.
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 // hbr is a system colour brush (GetSysColorBrush) or a system colour index + 1,
 // (HBRUSH)(COLOR_WINDOW + 1).
