@@ -322,7 +322,6 @@ TEST_F(SurfaceTest, ADcOutlivingItsSurfaceIsHarmless) {
   EXPECT_FALSE(BitBlt(mem, 0, 0, 4, 4, dc, 0, 0, SRCCOPY));
   const RECT r{0, 0, 4, 4};
   EXPECT_EQ(FillRect(dc, &r, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)), 0);
-  EXPECT_FALSE(BeginDirectDraw(dc).has_value());
   EXPECT_EQ(RealizePalette(dc), 20u);
   EXPECT_TRUE(DeleteDC(dc));
   DeleteDC(mem);
@@ -356,33 +355,8 @@ TEST_F(SurfaceTest, ResizeKeepsTheOverlap) {
   DeleteDC(dc);
 }
 
-TEST_F(SurfaceTest, DirectDrawingSeesTheDcsOriginAndClip) {
-  auto s = WindowSurface::Create(5, 5);
-  HDC dc = s->CreateDC(POINT{1, 2}, RECT{1, 2, 3, 3});
-  auto target = BeginDirectDraw(dc);
-  ASSERT_TRUE(target.has_value());
-  EXPECT_EQ(target->view.pixels, s->Pixels().pixels);
-  EXPECT_EQ(target->origin.x, 1);
-  EXPECT_EQ(target->origin.y, 2);
-  const RECT clip{1, 2, 3, 3};
-  EXPECT_TRUE(EqualRect(&target->clip, &clip));
-  EndDirectDraw(dc, RECT{1, 2, 2, 3});
-  RECT damage = s->TakeDamage().area;
-  const RECT touched{1, 2, 2, 3};
-  EXPECT_TRUE(EqualRect(&damage, &touched));
-  HDC mem = CreateCompatibleDC(dc);
-  EXPECT_FALSE(BeginDirectDraw(mem).has_value());
-  HDC screen = CreateScreenDC();
-  EXPECT_FALSE(BeginDirectDraw(screen).has_value());
-  DeleteDC(screen);
-  DeleteDC(mem);
-  DeleteDC(dc);
-}
-
 TEST_F(SurfaceTest, TheScreenIsAReferenceDevice) {
   HDC screen = CreateScreenDC();
-  EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
-  EXPECT_EQ(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE, 0);
   EXPECT_EQ(White(screen, RECT{0, 0, 1, 1}), 0);
   HDC mem = CreateCompatibleDC(screen);
   EXPECT_NE(mem, nullptr);

@@ -188,7 +188,6 @@ TEST_F(WrappersTest, CWindowDcOfNoWindowIsTheScreen) {
   {
     CWindowDC screen(nullptr);
     ASSERT_NE(screen.m_hDC, nullptr);
-    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
     CDC mem;
     EXPECT_TRUE(mem.CreateCompatibleDC(&screen));
     CPalette halftone;

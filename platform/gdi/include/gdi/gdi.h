@@ -139,15 +139,6 @@ using LPLOGPALETTE = LOGPALETTE*;
 #define COLOR_INFOTEXT 23
 #define COLOR_INFOBK 24
 
-// GetDeviceCaps indices.
-#define HORZRES 8
-#define VERTRES 10
-#define BITSPIXEL 12
-#define RASTERCAPS 38
-#define RC_BITBLT 0x0001
-#define RC_PALETTE 0x0100
-#define RC_DI_BITMAP 0x0080
-
 // ---- Device contexts --------------------------------------------------------------------
 
 // A memory DC holding the stock 1 × 1 default bitmap and the default palette. Its pixel format follows the bitmap selected into it. hdc may be null (the
@@ -174,7 +165,6 @@ int GetObject(HGDIOBJ h, int cb, LPVOID pv);
 // An object still selected into a DC loses its handle at once but lives until the DC
 // lets go of it.
 BOOL DeleteObject(HGDIOBJ h);
-int GetDeviceCaps(HDC hdc, int index);
 
 // ---- Bitmaps ----------------------------------------------------------------------------
 
