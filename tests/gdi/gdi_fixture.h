@@ -55,6 +55,10 @@ inline Dib MakeDib(const Info& info) {
   return dib;
 }
 
+inline bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 // Pixel (x, y) of what dc holds as the window would show it (0x00RRGGBB), through a copy onto
 // a 1 × 1 32-bit section.
 inline std::uint32_t Shown(HDC dc, int x, int y) {

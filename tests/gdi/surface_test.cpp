@@ -61,10 +61,10 @@ TEST_F(SurfaceTest, DrawingIsRecordedAsDamageAndReported) {
   Black(dc, RECT{20, 20, 22, 22});  // nothing drawn, nothing reported
   ASSERT_EQ(reported.size(), 2u);
   const RECT first{1, 1, 3, 3}, second{5, 6, 8, 8}, both{1, 1, 8, 8};
-  EXPECT_TRUE(EqualRect(&reported[0], &first));
-  EXPECT_TRUE(EqualRect(&reported[1], &second));
+  EXPECT_TRUE(Same(reported[0], first));
+  EXPECT_TRUE(Same(reported[1], second));
   RECT damage = s->TakeDamage().area;
-  EXPECT_TRUE(EqualRect(&damage, &both));
+  EXPECT_TRUE(Same(damage, both));
   EXPECT_FALSE(s->HasDamage());
   damage = s->TakeDamage().area;
   EXPECT_TRUE(IsRectEmpty(&damage));
@@ -72,7 +72,7 @@ TEST_F(SurfaceTest, DrawingIsRecordedAsDamageAndReported) {
   s->AddDamage(RECT{-5, -5, 2, 2});
   damage = s->TakeDamage().area;
   const RECT clipped{0, 0, 2, 2};
-  EXPECT_TRUE(EqualRect(&damage, &clipped));
+  EXPECT_TRUE(Same(damage, clipped));
   // A callback may remove itself.
   s->SetDamageCallback([&](const RECT&) { s->SetDamageCallback({}); });
   White(dc, RECT{0, 0, 1, 1});
@@ -163,11 +163,11 @@ class DamageTest : public GdiTest {
     EXPECT_TRUE(BitBlt(client_, 0, 0, width_, kH, mem_, 0, 0, SRCCOPY));
     const SurfaceDamage damage = surface_->TakeDamage();
     const RECT drawn{kOrigin.x, kOrigin.y, kOrigin.x + width_, kOrigin.y + kH};
-    EXPECT_TRUE(EqualRect(&damage.area, &drawn));
+    EXPECT_TRUE(Same(damage.area, drawn));
     long area = 0;
     for (const RECT& r : damage.Rects()) {
       RECT inside;
-      EXPECT_TRUE(IntersectRect(&inside, &r, &damage.area) && EqualRect(&inside, &r));
+      EXPECT_TRUE(IntersectRect(&inside, &r, &damage.area) && Same(inside, r));
       area += (r.right - r.left) * (r.bottom - r.top);
     }
     const std::vector<std::uint32_t> after = Snapshot();
@@ -349,7 +349,7 @@ TEST_F(SurfaceTest, ResizeKeepsTheOverlap) {
   EXPECT_EQ(At(*s, 2, 0), 0u);
   RECT damage = s->TakeDamage().area;
   const RECT all{0, 0, 3, 1};
-  EXPECT_TRUE(EqualRect(&damage, &all));
+  EXPECT_TRUE(Same(damage, all));
   Black(dc, RECT{0, 0, 100, 100});  // clipped to the new size
   EXPECT_EQ(At(*s, 2, 0), 0u);
   DeleteDC(dc);

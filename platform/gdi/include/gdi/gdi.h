@@ -226,6 +226,4 @@ BOOL IsRectEmpty(const RECT* lprc);
 BOOL IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
 // The smallest rectangle holding both; an empty operand is ignored. FALSE when both are.
 BOOL UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
-BOOL OffsetRect(LPRECT lprc, int dx, int dy);
 BOOL PtInRect(const RECT* lprc, POINT pt);
-BOOL EqualRect(const RECT* lprc1, const RECT* lprc2);
