@@ -299,13 +299,6 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect) {
   return TRUE;
 }
 
-BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
-  Window* w = WindowOf(hWnd);
-  if (w == nullptr || lpRect == nullptr) return FALSE;
-  *lpRect = w->rect;
-  return TRUE;
-}
-
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
   Window* w = WindowOf(hWnd);
   if (w == nullptr || lpPoint == nullptr) return FALSE;
