@@ -219,7 +219,7 @@ TEST_F(PacedQueueTest, EmptyRoundsSleepAndInputComesOnTime) {
 
   std::vector<DWORD> key_times;
   handler_ = [&](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
-    if (message == WM_KEYDOWN) key_times.push_back(GetMessageTime());
+    if (message == WM_KEYDOWN) key_times.push_back(GetTickCount());  // when it is handled
     return false;
   };
   const std::uint64_t at = display_->Now() + 7;

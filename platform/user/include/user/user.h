@@ -340,7 +340,6 @@ BOOL TranslateMessage(const MSG* lpMsg);
 void PostQuitMessage(int nExitCode);
 LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-DWORD GetMessageTime();
 SHORT GetKeyState(int nVirtKey);  // high bit set while the key is down
 
 // ---- Menus -------------------------------------------------------------------------------------
