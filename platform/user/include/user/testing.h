@@ -91,7 +91,7 @@ struct IconImage {
   std::vector<std::uint32_t> argb;  // 0xAARRGGBB, rows top-down
 };
 // One icon image resource (BITMAPINFOHEADER with doubled height, colour table, colour rows,
-// AND mask); nullopt when it is malformed or of a kind not supported.
+// AND mask); nullopt when it is malformed or not of 16 colours (4 bits).
 std::optional<IconImage> DecodeIconImage(std::span<const BYTE> data);
 const std::vector<IconImage>* IconImages(HICON hIcon);
 

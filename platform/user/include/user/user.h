@@ -208,7 +208,6 @@ using DWORD_PTR = std::uintptr_t;
 
 // ---- Icons and cursors -------------------------------------------------------------------------
 #define IDC_ARROW MAKEINTRESOURCE(32512)
-#define IDI_APPLICATION MAKEINTRESOURCE(32512)
 
 // ---- Structures --------------------------------------------------------------------------------
 struct MSG {
@@ -377,7 +376,8 @@ BOOL WinHelp(HWND hWndMain, LPCTSTR lpszHelp, UINT uCommand, DWORD_PTR dwData);
 BOOL VerQueryValue(LPCVOID pBlock, LPCTSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
 
 // ---- Icons and cursors -------------------------------------------------------------------------
-// An icon group resource of the module, or (null instance) a stock icon. Icons loaded this way
-// are shared: loading the same one twice gives the same handle.
+// An icon group resource of the module: per size, its image of the most colours, of those of 16
+// colours. There are no stock icons: a null instance gives null. Icons loaded this way are
+// shared: loading the same one twice gives the same handle.
 HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName);
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCTSTR lpCursorName);
