@@ -23,6 +23,11 @@ TEST_F(WindowTest, ASystemMenuStyleIsAnOverlappedWindowWithCaption) {
   EXPECT_EQ(style & WS_CAPTION, DWORD{WS_CAPTION});
   EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE), 0u);
   EXPECT_TRUE(GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  // Styles are fixed at creation.
+  EXPECT_EQ(SetWindowLongPtr(hwnd, GWL_STYLE, WS_THICKFRAME), 0);
+  EXPECT_EQ(SetWindowLongPtr(hwnd, GWL_EXSTYLE, 0), 0);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)), style);
+  EXPECT_TRUE(GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
   EXPECT_EQ(State(hwnd).title, "Wevo");
   EXPECT_FALSE(State(hwnd).visible);
   EXPECT_EQ(MessagesOf(WM_NCCREATE, WM_NCCREATE).size(), 1u);

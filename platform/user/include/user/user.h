@@ -104,9 +104,6 @@ using DWORD_PTR = std::uintptr_t;
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
-#define SWP_FRAMECHANGED 0x0020
-#define SWP_SHOWWINDOW 0x0040
-#define SWP_HIDEWINDOW 0x0080
 
 // ---- Window data --------------------------------------------------------------------------
 #define GWLP_WNDPROC (-4)
@@ -292,6 +289,8 @@ BOOL IsWindow(HWND hWnd);
 BOOL IsWindowVisible(HWND hWnd);
 BOOL ShowWindow(HWND hWnd, int nCmdShow);  // the previous visibility
 BOOL UpdateWindow(HWND hWnd);              // sends WM_PAINT at once if anything is invalid
+// Moves and sizes, less what SWP_NOMOVE and SWP_NOSIZE keep; the z-order is not ours to change,
+// and visibility changes through ShowWindow only.
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
@@ -299,6 +298,8 @@ BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyl
 int GetSystemMetrics(int nIndex);  // 0 for an index it does not know
 LONG GetWindowLong(HWND hWnd, int nIndex);
 LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex);
+// GWLP_WNDPROC only (a non-null procedure): the previous one. Styles are fixed at creation:
+// any other index gives 0 and changes nothing.
 LONG_PTR SetWindowLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 
 // ---- Painting ----------------------------------------------------------------------------------
