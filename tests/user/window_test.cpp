@@ -49,7 +49,7 @@ TEST_F(WindowTest, TheNativeContentIsTheWindowLessCaptionAndFrame) {
   EXPECT_EQ(client.right, 320);
   EXPECT_EQ(client.bottom, 320);
   // The window system draws caption and frame: we show menu bar, edge and client.
-  int edge = GetSystemMetrics(SM_CXEDGE);
+  const int edge = 2, frame = 3;  // the client edge, the fixed frame
   EXPECT_EQ(State(hwnd).width, 320 + 2 * edge);
   EXPECT_EQ(State(hwnd).height, GetSystemMetrics(SM_CYMENU) + 320 + 2 * edge);
   auto layout = wevo::user::LayoutOf(hwnd);
@@ -57,9 +57,8 @@ TEST_F(WindowTest, TheNativeContentIsTheWindowLessCaptionAndFrame) {
   EXPECT_EQ(layout->client.left, edge);
   EXPECT_EQ(layout->client.top, GetSystemMetrics(SM_CYMENU) + edge);
   // The client's top-left corner, on the screen.
-  POINT origin{at.x + GetSystemMetrics(SM_CXFIXEDFRAME) + edge,
-               at.y + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) +
-                   GetSystemMetrics(SM_CYMENU) + edge};
+  POINT origin{at.x + frame + edge,
+               at.y + frame + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + edge};
   ScreenToClient(hwnd, &origin);
   EXPECT_EQ(origin.x, 0);
   EXPECT_EQ(origin.y, 0);

@@ -116,25 +116,9 @@ using DWORD_PTR = std::uintptr_t;
 #define PM_NOYIELD 0x0002
 
 // ---- System metrics ------------------------------------------------------------------------
+// The heights the window rectangle is made of; the frames and edges are the window layer's own.
 #define SM_CYCAPTION 4
-#define SM_CXBORDER 5
-#define SM_CYBORDER 6
-#define SM_CXDLGFRAME 7
-#define SM_CYDLGFRAME 8
-#define SM_CXFIXEDFRAME SM_CXDLGFRAME
-#define SM_CYFIXEDFRAME SM_CYDLGFRAME
-#define SM_CXICON 11
-#define SM_CYICON 12
 #define SM_CYMENU 15
-#define SM_CXSIZE 30
-#define SM_CYSIZE 31
-#define SM_CXFRAME 32
-#define SM_CYFRAME 33
-#define SM_CXEDGE 45
-#define SM_CYEDGE 46
-#define SM_CXSMICON 49
-#define SM_CYSMICON 50
-#define SM_CXMENUSIZE 54
 #define SM_CYMENUSIZE 55
 
 // ---- Hit testing, system commands -----------------------------------------------------------
@@ -295,7 +279,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
-int GetSystemMetrics(int nIndex);  // 0 for an index it does not know
+int GetSystemMetrics(int nIndex);  // 0 for any other index
 LONG GetWindowLong(HWND hWnd, int nIndex);
 LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex);
 // GWLP_WNDPROC only (a non-null procedure): the previous one. Styles are fixed at creation:
