@@ -28,22 +28,13 @@ std::uint32_t Rop3(BYTE index, std::uint32_t s, std::uint32_t d) {
   return r;
 }
 
-std::uint32_t ValueMask(int bpp) { return bpp >= 24 ? 0x00FFFFFFu : (1u << bpp) - 1; }
+std::uint32_t ValueMask(int bpp) { return bpp == 8 ? 0xFFu : 0x00FFFFFFu; }
 
 std::uint32_t ReadPixel(const PixelRef& px, int x, int y) {
   const BYTE* row = px.Row(y);
   switch (px.bpp) {
-    case 1:
-      return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    case 4:
-      return (x & 1) ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4;
     case 8:
       return row[x];
-    case 16: {
-      std::uint16_t v;
-      std::memcpy(&v, row + 2 * x, 2);
-      return v & 0x7FFFu;
-    }
     case 24: {
       const BYTE* p = row + 3 * x;
       return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
@@ -59,23 +50,9 @@ std::uint32_t ReadPixel(const PixelRef& px, int x, int y) {
 void WritePixel(const PixelRef& px, int x, int y, std::uint32_t v) {
   BYTE* row = px.Row(y);
   switch (px.bpp) {
-    case 1: {
-      const BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
-      row[x >> 3] = static_cast<BYTE>((v & 1) ? row[x >> 3] | bit : row[x >> 3] & ~bit);
-      break;
-    }
-    case 4:
-      row[x >> 1] = (x & 1) ? static_cast<BYTE>((row[x >> 1] & 0xF0) | (v & 0x0F))
-                            : static_cast<BYTE>((row[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
-      break;
     case 8:
       row[x] = static_cast<BYTE>(v);
       break;
-    case 16: {
-      const auto w = static_cast<std::uint16_t>(v & 0x7FFF);
-      std::memcpy(row + 2 * x, &w, 2);
-      break;
-    }
     case 24: {
       BYTE* p = row + 3 * x;
       p[0] = static_cast<BYTE>(v);
@@ -300,15 +277,6 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
       return TRUE;
     }
     Blit8To32(dst, src, block, r);
-  } else if (src.bpp == dst.bpp && src.bpp < 8) {
-    const std::uint32_t mask = ValueMask(dst.bpp);
-    for (int j = 0; j < block.h; ++j) {
-      for (int i = 0; i < block.w; ++i) {
-        const std::uint32_t s = ReadPixel(src, block.sx + i, block.sy + j);
-        const std::uint32_t d = ReadPixel(dst, block.dx + i, block.dy + j);
-        WritePixel(dst, block.dx + i, block.dy + j, Rop3(r.index, s, d) & mask);
-      }
-    }
   } else {
     BlitConvert(dst, src, block, r, *target);
   }

@@ -141,7 +141,7 @@ using LPLOGPALETTE = LOGPALETTE*;
 
 // ---- Device contexts --------------------------------------------------------------------
 
-// A memory DC holding the stock 1 × 1 default bitmap and the default palette. Its pixel format follows the bitmap selected into it. hdc may be null (the
+// A memory DC holding the stock 1 × 1 default bitmap (8 bits, index 0 black) and the default palette. Its pixel format follows the bitmap selected into it. hdc may be null (the
 // screen) or any live DC; a stale one gives null.
 HDC CreateCompatibleDC(HDC hdc);
 // Deletes a memory DC, or releases a DC made by the internal API (screen, window surface).
@@ -169,7 +169,8 @@ BOOL DeleteObject(HGDIOBJ h);
 // ---- Bitmaps ----------------------------------------------------------------------------
 
 // A DIB section with the header's width, height (positive: bottom-up; zero or negative is
-// refused), depth (1, 4, 8, 16, 24 or 32, BI_RGB only) and colour table, for DIB_RGB_COLORS.
+// refused), depth (8, 24 or 32, BI_RGB only: palette images of fewer colours, and 16-bit
+// ones, are refused) and colour table, for DIB_RGB_COLORS.
 // The pixel block is zero-filled, owned by the section, height × stride bytes with
 // stride = ((bits × width + 31) / 32) × 4, and limited to 256 MiB. *ppvBits receives it (null
 // on failure). hdc may be null or any DC. hSection must be null (no file mappings).
