@@ -67,12 +67,15 @@ TEST_F(HandlesTest, MemoryDcStartsWithStockDefaults) {
   ASSERT_EQ(GetObject(default_bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
   EXPECT_EQ(bm.bmWidth, 1);
   EXPECT_EQ(bm.bmHeight, 1);
-  EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), GetStockObject(DEFAULT_PALETTE));
-  // The default bitmap is shared by every memory DC and survives deletion attempts.
+  HGDIOBJ default_palette = GetCurrentObject(dc, OBJ_PAL);
+  EXPECT_EQ(GetObjectType(default_palette), static_cast<DWORD>(OBJ_PAL));
+  // The default bitmap and palette are shared by every memory DC and survive deletion attempts.
   HDC other = CreateCompatibleDC(dc);
   EXPECT_EQ(GetCurrentObject(other, OBJ_BITMAP), default_bitmap);
+  EXPECT_EQ(GetCurrentObject(other, OBJ_PAL), default_palette);
   EXPECT_TRUE(DeleteObject(default_bitmap));
-  EXPECT_TRUE(DeleteObject(GetStockObject(DEFAULT_PALETTE)));
+  EXPECT_TRUE(DeleteObject(default_palette));
+  EXPECT_EQ(GetObjectType(default_palette), static_cast<DWORD>(OBJ_PAL));
   EXPECT_EQ(GetObjectType(default_bitmap), static_cast<DWORD>(OBJ_BITMAP));
   EXPECT_TRUE(DeleteDC(other));
   EXPECT_TRUE(DeleteDC(dc));

@@ -104,8 +104,6 @@ using LPLOGPALETTE = LOGPALETTE*;
 #define OBJ_BITMAP 7
 #define OBJ_MEMDC 10
 
-// Stock objects (GetStockObject).
-#define DEFAULT_PALETTE 15
 
 
 #define CLR_INVALID 0xFFFFFFFFu
@@ -198,7 +196,7 @@ HPALETTE CreatePalette(const LOGPALETTE* plpal);
 HPALETTE CreateHalftonePalette(HDC hdc);
 // Selects the palette as foreground (FALSE) or background (TRUE) palette; returns the
 // previous one (null as for SelectObject when that one was deleted while selected). Every
-// DC starts with the stock DEFAULT_PALETTE.
+// DC starts with the stock default palette of the 20 static colours.
 HPALETTE SelectPalette(HDC hdc, HPALETTE hpal, BOOL bForceBkgd);
 // The number of entries mapped onto the device; GDI_ERROR for a bad DC. Our devices are
 // true colour or hold their own colour tables, so realizing changes no pixels.
@@ -212,8 +210,6 @@ UINT GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, LPPALETTEENTRY
 
 // ---- Stock objects, brushes and system colours ------------------------------------------
 
-// DEFAULT_PALETTE; null for anything else.
-HGDIOBJ GetStockObject(int i);
 // A fixed classic colour scheme; 0 for an unknown index.
 DWORD GetSysColor(int nIndex);
 // A stock brush of the system colour (never to be deleted); null for an unknown index.
