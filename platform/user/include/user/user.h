@@ -353,13 +353,6 @@ HMENU GetMenu(HWND hWnd);
 // FALSE is returned.
 BOOL WinHelp(HWND hWndMain, LPCTSTR lpszHelp, UINT uCommand, DWORD_PTR dwData);
 
-// ---- Version block ------------------------------------------------------------------------------
-// A value of a version block (VS_VERSIONINFO, as stored in the RT_VERSION resource): "\\" for
-// the VS_FIXEDFILEINFO, "\\StringFileInfo\\041104B0\\ProductName" for a string (its UTF-16
-// code units, NUL included), "\\VarFileInfo\\Translation". The block's first WORD gives its
-// length; the value stays inside the block. Byte counts in *puLen.
-BOOL VerQueryValue(LPCVOID pBlock, LPCTSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
-
 // ---- Icons and cursors -------------------------------------------------------------------------
 // An icon group resource of the module: per size, its image of the most colours, of those of 16
 // colours. There are no stock icons: a null instance gives null. Icons loaded this way are
