@@ -32,7 +32,6 @@ class Recorder final : public Backend {
   }
   void Hide(WindowId) override { calls.push_back("hide"); }
   void Resize(WindowId, int, int) override { calls.push_back("resize"); }
-  void SetTitle(WindowId, std::string_view) override { calls.push_back("title"); }
   bool SetIcon(WindowId, std::span<const IconImage>) override {
     calls.push_back("icon");
     return true;
@@ -125,7 +124,6 @@ TEST_F(FrontTest, BadCallsNeverReachTheBackend) {
   const WindowId unknown = w_ + 7;
   EXPECT_FALSE(d_->Show(unknown));
   EXPECT_FALSE(d_->Hide(unknown));
-  EXPECT_FALSE(d_->SetTitle(unknown, "x"));
   EXPECT_FALSE(d_->Resize(unknown, 5, 5));
   EXPECT_FALSE(d_->DestroyWindow(unknown));
   EXPECT_EQ(b_->calls, std::vector<std::string>{});

@@ -27,7 +27,6 @@ TEST_F(HeadlessTest, ClockMovesOnlyWhenTheProgramWaits) {
   d_.SetClock(1000);
   std::vector<std::uint32_t> pixels(8 * 6, 0x123456);
   d_.Present(w_, {pixels.data(), 8, 6, 32}, {0, 0, 8, 6});
-  d_.SetTitle(w_, "x");
   d_.Ticks();
   EXPECT_EQ(d_.Ticks(), 1000u);
 
@@ -255,7 +254,6 @@ TEST_F(HeadlessTest, WindowLifecycle) {
   EXPECT_EQ(d_.Pending(), 0u);  // its events went with it
   EXPECT_EQ(d_.Window(w_), nullptr);
   EXPECT_FALSE(d_.Show(w_));
-  EXPECT_FALSE(d_.SetTitle(w_, "x"));
   EXPECT_FALSE(d_.DestroyWindow(w_));
   EXPECT_NE(d_.NewWindow("next", 1, 1), w_);  // ids are not reused
 }

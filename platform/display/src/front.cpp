@@ -78,12 +78,6 @@ bool Front::Resize(WindowId window, int width, int height) {
   return true;
 }
 
-bool Front::SetTitle(WindowId window, std::string_view title) {
-  if (Find(window) == nullptr) return false;
-  backend_->SetTitle(window, title);
-  return true;
-}
-
 bool Front::SetIcon(WindowId window, std::span<const IconImage> images) {
   if (Find(window) == nullptr || !ValidIconImages(images)) return false;
   return backend_->SetIcon(window, images);

@@ -55,7 +55,6 @@ class Backend {
   virtual std::string_view Refusal() const { return {}; }
   virtual void Hide(WindowId window) = 0;
   virtual void Resize(WindowId window, int width, int height) = 0;
-  virtual void SetTitle(WindowId window, std::string_view title) = 0;
   virtual bool SetIcon(WindowId window, std::span<const IconImage> images) = 0;
   // What the window's menu shows now (Front::DescribeMenu), for a backend that tells
   // assistive technology; the desktop's ignore it.

@@ -165,7 +165,6 @@ class Front {
   // user at its new size. What was presented is lost: an expose event of the whole content
   // follows for a visible window.
   bool Resize(WindowId window, int width, int height);
-  bool SetTitle(WindowId window, std::string_view title);
   // Sets the window's icon from one or more sizes; false when `images` is empty or one of them
   // is malformed (sizes out of 1..256, pixel count not width * height).
   bool SetIcon(WindowId window, std::span<const IconImage> images);

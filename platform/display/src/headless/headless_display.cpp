@@ -98,10 +98,6 @@ class HeadlessBackend final : public Backend {
     SetSize(windows.at(id), width, height);
   }
 
-  void SetTitle(WindowId id, std::string_view title) override {
-    windows.at(id).title = std::string(title);
-  }
-
   bool SetIcon(WindowId id, std::span<const IconImage> images) override {
     HeadlessWindowState& w = windows.at(id);
     w.icons.clear();

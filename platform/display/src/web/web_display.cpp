@@ -144,7 +144,7 @@ class WebBackend final : public Backend {
     height_ = height;
     visible_ = false;
     wevo_web_window(width, height);
-    SetTitle(window_, title);
+    wevo_web_title(std::string(title).c_str());
     return true;
   }
 
@@ -176,11 +176,6 @@ class WebBackend final : public Backend {
     width_ = width;
     height_ = height;
     wevo_web_window(width, height);  // a canvas of a new size starts blank
-  }
-
-  void SetTitle(WindowId, std::string_view title) override {
-    const std::string text(title);
-    wevo_web_title(text.c_str());
   }
 
   bool SetIcon(WindowId, std::span<const IconImage> images) override {
