@@ -169,7 +169,7 @@ TEST_F(SdlTest, OpensShowsAndPresents) {
 // costs next to no processor time. An event that arrives meanwhile ends one wait early; the
 // waiting goes on for the rest.
 TEST_F(SdlTest, WaitingSleepsInsteadOfSpinning) {
-  while (d_->PollEvent()) {
+  while (d_->WaitEvent(0)) {
   }
   const std::uint32_t start = d_->Ticks();
   const double cpu = CpuSeconds();
@@ -532,7 +532,7 @@ TEST_F(SdlStartupTest, TheLauncherHearsOnceThatTheWindowHasShown) {
     std::string text;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
-      while (d_->PollEvent()) {
+      while (d_->WaitEvent(0)) {
       }
       if (XPending(x) == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

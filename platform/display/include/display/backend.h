@@ -66,8 +66,6 @@ class Backend {
   virtual bool Present(WindowId window, const PixelView& view, const Rect& area,
                        std::span<const Rect> damage) = 0;
 
-  // The next event without waiting; nullopt when there is none.
-  virtual std::optional<Event> Poll() = 0;
   // The next event, waiting without spinning until Milliseconds() reaches `end` (kNoEnd: no
   // limit); nullopt when it does first, and at once for an end already reached.
   virtual std::optional<Event> Wait(std::uint64_t end) = 0;

@@ -132,8 +132,6 @@ bool SdlBackend::Present(WindowId window, const PixelView& view, const Rect& are
   return w->presenter->Present(view, shown, ClipDamage(damage, fits, clipped), canvas);
 }
 
-std::optional<Event> SdlBackend::Poll() { return Wait(Milliseconds()); }
-
 std::optional<Event> SdlBackend::Wait(std::uint64_t end) {
   for (;;) {
     if (!pending_.empty()) {

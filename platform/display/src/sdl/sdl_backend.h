@@ -40,7 +40,6 @@ class SdlBackend final : public Backend {
   bool SetIcon(WindowId window, std::span<const IconImage> images) override;
   bool Present(WindowId window, const PixelView& view, const Rect& area,
                std::span<const Rect> damage) override;
-  std::optional<Event> Poll() override;
   std::optional<Event> Wait(std::uint64_t end) override;
   std::uint64_t Milliseconds() override;
 

@@ -218,7 +218,8 @@ class WebBackend final : public Backend {
     return true;
   }
 
-  std::optional<Event> Poll() override {
+  // The next event without waiting.
+  std::optional<Event> Poll() {
     if (!pending_.empty()) {
       Event e = std::move(pending_.front());
       pending_.pop_front();
