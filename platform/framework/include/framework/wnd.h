@@ -31,7 +31,6 @@ class CMenu : public CObject {
 
   BOOL DestroyMenu();
   UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
-  UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
   UINT GetMenuItemID(int nPos) const;
   CMenu* GetSubMenu(int nPos) const;
 };
@@ -162,15 +161,6 @@ LRESULT CallHelpInfo(CCmdTarget* target, WPARAM, LPARAM lParam, void*) {
   static_assert(std::is_same_v<decltype(pmf), BOOL (C::*)(HELPINFO*)>,
                 "ON_WM_HELPINFO binds BOOL OnHelpInfo(HELPINFO*)");
   return (static_cast<C*>(target)->*pmf)(reinterpret_cast<HELPINFO*>(lParam));
-}
-
-template <auto pmf>
-LRESULT CallSysCommand(CCmdTarget* target, WPARAM wParam, LPARAM lParam, void*) {
-  using C = HandlerClass<pmf>;
-  static_assert(std::is_same_v<decltype(pmf), void (C::*)(UINT, LPARAM)>,
-                "ON_WM_SYSCOMMAND binds void OnSysCommand(UINT, LPARAM)");
-  (static_cast<C*>(target)->*pmf)(static_cast<UINT>(wParam), lParam);
-  return 0;
 }
 
 }  // namespace wevo::framework

@@ -173,7 +173,6 @@ using DWORD_PTR = std::uintptr_t;
 // ---- Menus ------------------------------------------------------------------------------------
 #define MF_STRING 0x0000
 #define MF_ENABLED 0x0000
-#define MF_UNCHECKED 0x0000
 #define MF_BYCOMMAND 0x0000
 #define MF_GRAYED 0x0001
 #define MF_DISABLED 0x0002
@@ -335,7 +334,6 @@ BOOL IsMenu(HMENU hMenu);
 BOOL AppendMenu(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCTSTR lpNewItem);
 // The previous state (MF_GRAYED / MF_DISABLED bits), or -1 when there is no such item.
 BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
-DWORD CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
 // The item's flags; for a pop-up the item count in the high byte. 0xFFFFFFFF for no such item.
 UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
 HMENU GetSubMenu(HMENU hMenu, int nPos);
