@@ -23,7 +23,6 @@ class CMenu : public CObject {
 
   BOOL Attach(HMENU hMenu);
   HMENU Detach();
-  HMENU GetSafeHmenu() const { return m_hMenu; }
   operator HMENU() const { return m_hMenu; }
   // The permanent wrapper of hMenu, or a temporary one that idle processing frees.
   static CMenu* FromHandle(HMENU hMenu);
@@ -48,7 +47,6 @@ class CWnd : public CCmdTarget {
   HWND m_hWnd = nullptr;
 
   operator HWND() const { return m_hWnd; }
-  HWND GetSafeHwnd() const { return m_hWnd; }
 
   // The window object attached to hWnd, or null.
   static CWnd* FromHandlePermanent(HWND hWnd);
