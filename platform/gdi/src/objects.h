@@ -189,9 +189,6 @@ std::shared_ptr<T> LookupAs(const void* handle, ObjectKind kind) {
   return std::static_pointer_cast<T>(object);
 }
 inline std::shared_ptr<Dc> LookupDc(const void* h) { return LookupAs<Dc>(h, ObjectKind::kDc); }
-inline std::shared_ptr<Bitmap> LookupBitmap(const void* h) {
-  return LookupAs<Bitmap>(h, ObjectKind::kBitmap);
-}
 inline std::shared_ptr<Palette> LookupPalette(const void* h) {
   return LookupAs<Palette>(h, ObjectKind::kPalette);
 }
