@@ -139,8 +139,9 @@ using LPLOGPALETTE = LOGPALETTE*;
 
 // ---- Device contexts --------------------------------------------------------------------
 
-// A memory DC holding the stock 1 × 1 default bitmap (8 bits, index 0 black) and the default palette. Its pixel format follows the bitmap selected into it. hdc may be null (the
-// screen) or any live DC; a stale one gives null.
+// A memory DC holding the stock 1 × 1 default bitmap (8 bits, index 0 black) and the default
+// palette. Its pixel format follows the bitmap selected into it. hdc may be null (the screen)
+// or any live DC; a stale one gives null.
 HDC CreateCompatibleDC(HDC hdc);
 // Deletes a memory DC, or releases a DC made by the internal API (screen, window surface).
 // What it held is let go; objects deleted while it held them are freed now.
