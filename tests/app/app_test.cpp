@@ -106,14 +106,8 @@ TEST_F(AppTest, StartsWithTheSkyInAFixedWindowTitledWevo) {
     EXPECT_EQ(style & WS_SYSMENU, DWORD{WS_SYSMENU});
     EXPECT_TRUE(frame->GetExStyle() & WS_EX_CLIENTEDGE);
 
-    // The outer size: the background grown by CalcWindowRect, plus the menu bar allowance.
-    RECT expected{0, 0, frame->m_background.m_nWidth, frame->m_background.m_nHeight};
-    frame->CalcWindowRect(&expected, CWnd::adjustOutside);
-    expected.bottom += GetSystemMetrics(SM_CYMENUSIZE) + 1;
-    RECT window;
-    ::GetWindowRect(hwnd, &window);
-    EXPECT_EQ(window.right - window.left, expected.right - expected.left);
-    EXPECT_EQ(window.bottom - window.top, expected.bottom - expected.top);
+    // The outer size, the background grown by CalcWindowRect plus the menu bar allowance,
+    // leaves the client area the background's size.
     RECT client;
     ::GetClientRect(hwnd, &client);
     EXPECT_EQ(client.right, 320);
@@ -236,14 +230,14 @@ TEST_F(AppTest, GoItemsAreEnabledUntilASceneRuns) {
 TEST(VersionTest, TheVersionBlockSaysWhatTheProgramIs) {
   HRSRC info = FindResource(nullptr, MAKEINTRESOURCE(1), RT_VERSION);
   ASSERT_NE(info, nullptr);
-  const void* block = LockResource(LoadResource(nullptr, info));
-  ASSERT_NE(block, nullptr);
-  LPVOID value = nullptr;
-  UINT size = 0;
-  ASSERT_TRUE(VerQueryValue(block, "\\", &value, &size));
-  ASSERT_EQ(size, 52u);
+  const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, info)));
+  ASSERT_NE(data, nullptr);
+  const std::span<const BYTE> block(data, SizeofResource(nullptr, info));
+  auto fixed = wevo::user::QueryVersionValue(block, "\\");
+  ASSERT_TRUE(fixed.has_value());
+  ASSERT_EQ(fixed->size(), 52u);
   auto dword = [&](int i) {
-    const BYTE* p = static_cast<const BYTE*>(value) + 4 * i;
+    const BYTE* p = fixed->data() + 4 * i;
     return static_cast<DWORD>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24));
   };
   EXPECT_EQ(dword(0), 0xFEEF04BDu);
@@ -260,9 +254,10 @@ TEST(VersionTest, TheVersionBlockSaysWhatTheProgramIs) {
   auto text = [&](const char* key) {
     std::string path = std::string("\\StringFileInfo\\041104B0\\") + key;
     std::u16string out;
-    if (!VerQueryValue(block, path.c_str(), &value, &size)) return std::u16string(u"<missing>");
-    const BYTE* p = static_cast<const BYTE*>(value);
-    for (UINT i = 0; i + 1 < size; i += 2) {
+    auto value = wevo::user::QueryVersionValue(block, path);
+    if (!value) return std::u16string(u"<missing>");
+    const BYTE* p = value->data();
+    for (std::size_t i = 0; i + 1 < value->size(); i += 2) {
       char16_t c = static_cast<char16_t>(p[i] | (p[i + 1] << 8));
       if (c == 0) break;
       out += c;
@@ -278,12 +273,13 @@ TEST(VersionTest, TheVersionBlockSaysWhatTheProgramIs) {
   EXPECT_EQ(text("OriginalFilename"), u"Wevo.EXE");
   EXPECT_EQ(text("ProductName"), u"Wevo \uFF71\uFF8C\uFF9F\uFF98\uFF79\uFF70\uFF7C\uFF6E\uFF9D");
   EXPECT_EQ(text("ProductVersion"), u"1, 0, 0, 1");
-  ASSERT_TRUE(VerQueryValue(block, "\\VarFileInfo\\Translation", &value, &size));
-  ASSERT_EQ(size, 4u);
-  const BYTE* t = static_cast<const BYTE*>(value);
+  auto translation = wevo::user::QueryVersionValue(block, "\\VarFileInfo\\Translation");
+  ASSERT_TRUE(translation.has_value());
+  ASSERT_EQ(translation->size(), 4u);
+  const BYTE* t = translation->data();
   EXPECT_EQ(t[0] | (t[1] << 8), 0x0411);
   EXPECT_EQ(t[2] | (t[3] << 8), 1200);
-  EXPECT_FALSE(VerQueryValue(block, "\\StringFileInfo\\041104B0\\NoSuchKey", &value, &size));
+  EXPECT_FALSE(wevo::user::QueryVersionValue(block, "\\StringFileInfo\\041104B0\\NoSuchKey"));
   EXPECT_EQ(wevo::user::VersionString("InternalName"), "Wevo");
 }
 

@@ -40,12 +40,12 @@ TEST(CommandLineTest, ActionsFaultsAndValues) {
       {{"--help", "--no-such"}, Action::kHelp, ""},
       {{"--no-such", "--help"}, Action::kError, "unknown option '--no-such'"},
       {{"--no-such=3"}, Action::kError, "unknown option '--no-such'"},
-      {{"-hx"}, Action::kHelp, ""},
-      {{"-xh"}, Action::kError, "unknown option '-x'"},
+      {{"-hx"}, Action::kError, "unknown option '-hx'"},  // a short option stands alone
+      {{"-xh"}, Action::kError, "unknown option '-xh'"},
       // Near misses of real options are faults, not guesses.
       {{"--hel"}, Action::kError, "unknown option '--hel'"},
       {{"--HELP"}, Action::kError, "unknown option '--HELP'"},
-      {{"-help"}, Action::kHelp, ""},  // -h, and what follows it is not read
+      {{"-help"}, Action::kError, "unknown option '-help'"},
       {{"-V"}, Action::kError, "unknown option '-V'"},
       {{"---help"}, Action::kError, "unknown option '---help'"},
       {{"--help=yes"}, Action::kError, "option '--help' takes no value"},
@@ -84,22 +84,23 @@ TEST(CommandLineTest, ActionsFaultsAndValues) {
   }
 }
 
-// A program's own options beside those; short options with values, clustered or not.
-TEST(CommandLineTest, ShortOptionsTakeTheirValueAttachedOrNext) {
-  std::vector<std::string> taken;
-  bool flag = false;
+// A program's own options beside those: a short option stands alone and takes no value.
+TEST(CommandLineTest, ShortOptionsStandAloneWithoutValues) {
+  int quiet = 0;
   const std::vector<Option> options = {
       {.name = "level", .short_name = 'l', .value_name = "N", .help = "the level",
-       .take = [&](std::string_view v) { taken.emplace_back(v); return std::string(); }},
+       .take = [](std::string_view) { return std::string(); }},
       {.name = "quiet", .short_name = 'q', .help = "say less",
-       .take = [&](std::string_view) { flag = true; return std::string(); }},
+       .take = [&](std::string_view) { ++quiet; return std::string(); }},
   };
-  const std::vector<const char*> args = {"-ql3", "-l", "-q", "--level=", "-ql"};
-  const CommandLine line = wevo::entry::ParseCommandLine(options, args);
-  EXPECT_EQ(taken, (std::vector<std::string>{"3", "-q", ""}));
-  EXPECT_TRUE(flag);
-  EXPECT_EQ(line.action, Action::kError);
-  EXPECT_EQ(line.error, "option '-l' needs a value N");
+  EXPECT_EQ(wevo::entry::ParseCommandLine(options, std::vector<const char*>{"-q", "-q"}).action,
+            Action::kRun);
+  EXPECT_EQ(quiet, 2);
+  for (const char* bad : {"-qq", "-l", "-l3", "-x"}) {
+    const CommandLine line = wevo::entry::ParseCommandLine(options, std::vector<const char*>{bad});
+    EXPECT_EQ(line.action, Action::kError) << bad;
+    EXPECT_EQ(line.error, "unknown option '" + std::string(bad) + "'");
+  }
 }
 
 TEST(CommandLineTest, SecondsAreWholeAndNotNegative) {

@@ -32,7 +32,6 @@ class Recorder final : public Backend {
   }
   void Hide(WindowId) override { calls.push_back("hide"); }
   void Resize(WindowId, int, int) override { calls.push_back("resize"); }
-  void SetTitle(WindowId, std::string_view) override { calls.push_back("title"); }
   bool SetIcon(WindowId, std::span<const IconImage>) override {
     calls.push_back("icon");
     return true;
@@ -43,7 +42,6 @@ class Recorder final : public Backend {
     return true;
   }
   void DescribeMenu(WindowId, const MenuDescription& menu) override { menus.push_back(menu); }
-  std::optional<Event> Poll() override { return Take(); }
   std::optional<Event> Wait(std::uint64_t end) override {
     ends.push_back(end);
     return Take();
@@ -125,7 +123,6 @@ TEST_F(FrontTest, BadCallsNeverReachTheBackend) {
   const WindowId unknown = w_ + 7;
   EXPECT_FALSE(d_->Show(unknown));
   EXPECT_FALSE(d_->Hide(unknown));
-  EXPECT_FALSE(d_->SetTitle(unknown, "x"));
   EXPECT_FALSE(d_->Resize(unknown, 5, 5));
   EXPECT_FALSE(d_->DestroyWindow(unknown));
   EXPECT_EQ(b_->calls, std::vector<std::string>{});
@@ -185,20 +182,20 @@ TEST_F(FrontTest, EventsAsTheCallerMaySeeThem) {
   b_->events = {Expose(gone, kWholeContent), Expose(w_, {6, 4, 30, 30}), Expose(w_, {9, 0, 12, 6}),
                 Expose(w_, kWholeContent)};
   std::vector<Rect> areas;
-  while (auto e = d_->PollEvent()) areas.push_back(e->area);
+  while (auto e = d_->WaitEvent(0)) areas.push_back(e->area);
   EXPECT_EQ(areas, (std::vector<Rect>{{6, 4, 8, 6}, {0, 0, 8, 6}}));
 
   ASSERT_TRUE(d_->Resize(w_, 5, 3));  // hidden: nothing to paint
-  EXPECT_EQ(d_->PollEvent(), std::nullopt);
+  EXPECT_EQ(d_->WaitEvent(0), std::nullopt);
   ASSERT_TRUE(d_->Show(w_));
   ASSERT_TRUE(d_->Resize(w_, 7, 2));
-  auto e = d_->PollEvent();
+  auto e = d_->WaitEvent(0);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->type, EventType::kExpose);
   EXPECT_EQ(e->area, (Rect{0, 0, 7, 2}));
   d_->Hide(w_);
   ASSERT_TRUE(d_->Resize(w_, 9, 9));
-  EXPECT_EQ(d_->PollEvent(), std::nullopt);
+  EXPECT_EQ(d_->WaitEvent(0), std::nullopt);
 }
 
 // Every wait reaches the backend as an end on its clock: a timeout from now, a tick across the

@@ -27,51 +27,40 @@ TEST_F(HeadlessTest, ClockMovesOnlyWhenTheProgramWaits) {
   d_.SetClock(1000);
   std::vector<std::uint32_t> pixels(8 * 6, 0x123456);
   d_.Present(w_, {pixels.data(), 8, 6, 32}, {0, 0, 8, 6});
-  d_.SetTitle(w_, "x");
   d_.Ticks();
   EXPECT_EQ(d_.Ticks(), 1000u);
 
   EXPECT_EQ(d_.WaitEvent(20), std::nullopt);  // nothing scripted: the whole timeout passes
   EXPECT_EQ(d_.Ticks(), 1020u);
-  EXPECT_EQ(d_.WaitEvent(0), std::nullopt);
+  EXPECT_EQ(d_.WaitEvent(0), std::nullopt);  // no wait: no time
   EXPECT_EQ(d_.Ticks(), 1020u);
 
-  EXPECT_EQ(d_.PollEvent(), std::nullopt);  // an empty poll is one busy-wait step
-  EXPECT_EQ(d_.Ticks(), 1021u);
-  d_.SetPollCost(0);
-  EXPECT_EQ(d_.PollEvent(), std::nullopt);
-  EXPECT_EQ(d_.Ticks(), 1021u);
-
   d_.Step(9);
-  EXPECT_EQ(d_.Now(), 1030u);
+  EXPECT_EQ(d_.Now(), 1029u);
 }
 
-TEST_F(HeadlessTest, BusyPollingNeverOvertakesTheNextEvent) {
-  d_.SetPollCost(5);
-  d_.ScheduleIn(7, Make(EventType::kClose, w_));
-  EXPECT_EQ(d_.PollEvent(), std::nullopt);
-  EXPECT_EQ(d_.Now(), 5u);
-  EXPECT_EQ(d_.PollEvent(), std::nullopt);  // 2 ms to go: stops at the event's time
-  EXPECT_EQ(d_.Now(), 7u);
-  auto e = d_.PollEvent();
+TEST_F(HeadlessTest, WaitingAMillisecondAtATimeNeverOvertakesTheNextEvent) {
+  d_.ScheduleIn(2, Make(EventType::kClose, w_));
+  EXPECT_EQ(d_.WaitEvent(1), std::nullopt);
+  EXPECT_EQ(d_.Now(), 1u);
+  auto e = d_.WaitEvent(5);  // returns at the event's time
   ASSERT_TRUE(e);
   EXPECT_EQ(e->type, EventType::kClose);
-  EXPECT_EQ(d_.Now(), 7u);
+  EXPECT_EQ(d_.Now(), 2u);
 }
 
 TEST_F(HeadlessTest, ScriptedEventsArriveAtTheirTimesInOrder) {
   d_.Schedule(30, Make(EventType::kMouseMove, w_, 3));
   d_.Schedule(10, Make(EventType::kMouseMove, w_, 1));
   d_.Schedule(10, Make(EventType::kMouseMove, w_, 2));  // same time: after the first
-  d_.SetPollCost(0);
-  EXPECT_EQ(d_.PollEvent(), std::nullopt);  // not due yet
+  EXPECT_EQ(d_.WaitEvent(0), std::nullopt);  // not due yet
   EXPECT_EQ(d_.Pending(), 3u);
 
   auto a = d_.WaitEvent(kWaitForever);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->x, 1);
   EXPECT_EQ(a->time, 10u);
-  auto b = d_.PollEvent();
+  auto b = d_.WaitEvent(0);
   ASSERT_TRUE(b);
   EXPECT_EQ(b->x, 2);
   EXPECT_EQ(d_.WaitEvent(15), std::nullopt);  // the next is 20 ms away
@@ -226,9 +215,8 @@ TEST_F(HeadlessTest, WindowLifecycle) {
   EXPECT_EQ(s->title, "Wevo");
   EXPECT_FALSE(s->visible);  // created hidden
 
-  d_.SetPollCost(0);
   ASSERT_TRUE(d_.Show(w_));
-  auto e = d_.PollEvent();  // becoming visible asks for a whole paint
+  auto e = d_.WaitEvent(0);  // becoming visible asks for a whole paint
   ASSERT_TRUE(e);
   EXPECT_EQ(e->type, EventType::kExpose);
   EXPECT_EQ(e->area, (Rect{0, 0, 8, 6}));
@@ -238,24 +226,23 @@ TEST_F(HeadlessTest, WindowLifecycle) {
   ASSERT_TRUE(d_.Resize(w_, 10, 3));
   EXPECT_EQ(s->width, 10);
   EXPECT_EQ(s->pixels, std::vector<std::uint32_t>(30, 0));  // what was shown is gone
-  e = d_.PollEvent();
+  e = d_.WaitEvent(0);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->area, (Rect{0, 0, 10, 3}));
   EXPECT_FALSE(d_.Resize(w_, 0, 3));
 
   d_.Expose(w_, Rect{8, 2, 20, 20});  // clipped to the content
   d_.Expose(w_, Rect{50, 50, 60, 60});  // outside: dropped
-  e = d_.PollEvent();
+  e = d_.WaitEvent(0);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->area, (Rect{8, 2, 10, 3}));
-  EXPECT_EQ(d_.PollEvent(), std::nullopt);
+  EXPECT_EQ(d_.WaitEvent(0), std::nullopt);
 
   d_.RequestClose(w_, 5);
   ASSERT_TRUE(d_.DestroyWindow(w_));
   EXPECT_EQ(d_.Pending(), 0u);  // its events went with it
   EXPECT_EQ(d_.Window(w_), nullptr);
   EXPECT_FALSE(d_.Show(w_));
-  EXPECT_FALSE(d_.SetTitle(w_, "x"));
   EXPECT_FALSE(d_.DestroyWindow(w_));
   EXPECT_NE(d_.NewWindow("next", 1, 1), w_);  // ids are not reused
 }

@@ -116,10 +116,11 @@ class SdlTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  // Shows the test's window titled `title` and returns its X id as xdotool finds it; empty,
-  // with a failure, when it does not show.
+  // Makes the test's window anew, titled `title`, shows it and returns its X id as xdotool
+  // finds it; empty, with a failure, when it does not show.
   std::string ShowAndFind(const std::string& title) {
-    d_->SetTitle(w_, title);
+    d_->DestroyWindow(w_);
+    w_ = d_->NewWindow(title, content_width_, content_height_);
     d_->Show(w_);
     if (!Await(EventType::kExpose)) {
       ADD_FAILURE() << "the window never showed";
@@ -160,7 +161,6 @@ TEST_F(SdlTest, OpensShowsAndPresents) {
   auto after = Await(EventType::kExpose);
   ASSERT_TRUE(after);
   EXPECT_EQ(after->area, (Rect{0, 0, 324, 343}));
-  EXPECT_TRUE(d_->SetTitle(w_, "Wevo"));
   EXPECT_TRUE(d_->DestroyWindow(w_));
   EXPECT_FALSE(d_->Show(w_));
 }
@@ -169,7 +169,7 @@ TEST_F(SdlTest, OpensShowsAndPresents) {
 // costs next to no processor time. An event that arrives meanwhile ends one wait early; the
 // waiting goes on for the rest.
 TEST_F(SdlTest, WaitingSleepsInsteadOfSpinning) {
-  while (d_->PollEvent()) {
+  while (d_->WaitEvent(0)) {
   }
   const std::uint32_t start = d_->Ticks();
   const double cpu = CpuSeconds();
@@ -317,12 +317,13 @@ INSTANTIATE_TEST_SUITE_P(Zoom, SdlPointerTest, ::testing::Values(1, 2));
 // then, with its title: a window made hidden and resized before it is shown (as the program's
 // main window is) is never made at the size it started with.
 TEST_F(SdlTest, TheNativeWindowIsMadeWhenFirstShownAtTheSizeItHasThen) {
+  ASSERT_TRUE(d_->DestroyWindow(w_));
+  w_ = d_->NewWindow("WevoSdlFirstShown", content_width_, content_height_);
   ::Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(x, nullptr);
   XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
   XSync(x, False);
   ASSERT_TRUE(d_->Resize(w_, 324, 343));
-  ASSERT_TRUE(d_->SetTitle(w_, "WevoSdlFirstShown"));
   XSync(x, False);
   EXPECT_EQ(XPending(x), 0) << "a window was made before it was shown";
 
@@ -531,7 +532,7 @@ TEST_F(SdlStartupTest, TheLauncherHearsOnceThatTheWindowHasShown) {
     std::string text;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
-      while (d_->PollEvent()) {
+      while (d_->WaitEvent(0)) {
       }
       if (XPending(x) == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

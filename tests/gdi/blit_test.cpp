@@ -1,4 +1,5 @@
 // BitBlt and friends: raster operations, conversions, orientation and clipping.
+#include <algorithm>
 #include <climits>
 
 #include "gdi_fixture.h"
@@ -70,10 +71,7 @@ TEST_F(BlitTest, RopsCombine8BitValuesUnchangedWhateverTheTables) {
   };
   const BYTE src_value = 0xCA, dst_value = 0x5C;
   const Case cases[] = {
-      {SRCCOPY, 0xCA},          {SRCAND, 0xCA & 0x5C}, {SRCPAINT, 0xCA | 0x5C},
-      {SRCINVERT, 0xCA ^ 0x5C}, {NOTSRCCOPY, 0x35},    {DSTINVERT, 0xA3},
-      {BLACKNESS, 0x00},        {WHITENESS, 0xFF},     {SRCERASE, 0xCA & 0xA3},
-  };
+      {SRCCOPY, 0xCA}, {SRCAND, 0xCA & 0x5C}, {SRCPAINT, 0xCA | 0x5C}};
   Info other = GreyInfo(1, 1);
   for (auto& c : other.colors) c = RGBQUAD{9, 99, 199, 0};  // a table unlike the source's
   for (const Case& c : cases) {
@@ -135,10 +133,6 @@ TEST_F(BlitTest, EightBitSourcesConvertToTrueColourThroughTheirOwnTable) {
   EXPECT_EQ(dst.at(0, 0), 0x00000000u);
   BitBlt(dst.dc(), 0, 0, 1, 1, src.dc(), 0, 0, SRCPAINT);
   EXPECT_EQ(dst.at(0, 0), 0x00102030u);
-  BitBlt(dst.dc(), 0, 0, 1, 1, nullptr, 0, 0, WHITENESS);
-  EXPECT_EQ(dst.at(0, 0), 0x00FFFFFFu);
-  BitBlt(dst.dc(), 0, 0, 1, 1, nullptr, 0, 0, DSTINVERT);
-  EXPECT_EQ(dst.at(0, 0), 0x00000000u);  // the unused top byte stays clear
 }
 
 TEST_F(BlitTest, OtherPairsGoThroughColours) {
@@ -158,10 +152,9 @@ TEST_F(BlitTest, OtherPairsGoThroughColours) {
   HDC dc24 = CreateCompatibleDC(nullptr);
   SelectObject(dc24, rgb24.bitmap);
   BitBlt(dc24, 0, 0, 2, 1, dst.dc(), 0, 0, SRCCOPY);
-  EXPECT_EQ(GetPixel(dc24, 0, 0), RGB(250, 0, 0));
-  EXPECT_EQ(GetPixel(dc24, 1, 0), RGB(0, 0, 250));
-  EXPECT_EQ(rgb24.bits[0], 0);  // stored blue, green, red
-  EXPECT_EQ(rgb24.bits[2], 250);
+  // Stored blue, green, red: red, then blue.
+  const BYTE stored[] = {0, 0, 250, 250, 0, 0};
+  EXPECT_TRUE(std::equal(std::begin(stored), std::end(stored), rgb24.bits));
   DeleteDC(dc24);
   DeleteObject(rgb24.bitmap);
 }
@@ -219,13 +212,21 @@ TEST_F(BlitTest, OverlappingCopiesWithinOneBitmapReadTheOriginal) {
   }
 }
 
-TEST_F(BlitTest, RopsThatTakeThePatternAreRefused) {
-  // DCs hold no brush: PATCOPY and MERGECOPY (pattern AND source) change nothing.
+TEST_F(BlitTest, OtherRopsAreRefused) {
+  // Source-less (BLACKNESS, WHITENESS, DSTINVERT), with the source (SRCINVERT, NOTSRCCOPY,
+  // SRCERASE), with the pattern (PATCOPY, MERGECOPY), and a copy's table byte with another
+  // low word: FALSE, nothing drawn, with a source or without.
+  const DWORD others[] = {0x00000042u, 0x00FF0062u, 0x00550009u, 0x00660046u, 0x00330008u,
+                          0x00440328u, 0x00F00021u, 0x00C000CAu, 0x00CC0000u};
   Canvas32 c(1, 1), src(1, 1);
   src.at(0, 0) = 0x00FFFFFF;
-  EXPECT_FALSE(BitBlt(c.dc(), 0, 0, 1, 1, nullptr, 0, 0, 0x00F00021u));
-  EXPECT_FALSE(BitBlt(c.dc(), 0, 0, 1, 1, src.dc(), 0, 0, 0x00C000CAu));
-  EXPECT_EQ(c.at(0, 0), 0u);
+  c.at(0, 0) = 0x00123456;
+  for (DWORD rop : others) {
+    SCOPED_TRACE(::testing::Message() << std::hex << rop);
+    EXPECT_FALSE(BitBlt(c.dc(), 0, 0, 1, 1, nullptr, 0, 0, rop));
+    EXPECT_FALSE(BitBlt(c.dc(), 0, 0, 1, 1, src.dc(), 0, 0, rop));
+  }
+  EXPECT_EQ(c.at(0, 0), 0x00123456u);
 }
 
 TEST_F(BlitTest, FillRectTakesSystemColours) {
@@ -244,14 +245,6 @@ TEST_F(BlitTest, FillRectTakesSystemColours) {
   EXPECT_EQ(GetObjectType(GetSysColorBrush(COLOR_MENU)), static_cast<DWORD>(OBJ_BRUSH));
 }
 
-TEST_F(BlitTest, GetPixelReadsInsideTheSurfaceOnly) {
-  Canvas8 c(2, 1);
-  c.at(1, 0) = 200;
-  EXPECT_EQ(GetPixel(c.dc(), 1, 0), RGB(200, 200, 200));
-  EXPECT_EQ(GetPixel(c.dc(), -1, 0), CLR_INVALID);
-  EXPECT_EQ(GetPixel(c.dc(), 2, 0), CLR_INVALID);
-  EXPECT_EQ(GetPixel(c.dc(), INT_MAX, INT_MIN), CLR_INVALID);
-}
 
 }  // namespace
 }  // namespace wevo::gdi::test

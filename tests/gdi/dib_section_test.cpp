@@ -15,8 +15,7 @@ struct Layout {
 
 TEST_F(DibSectionTest, EveryDepthGetsTheStrideAndAZeroedBlock) {
   const Layout layouts[] = {
-      {1, 1, 1, 4},       {33, 2, 1, 8},     {7, 3, 4, 4},   {9, 3, 4, 8},
-      {320, 320, 8, 320}, {450, 50, 8, 452}, {1, 5, 8, 4},   {3, 2, 16, 8},
+      {320, 320, 8, 320}, {450, 50, 8, 452}, {1, 5, 8, 4},
       {3, 2, 24, 12},     {5, 2, 24, 16},    {3, 2, 32, 12},
   };
   for (const Layout& l : layouts) {
@@ -50,7 +49,10 @@ TEST_F(DibSectionTest, RefusesWhatItCannotRepresentSafely) {
       {"top-down height", MakeInfo(4, -4, 8)},
       {"most negative height", MakeInfo(4, INT_MIN, 8)},
       {"no bits", MakeInfo(4, 4, 0)},
+      {"1 bit", MakeInfo(4, 4, 1)},
       {"2 bits", MakeInfo(4, 4, 2)},
+      {"4 bits", MakeInfo(4, 4, 4)},
+      {"16 bits", MakeInfo(4, 4, 16)},
       {"31 bits", MakeInfo(4, 4, 31)},
       {"33 bits", MakeInfo(4, 4, 33)},
       {"65535 bits", MakeInfo(4, 4, 65535)},
@@ -92,31 +94,30 @@ TEST_F(DibSectionTest, TheColourTableIsTakenUpToTheDepth) {
   Dib dib = MakeDib(info);
   HDC dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, dib.bitmap);
-  const COLORREF expected[] = {RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 0, 0)};
+  const std::uint32_t expected[] = {0x00FF0000u, 0x000000FFu, 0};  // red, blue, black
   for (BYTE i = 0; i < 3; ++i) {
     dib.bits[0] = i;
-    EXPECT_EQ(GetPixel(dc, 0, 0), expected[i]);
+    EXPECT_EQ(Shown(dc, 0, 0), expected[i]);
   }
   DeleteDC(dc);
   DeleteObject(dib.bitmap);
 
-  // biClrUsed larger than the depth allows reads only 2^bits entries: the caller's block holds
-  // the header and two entries, no more.
-  const Info mono = MakeInfo(1, 1, 1, 0x80000000u);
-  const RGBQUAD two[] = {{10, 20, 30, 0}, {1, 2, 3, 0}};
-  std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + sizeof two);
-  std::memcpy(block.data(), &mono.header, sizeof(BITMAPINFOHEADER));
-  std::memcpy(block.data() + sizeof(BITMAPINFOHEADER), two, sizeof two);
-  void* mono_bits = nullptr;
+  // biClrUsed larger than the depth allows reads only 256 entries: the caller's block holds
+  // the header and 256 entries, no more.
+  Info many = MakeInfo(1, 1, 8, 0x80000000u);
+  many.colors[0] = {10, 20, 30, 0};
+  many.colors[255] = {1, 2, 3, 0};
+  std::vector<BYTE> block(sizeof many);
+  std::memcpy(block.data(), &many, sizeof many);
+  void* many_bits = nullptr;
   HBITMAP m = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(block.data()),
-                               DIB_RGB_COLORS, &mono_bits, nullptr, 0);
+                               DIB_RGB_COLORS, &many_bits, nullptr, 0);
   ASSERT_NE(m, nullptr);
   dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, m);
-  static_cast<BYTE*>(mono_bits)[0] = 0x00;
-  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(30, 20, 10));
-  static_cast<BYTE*>(mono_bits)[0] = 0x80;
-  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(3, 2, 1));
+  EXPECT_EQ(Shown(dc, 0, 0), 0x001E140Au);
+  static_cast<BYTE*>(many_bits)[0] = 255;
+  EXPECT_EQ(Shown(dc, 0, 0), 0x00030201u);
   DeleteDC(dc);
   DeleteObject(m);
 }

@@ -55,6 +55,24 @@ inline Dib MakeDib(const Info& info) {
   return dib;
 }
 
+inline bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Pixel (x, y) of what dc holds as the window would show it (0x00RRGGBB), through a copy onto
+// a 1 × 1 32-bit section.
+inline std::uint32_t Shown(HDC dc, int x, int y) {
+  Dib one = MakeDib(MakeInfo(1, 1, 32));
+  HDC mem = CreateCompatibleDC(nullptr);
+  SelectObject(mem, one.bitmap);
+  BitBlt(mem, 0, 0, 1, 1, dc, x, y, SRCCOPY);
+  std::uint32_t value;
+  std::memcpy(&value, one.bits, sizeof value);
+  DeleteDC(mem);
+  DeleteObject(one.bitmap);
+  return value;
+}
+
 // Checks on tear-down that the test left no object behind.
 class GdiTest : public ::testing::Test {
  protected:

@@ -39,7 +39,6 @@ TEST_F(HandlesTest, DeadForeignAndMistypedHandlesGiveNullOrFalse) {
     EXPECT_EQ(SelectPalette(dc, static_cast<HPALETTE>(h), FALSE), nullptr);
     EXPECT_EQ(GetNearestPaletteIndex(static_cast<HPALETTE>(h), 0), CLR_INVALID);
     EXPECT_EQ(RealizePalette(static_cast<HDC>(h)), GDI_ERROR);
-    EXPECT_EQ(GetPixel(static_cast<HDC>(h), 0, 0), CLR_INVALID);
   }
   // A handle of the wrong kind is refused too.
   EXPECT_FALSE(DeleteDC(reinterpret_cast<HDC>(bitmap)));
@@ -68,12 +67,15 @@ TEST_F(HandlesTest, MemoryDcStartsWithStockDefaults) {
   ASSERT_EQ(GetObject(default_bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
   EXPECT_EQ(bm.bmWidth, 1);
   EXPECT_EQ(bm.bmHeight, 1);
-  EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), GetStockObject(DEFAULT_PALETTE));
-  // The default bitmap is shared by every memory DC and survives deletion attempts.
+  HGDIOBJ default_palette = GetCurrentObject(dc, OBJ_PAL);
+  EXPECT_EQ(GetObjectType(default_palette), static_cast<DWORD>(OBJ_PAL));
+  // The default bitmap and palette are shared by every memory DC and survive deletion attempts.
   HDC other = CreateCompatibleDC(dc);
   EXPECT_EQ(GetCurrentObject(other, OBJ_BITMAP), default_bitmap);
+  EXPECT_EQ(GetCurrentObject(other, OBJ_PAL), default_palette);
   EXPECT_TRUE(DeleteObject(default_bitmap));
-  EXPECT_TRUE(DeleteObject(GetStockObject(DEFAULT_PALETTE)));
+  EXPECT_TRUE(DeleteObject(default_palette));
+  EXPECT_EQ(GetObjectType(default_palette), static_cast<DWORD>(OBJ_PAL));
   EXPECT_EQ(GetObjectType(default_bitmap), static_cast<DWORD>(OBJ_BITMAP));
   EXPECT_TRUE(DeleteDC(other));
   EXPECT_TRUE(DeleteDC(dc));
@@ -132,7 +134,8 @@ TEST_F(HandlesTest, DeletingASelectedBitmapDefersItsMemoryUntilTheDcLetsGo) {
 
   // The memory is still there and the DC still draws on it.
   dib.bits[0] = 7;
-  EXPECT_TRUE(BitBlt(dc, 0, 0, 8, 8, nullptr, 0, 0, BLACKNESS));
+  const RECT all{0, 0, 8, 8};
+  EXPECT_NE(FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOWTEXT)), 0);  // black
   EXPECT_EQ(dib.bits[0], 0);
 
   EXPECT_EQ(SelectObject(dc, default_bitmap), nullptr);  // the previous one has no handle
@@ -149,7 +152,8 @@ TEST_F(HandlesTest, DeletingTheDcFreesObjectsDeletedWhileSelected) {
   EXPECT_TRUE(DeleteObject(dib.bitmap));
   EXPECT_TRUE(DeleteObject(palette));
   EXPECT_EQ(RealizePalette(dc), 256u);  // still selected, still usable through the DC
-  EXPECT_TRUE(BitBlt(dc, 0, 0, 8, 8, nullptr, 0, 0, BLACKNESS));
+  const RECT all{0, 0, 8, 8};
+  EXPECT_NE(FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOWTEXT)), 0);
   EXPECT_EQ(LiveObjectCount(ObjectKind::kBitmap), 1);
   EXPECT_EQ(LiveObjectCount(ObjectKind::kPalette), 1);
   EXPECT_TRUE(DeleteDC(dc));

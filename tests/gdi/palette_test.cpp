@@ -95,7 +95,7 @@ TEST_F(PaletteTest, HalftonePaletteIsGeneralPurpose) {
 
 TEST_F(PaletteTest, SelectPaletteReturnsThePreviousOneAndRealizeCountsEntries) {
   HDC screen = CreateScreenDC();
-  HPALETTE stock = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+  auto stock = static_cast<HPALETTE>(GetCurrentObject(screen, OBJ_PAL));  // every DC's first
   EXPECT_EQ(GetPaletteEntries(stock, 0, 0, nullptr), 20u);
   EXPECT_EQ(RealizePalette(screen), 20u);
   HPALETTE p = Make({RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3)});
@@ -116,11 +116,11 @@ TEST_F(PaletteTest, RealizingChangesNoPixels) {
   surface->Pixels().pixels[0] = 0x00123456;
   HDC dc = surface->CreateDC(POINT{0, 0}, RECT{0, 0, 2, 2});
   HPALETTE p = CreateHalftonePalette(dc);
-  SelectPalette(dc, p, FALSE);
+  HPALETTE stock = SelectPalette(dc, p, FALSE);
   EXPECT_EQ(RealizePalette(dc), 256u);
   EXPECT_EQ(surface->Pixels().pixels[0], 0x00123456u);
   EXPECT_FALSE(surface->HasDamage());
-  SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), TRUE);
+  SelectPalette(dc, stock, TRUE);
   DeleteDC(dc);
   DeleteObject(p);
 }

@@ -19,6 +19,10 @@ std::uint32_t At(const WindowSurface& s, int x, int y) {
                   static_cast<std::size_t>(x)];
 }
 
+// Fills r (the DC's coordinates) white, or black.
+int White(HDC dc, RECT r) { return FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW)); }
+int Black(HDC dc, RECT r) { return FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOWTEXT)); }
+
 TEST_F(SurfaceTest, CreateRefusesBadSizes) {
   EXPECT_EQ(WindowSurface::Create(0, 10), nullptr);
   EXPECT_EQ(WindowSurface::Create(10, -1), nullptr);
@@ -43,8 +47,6 @@ TEST_F(SurfaceTest, ADcDrawsAtItsOriginInsideItsClip) {
   EXPECT_EQ(At(*s, 6, 6), 0x00FFFFFFu);
   EXPECT_EQ(At(*s, 2, 4), 0u);
   EXPECT_EQ(At(*s, 7, 6), 0u);
-  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);  // outside the clip
-  EXPECT_EQ(GetPixel(dc, 0, 2), RGB(255, 255, 255));
   EXPECT_TRUE(DeleteDC(dc));
 }
 
@@ -54,15 +56,15 @@ TEST_F(SurfaceTest, DrawingIsRecordedAsDamageAndReported) {
   s->SetDamageCallback([&](const RECT& r) { reported.push_back(r); });
   HDC dc = s->CreateDC(POINT{1, 1}, RECT{0, 0, 8, 8});
   EXPECT_FALSE(s->HasDamage());
-  BitBlt(dc, 0, 0, 2, 2, nullptr, 0, 0, WHITENESS);
-  BitBlt(dc, 4, 5, 10, 10, nullptr, 0, 0, BLACKNESS);  // clipped to the surface
-  BitBlt(dc, 20, 20, 2, 2, nullptr, 0, 0, BLACKNESS);  // nothing drawn, nothing reported
+  White(dc, RECT{0, 0, 2, 2});
+  Black(dc, RECT{4, 5, 14, 15});   // clipped to the surface
+  Black(dc, RECT{20, 20, 22, 22});  // nothing drawn, nothing reported
   ASSERT_EQ(reported.size(), 2u);
   const RECT first{1, 1, 3, 3}, second{5, 6, 8, 8}, both{1, 1, 8, 8};
-  EXPECT_TRUE(EqualRect(&reported[0], &first));
-  EXPECT_TRUE(EqualRect(&reported[1], &second));
+  EXPECT_TRUE(Same(reported[0], first));
+  EXPECT_TRUE(Same(reported[1], second));
   RECT damage = s->TakeDamage().area;
-  EXPECT_TRUE(EqualRect(&damage, &both));
+  EXPECT_TRUE(Same(damage, both));
   EXPECT_FALSE(s->HasDamage());
   damage = s->TakeDamage().area;
   EXPECT_TRUE(IsRectEmpty(&damage));
@@ -70,11 +72,11 @@ TEST_F(SurfaceTest, DrawingIsRecordedAsDamageAndReported) {
   s->AddDamage(RECT{-5, -5, 2, 2});
   damage = s->TakeDamage().area;
   const RECT clipped{0, 0, 2, 2};
-  EXPECT_TRUE(EqualRect(&damage, &clipped));
+  EXPECT_TRUE(Same(damage, clipped));
   // A callback may remove itself.
   s->SetDamageCallback([&](const RECT&) { s->SetDamageCallback({}); });
-  BitBlt(dc, 0, 0, 1, 1, nullptr, 0, 0, WHITENESS);
-  BitBlt(dc, 0, 0, 1, 1, nullptr, 0, 0, WHITENESS);
+  White(dc, RECT{0, 0, 1, 1});
+  White(dc, RECT{0, 0, 1, 1});
   DeleteDC(dc);
 }
 
@@ -96,8 +98,9 @@ TEST_F(SurfaceTest, EightBitCanvasReachesTheWindowThroughItsTable) {
   HDC mem32 = CreateCompatibleDC(nullptr);
   SelectObject(mem32, copy.bitmap);
   EXPECT_TRUE(BitBlt(mem32, 0, 0, 2, 2, client, -1, -1, SRCCOPY));  // only (1,1) is inside
-  EXPECT_EQ(GetPixel(mem32, 1, 1), RGB(0x11, 0x22, 0x33));
-  EXPECT_EQ(GetPixel(mem32, 0, 0), RGB(0, 0, 0));
+  const auto* copied = reinterpret_cast<const std::uint32_t*>(copy.bits);  // bottom-up
+  EXPECT_EQ(copied[1], 0x00112233u);  // (1, 1)
+  EXPECT_EQ(copied[2], 0u);           // (0, 0)
   DeleteDC(mem32);
   DeleteObject(copy.bitmap);
   DeleteDC(client);
@@ -160,11 +163,11 @@ class DamageTest : public GdiTest {
     EXPECT_TRUE(BitBlt(client_, 0, 0, width_, kH, mem_, 0, 0, SRCCOPY));
     const SurfaceDamage damage = surface_->TakeDamage();
     const RECT drawn{kOrigin.x, kOrigin.y, kOrigin.x + width_, kOrigin.y + kH};
-    EXPECT_TRUE(EqualRect(&damage.area, &drawn));
+    EXPECT_TRUE(Same(damage.area, drawn));
     long area = 0;
     for (const RECT& r : damage.Rects()) {
       RECT inside;
-      EXPECT_TRUE(IntersectRect(&inside, &r, &damage.area) && EqualRect(&inside, &r));
+      EXPECT_TRUE(IntersectRect(&inside, &r, &damage.area) && Same(inside, r));
       area += (r.right - r.left) * (r.bottom - r.top);
     }
     const std::vector<std::uint32_t> after = Snapshot();
@@ -237,7 +240,7 @@ TEST_F(DamageTest, OnlyWhatMovedIsDamage) {
   // A new size: everything again.
   ASSERT_TRUE(surface_->Resize(width_ + 6, kH + 4));
   surface_->TakeDamage();
-  BitBlt(client_, 0, 0, width_, kH, nullptr, 0, 0, BLACKNESS);
+  Black(client_, RECT{0, 0, width_, kH});
   surface_->TakeDamage();
   EXPECT_EQ(CopyAndCheck(canvas_), long{width_} * kH);
 }
@@ -317,11 +320,8 @@ TEST_F(SurfaceTest, ADcOutlivingItsSurfaceIsHarmless) {
   s.reset();
   EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, mem, 0, 0, SRCCOPY));
   EXPECT_FALSE(BitBlt(mem, 0, 0, 4, 4, dc, 0, 0, SRCCOPY));
-  EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, WHITENESS));
   const RECT r{0, 0, 4, 4};
   EXPECT_EQ(FillRect(dc, &r, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)), 0);
-  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
-  EXPECT_FALSE(BeginDirectDraw(dc).has_value());
   EXPECT_EQ(RealizePalette(dc), 20u);
   EXPECT_TRUE(DeleteDC(dc));
   DeleteDC(mem);
@@ -332,16 +332,16 @@ TEST_F(SurfaceTest, ADamageCallbackMayDestroyTheSurface) {
   auto s = WindowSurface::Create(4, 4);
   HDC dc = s->CreateDC(POINT{0, 0}, RECT{0, 0, 4, 4});
   s->SetDamageCallback([&](const RECT&) { s.reset(); });
-  EXPECT_TRUE(BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, WHITENESS));
+  EXPECT_NE(White(dc, RECT{0, 0, 4, 4}), 0);
   EXPECT_EQ(s, nullptr);
-  EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, WHITENESS));
+  EXPECT_EQ(White(dc, RECT{0, 0, 4, 4}), 0);
   EXPECT_TRUE(DeleteDC(dc));
 }
 
 TEST_F(SurfaceTest, ResizeKeepsTheOverlap) {
   auto s = WindowSurface::Create(2, 2);
   HDC dc = s->CreateDC(POINT{0, 0}, RECT{0, 0, 100, 100});
-  BitBlt(dc, 0, 0, 2, 2, nullptr, 0, 0, WHITENESS);
+  White(dc, RECT{0, 0, 2, 2});
   s->TakeDamage();
   ASSERT_TRUE(s->Resize(3, 1));
   EXPECT_EQ(At(*s, 0, 0), 0x00FFFFFFu);
@@ -349,40 +349,15 @@ TEST_F(SurfaceTest, ResizeKeepsTheOverlap) {
   EXPECT_EQ(At(*s, 2, 0), 0u);
   RECT damage = s->TakeDamage().area;
   const RECT all{0, 0, 3, 1};
-  EXPECT_TRUE(EqualRect(&damage, &all));
-  BitBlt(dc, 0, 0, 100, 100, nullptr, 0, 0, BLACKNESS);  // clipped to the new size
+  EXPECT_TRUE(Same(damage, all));
+  Black(dc, RECT{0, 0, 100, 100});  // clipped to the new size
   EXPECT_EQ(At(*s, 2, 0), 0u);
-  DeleteDC(dc);
-}
-
-TEST_F(SurfaceTest, DirectDrawingSeesTheDcsOriginAndClip) {
-  auto s = WindowSurface::Create(5, 5);
-  HDC dc = s->CreateDC(POINT{1, 2}, RECT{1, 2, 3, 3});
-  auto target = BeginDirectDraw(dc);
-  ASSERT_TRUE(target.has_value());
-  EXPECT_EQ(target->view.pixels, s->Pixels().pixels);
-  EXPECT_EQ(target->origin.x, 1);
-  EXPECT_EQ(target->origin.y, 2);
-  const RECT clip{1, 2, 3, 3};
-  EXPECT_TRUE(EqualRect(&target->clip, &clip));
-  EndDirectDraw(dc, RECT{1, 2, 2, 3});
-  RECT damage = s->TakeDamage().area;
-  const RECT touched{1, 2, 2, 3};
-  EXPECT_TRUE(EqualRect(&damage, &touched));
-  HDC mem = CreateCompatibleDC(dc);
-  EXPECT_FALSE(BeginDirectDraw(mem).has_value());
-  HDC screen = CreateScreenDC();
-  EXPECT_FALSE(BeginDirectDraw(screen).has_value());
-  DeleteDC(screen);
-  DeleteDC(mem);
   DeleteDC(dc);
 }
 
 TEST_F(SurfaceTest, TheScreenIsAReferenceDevice) {
   HDC screen = CreateScreenDC();
-  EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
-  EXPECT_EQ(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE, 0);
-  EXPECT_FALSE(BitBlt(screen, 0, 0, 1, 1, nullptr, 0, 0, WHITENESS));
+  EXPECT_EQ(White(screen, RECT{0, 0, 1, 1}), 0);
   HDC mem = CreateCompatibleDC(screen);
   EXPECT_NE(mem, nullptr);
   DeleteDC(mem);

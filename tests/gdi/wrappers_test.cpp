@@ -143,9 +143,10 @@ TEST_F(WrappersTest, SelectionsAnswerWrappersOfTheReplacedObjects) {
 
   CPalette palette;
   palette.CreateHalftonePalette(&dc);
+  HGDIOBJ first = GetCurrentObject(dc, OBJ_PAL);
   CPalette* old_palette = dc.SelectPalette(&palette, FALSE);
   ASSERT_NE(old_palette, nullptr);
-  EXPECT_EQ(old_palette->m_hObject, GetStockObject(DEFAULT_PALETTE));
+  EXPECT_EQ(old_palette->m_hObject, first);
   EXPECT_EQ(dc.RealizePalette(), 256u);
   EXPECT_EQ(CPalette::FromHandle(static_cast<HPALETTE>(GetCurrentObject(dc, OBJ_PAL))), &palette);
 
@@ -188,7 +189,6 @@ TEST_F(WrappersTest, CWindowDcOfNoWindowIsTheScreen) {
   {
     CWindowDC screen(nullptr);
     ASSERT_NE(screen.m_hDC, nullptr);
-    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
     CDC mem;
     EXPECT_TRUE(mem.CreateCompatibleDC(&screen));
     CPalette halftone;

@@ -144,7 +144,15 @@ TEST_F(DibResourceTest, TheImageIsFoundFromTheBitmapSelectedIntoADc) {
   EXPECT_EQ(static_cast<CDibBitmap*>(found)->m_pBits, canvas.m_pBits);
   // Writes through the pixel pointer are what the next copy from the DC reads.
   canvas.m_pBits[(320 - 1 - 5) * 320 + 7] = 254;
-  EXPECT_EQ(GetPixel(dc, 7, 5), RGB(0, 255, 255));
+  BITMAPINFO one{{sizeof(BITMAPINFOHEADER), 1, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0}, {}};
+  void* shown = nullptr;
+  HBITMAP pixel = CreateDIBSection(nullptr, &one, DIB_RGB_COLORS, &shown, nullptr, 0);
+  HDC mem = CreateCompatibleDC(nullptr);
+  SelectObject(mem, pixel);
+  BitBlt(mem, 0, 0, 1, 1, dc.GetSafeHdc(), 7, 5, SRCCOPY);
+  EXPECT_EQ(*static_cast<std::uint32_t*>(shown), 0x0000FFFFu);  // cyan
+  DeleteDC(mem);
+  DeleteObject(pixel);
   dc.SelectObject(previous);
   // Deleting the section removes the registration.
   HGDIOBJ h = canvas.m_hObject;

@@ -7,6 +7,10 @@
 namespace wevo::scenes::test {
 namespace {
 
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 class FreeMoveTest : public SceneTest {
  protected:
   // Runs Free Move to its end at the calendar time; the frames' hashes, in order.
@@ -46,16 +50,16 @@ TEST_F(FreeMoveTest, ButterfliesStayOnTheCanvasTheSecondAtHalfSpeedTheLatticeSti
       ASSERT_LE(s->m_rcPos.top, 270) << "frame " << n;
     }
     const RECT lattice{92, 92, 92 + 164, 92 + 164};
-    ASSERT_TRUE(::EqualRect(&f.m_sprite3.m_rcLast, &lattice)) << "frame " << n;
+    ASSERT_TRUE(Same(f.m_sprite3.m_rcLast, lattice)) << "frame " << n;
     ASSERT_EQ(f.m_sprite3.m_nFrame, 0);
     const State now2{f.m_sprite2.m_rcPos, f.m_sprite2.m_nFrame};
     if (n % 2 == 1) {
-      ASSERT_TRUE(::EqualRect(&now2.pos, &previous2.pos)) << "m_sprite2 moved in frame " << n;
+      ASSERT_TRUE(Same(now2.pos, previous2.pos)) << "m_sprite2 moved in frame " << n;
       ASSERT_EQ(now2.frame, previous2.frame) << "m_sprite2's wing in frame " << n;
-    } else if (n > 0 && !::EqualRect(&now2.pos, &previous2.pos)) {
+    } else if (n > 0 && !Same(now2.pos, previous2.pos)) {
       ++moves2;
     }
-    if (n > 0 && !::EqualRect(&f.m_sprite1.m_rcPos, &previous1)) ++moves1;
+    if (n > 0 && !Same(f.m_sprite1.m_rcPos, previous1)) ++moves1;
     previous1 = f.m_sprite1.m_rcPos;
     previous2 = now2;
   };

@@ -115,7 +115,7 @@ TEST_F(FrameworkWindowTest, CreateAddsTheClientEdgeAndUsesTheDefaultRectangle) {
   RECT border{0, 0, 320, 320};
   frame->CalcWindowRect(&border, CWnd::adjustBorder);
   EXPECT_EQ((client.right - client.left) - (border.right - border.left),
-            2 * GetSystemMetrics(SM_CXEDGE))
+            2 * 2)
       << "adjustOutside counts the client edge, adjustBorder does not";
   EXPECT_EQ(CFrameWnd::rectDefault.left, CW_USEDEFAULT);
   frame->DestroyWindow();  // deletes the frame

@@ -39,13 +39,10 @@ TEST(IconTest, MissingOrBrokenGroupsGiveNoIcon) {
   EXPECT_EQ(LoadIcon(module, MAKEINTRESOURCE(4242)), nullptr);
   EXPECT_EQ(LoadIcon(module, nullptr), nullptr);
   EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(7)), nullptr);
+  EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(32512)), nullptr) << "no stock icons";
 }
 
-TEST(IconTest, StockIconAndArrow) {
-  HICON app = LoadIcon(nullptr, IDI_APPLICATION);
-  ASSERT_NE(app, nullptr);
-  ASSERT_NE(wevo::user::IconImages(app), nullptr);
-  EXPECT_EQ(wevo::user::IconImages(app)->at(0).width, 32);
+TEST(IconTest, TheStockArrow) {
   HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
   EXPECT_NE(arrow, nullptr);
   EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), arrow);
@@ -79,7 +76,12 @@ TEST(IconTest, MalformedImagesAreRefused) {
       {"negative width", with(4, 0xFFFFFFF0u, 4)},
       {"odd doubled height", with(8, 31, 4)},
       {"absurd height", with(8, 0x7FFFFFFEu, 4)},
+      {"a whole 1-bit image", wevo::user::testing::MakeIconImage(16, 1)},
       {"three bits", with(14, 3, 2)},
+      {"eight bits", with(14, 8, 2)},
+      {"24 bits", with(14, 24, 2)},
+      {"32 bits", with(14, 32, 2)},
+      {"mask cut short", std::vector<BYTE>(good.begin(), good.end() - 1)},
       {"compressed", with(16, 1, 4)},
       {"more colours than bits allow", with(32, 17, 4)},
       {"header larger than the data", with(0, 0x10000, 4)},

@@ -179,7 +179,8 @@ class PacedQueueTest : public wevo::user::testing::UserTest {
   // what comes. Returns how many times it peeked.
   int Frame(DWORD* waited = nullptr) {
     HDC dc = GetDC(hwnd_);
-    BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, BLACKNESS);
+    const RECT square{0, 0, 4, 4};
+    FillRect(dc, &square, GetSysColorBrush(COLOR_WINDOWTEXT));
     ReleaseDC(hwnd_, dc);
     const DWORD start = GetTickCount();
     int peeks = 0;
@@ -218,7 +219,7 @@ TEST_F(PacedQueueTest, EmptyRoundsSleepAndInputComesOnTime) {
 
   std::vector<DWORD> key_times;
   handler_ = [&](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
-    if (message == WM_KEYDOWN) key_times.push_back(GetMessageTime());
+    if (message == WM_KEYDOWN) key_times.push_back(GetTickCount());  // when it is handled
     return false;
   };
   const std::uint64_t at = display_->Now() + 7;

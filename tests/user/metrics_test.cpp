@@ -6,18 +6,15 @@
 
 namespace {
 
+// The classic frame widths: a fixed frame, a sizing frame and the client edge.
+constexpr int kFixedFrame = 3, kSizingFrame = 4, kEdge = 2;
+
 TEST(MetricsTest, ClassicValuesHangTogether) {
   EXPECT_EQ(GetSystemMetrics(SM_CYMENU), GetSystemMetrics(SM_CYMENUSIZE) + 1);
-  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION),
-            GetSystemMetrics(SM_CYSIZE) + GetSystemMetrics(SM_CYBORDER));
-  EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
-  EXPECT_EQ(GetSystemMetrics(SM_CYEDGE), 2);
-  EXPECT_EQ(GetSystemMetrics(SM_CXFIXEDFRAME), GetSystemMetrics(SM_CYFIXEDFRAME));
-  EXPECT_GT(GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CXFIXEDFRAME));
-  EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
-  EXPECT_EQ(GetSystemMetrics(SM_CXSMICON), 16);
-  EXPECT_EQ(GetSystemMetrics(9999), 0);
-  EXPECT_EQ(GetSystemMetrics(-1), 0);
+  EXPECT_EQ(GetSystemMetrics(SM_CYMENUSIZE), 18);
+  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 19);  // a caption button and a border
+  // Others, the frames' among them (SM_CXEDGE 45, SM_CXFIXEDFRAME 7, SM_CXFRAME 32), are 0.
+  for (int other : {45, 7, 32, 9999, -1}) EXPECT_EQ(GetSystemMetrics(other), 0) << other;
 }
 
 struct AdjustCase {
@@ -29,11 +26,9 @@ struct AdjustCase {
 };
 
 TEST(MetricsTest, AdjustWindowRectExGrowsByFrameCaptionMenuAndEdge) {
-  const int frame = GetSystemMetrics(SM_CXFIXEDFRAME);
-  const int sizing = GetSystemMetrics(SM_CXFRAME);
+  const int frame = kFixedFrame, sizing = kSizingFrame, edge = kEdge;
   const int caption = GetSystemMetrics(SM_CYCAPTION);
   const int menu = GetSystemMetrics(SM_CYMENU);
-  const int edge = GetSystemMetrics(SM_CXEDGE);
   const AdjustCase cases[] = {
       {"system menu alone is overlapped: caption and fixed frame", WS_SYSMENU, FALSE, 0, frame,
        frame + caption},

@@ -23,6 +23,11 @@ TEST_F(WindowTest, ASystemMenuStyleIsAnOverlappedWindowWithCaption) {
   EXPECT_EQ(style & WS_CAPTION, DWORD{WS_CAPTION});
   EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE), 0u);
   EXPECT_TRUE(GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  // Styles are fixed at creation.
+  EXPECT_EQ(SetWindowLongPtr(hwnd, GWL_STYLE, WS_THICKFRAME), 0);
+  EXPECT_EQ(SetWindowLongPtr(hwnd, GWL_EXSTYLE, 0), 0);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)), style);
+  EXPECT_TRUE(GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
   EXPECT_EQ(State(hwnd).title, "Wevo");
   EXPECT_FALSE(State(hwnd).visible);
   EXPECT_EQ(MessagesOf(WM_NCCREATE, WM_NCCREATE).size(), 1u);
@@ -36,17 +41,15 @@ TEST_F(WindowTest, TheNativeContentIsTheWindowLessCaptionAndFrame) {
   AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)));
   r.bottom += GetSystemMetrics(SM_CYMENUSIZE) + 1;
-  ASSERT_TRUE(SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
-                           SWP_NOZORDER | SWP_NOMOVE));
+  const POINT at{37, 41};  // the window's top-left corner on the screen
+  ASSERT_TRUE(SetWindowPos(hwnd, nullptr, at.x, at.y, r.right - r.left, r.bottom - r.top,
+                           SWP_NOZORDER));
   RECT client;
   GetClientRect(hwnd, &client);
   EXPECT_EQ(client.right, 320);
   EXPECT_EQ(client.bottom, 320);
-  RECT window;
-  GetWindowRect(hwnd, &window);
-  EXPECT_EQ(window.right - window.left, r.right - r.left);
   // The window system draws caption and frame: we show menu bar, edge and client.
-  int edge = GetSystemMetrics(SM_CXEDGE);
+  const int edge = 2, frame = 3;  // the client edge, the fixed frame
   EXPECT_EQ(State(hwnd).width, 320 + 2 * edge);
   EXPECT_EQ(State(hwnd).height, GetSystemMetrics(SM_CYMENU) + 320 + 2 * edge);
   auto layout = wevo::user::LayoutOf(hwnd);
@@ -54,9 +57,8 @@ TEST_F(WindowTest, TheNativeContentIsTheWindowLessCaptionAndFrame) {
   EXPECT_EQ(layout->client.left, edge);
   EXPECT_EQ(layout->client.top, GetSystemMetrics(SM_CYMENU) + edge);
   // The client's top-left corner, on the screen.
-  POINT origin{window.left + GetSystemMetrics(SM_CXFIXEDFRAME) + edge,
-               window.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) +
-                   GetSystemMetrics(SM_CYMENU) + edge};
+  POINT origin{at.x + frame + edge,
+               at.y + frame + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + edge};
   ScreenToClient(hwnd, &origin);
   EXPECT_EQ(origin.x, 0);
   EXPECT_EQ(origin.y, 0);
@@ -185,10 +187,9 @@ TEST_F(WindowTest, AbsurdSizesAreClampedNotTrusted) {
   HWND hwnd = CreateWindowEx(0, kClass, "big", WS_POPUP, 0, 0, 0x7FFFFFFF, -5, nullptr, nullptr,
                              nullptr, nullptr);
   ASSERT_NE(hwnd, nullptr);
-  RECT r;
-  GetWindowRect(hwnd, &r);
-  EXPECT_LE(r.right - r.left, wevo::display::kMaxWindowSize);
-  EXPECT_GE(r.bottom - r.top, 0);
+  // Undecorated: the native content is the whole window.
+  EXPECT_LE(State(hwnd).width, wevo::display::kMaxWindowSize);
+  EXPECT_GE(State(hwnd).height, 0);
   EXPECT_TRUE(SetWindowPos(hwnd, nullptr, 0, 0, -100, 1 << 30, SWP_NOMOVE));
   DestroyWindow(hwnd);
 }

@@ -78,12 +78,6 @@ bool Front::Resize(WindowId window, int width, int height) {
   return true;
 }
 
-bool Front::SetTitle(WindowId window, std::string_view title) {
-  if (Find(window) == nullptr) return false;
-  backend_->SetTitle(window, title);
-  return true;
-}
-
 bool Front::SetIcon(WindowId window, std::span<const IconImage> images) {
   if (Find(window) == nullptr || !ValidIconImages(images)) return false;
   return backend_->SetIcon(window, images);
@@ -123,14 +117,14 @@ bool Front::Present(WindowId window, const PixelView& surface, const Rect& area,
                                                       : ClipDamage(damage, shown, clipped));
 }
 
-std::optional<Event> Front::Next(std::optional<std::uint64_t> end) {
+std::optional<Event> Front::Next(std::uint64_t end) {
   for (;;) {
     std::optional<Event> e;
     if (!queued_.empty()) {
       e = std::move(queued_.front());
       queued_.pop_front();
     } else {
-      e = end ? backend_->Wait(*end) : backend_->Poll();
+      e = backend_->Wait(end);
       if (!e) return std::nullopt;
     }
     const Window* w = Find(e->window);
@@ -142,8 +136,6 @@ std::optional<Event> Front::Next(std::optional<std::uint64_t> end) {
     return e;
   }
 }
-
-std::optional<Event> Front::PollEvent() { return Next(std::nullopt); }
 
 std::optional<Event> Front::WaitEvent(std::uint32_t timeout_ms) {
   if (timeout_ms == kWaitForever) return Next(kNoEnd);

@@ -91,21 +91,13 @@ class Parser {
     Apply(*option, value);
   }
 
-  // One or more short options after a single dash: "-h", or "-x VALUE", "-xVALUE".
+  // One short option after a single dash, "-h"; short options take no value.
   void Short(std::string_view text) {
-    for (std::size_t i = 0; i < text.size() && line_.action == CommandLine::Action::kRun; ++i) {
-      const Option* option = FindShort(text[i]);
-      const std::string shown = std::string("-") + text[i];
-      if (option == nullptr) return Fail("unknown option " + Quoted(shown));
-      if (option->value_name.empty()) {
-        Apply(*option, {});
-        continue;
-      }
-      if (i + 1 < text.size()) return Apply(*option, text.substr(i + 1));
-      const char* value = TakeNext();
-      if (value == nullptr) return MissingValue(*option, shown);
-      return Apply(*option, value);
+    const Option* option = text.size() == 1 ? FindShort(text[0]) : nullptr;
+    if (option == nullptr || !option->value_name.empty()) {
+      return Fail("unknown option " + Quoted("-" + std::string(text)));
     }
+    Apply(*option, {});
   }
 
   std::span<const Option> options_;

@@ -49,16 +49,6 @@ void CCmdUI::Enable(BOOL bOn) {
   m_bEnableChanged = TRUE;
 }
 
-void CCmdUI::SetCheck(int nCheck) {
-  if (m_pMenu != nullptr && m_pSubMenu == nullptr) {
-    m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | (nCheck ? MF_CHECKED : MF_UNCHECKED));
-  }
-}
-
-void CCmdUI::SetText(LPCTSTR) {
-  // Menu items keep their text: nothing in this program renames one.
-}
-
 BOOL CCmdUI::DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler) {
   if (pTarget == nullptr) return FALSE;
   m_bEnableChanged = FALSE;

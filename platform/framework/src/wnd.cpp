@@ -22,8 +22,6 @@ class CTestCmdUI : public CCmdUI {
     m_bEnabled = bOn;
     m_bEnableChanged = TRUE;
   }
-  void SetCheck(int) override {}
-  void SetText(LPCTSTR) override {}
 };
 
 }  // namespace

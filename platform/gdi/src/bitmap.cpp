@@ -23,10 +23,10 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
     if (wevo::gdi::testing::Fails(wevo::gdi::testing::Operation::kCreateDibSection)) {
       return nullptr;
     }
-    // The colour table: biClrUsed entries, or 2^bits when it is 0, never more than 2^bits.
+    // The colour table of an 8-bit section: biClrUsed entries, or 256 when it is 0, never more.
     std::vector<RGBQUAD> colors;
-    if (h.biBitCount <= 8 && h.biBitCount > 0) {
-      const std::uint32_t full = std::uint32_t{1} << h.biBitCount;
+    if (h.biBitCount == 8) {
+      const std::uint32_t full = 256;
       const std::uint32_t count = h.biClrUsed == 0 || h.biClrUsed > full ? full : h.biClrUsed;
       colors.resize(count);
       std::memcpy(colors.data(), reinterpret_cast<const BYTE*>(pbmi) + sizeof(BITMAPINFOHEADER),

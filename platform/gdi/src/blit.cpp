@@ -1,4 +1,4 @@
-// Block transfers, fills and single pixels.
+// Block transfers and fills.
 //
 // Every operation clips once at the top (to the destination surface and its DC's clip, and
 // for a source to the source surface), then runs plain loops over rows.
@@ -13,20 +13,13 @@
 namespace wevo::gdi {
 namespace {
 
+// SRCCOPY, SRCAND or SRCPAINT, by the byte of its truth table.
 struct Rop {
   BYTE index;
-  bool uses_src;
-  bool uses_pat;
 };
 
-Rop Decode(DWORD rop) {
-  const BYTE i = static_cast<BYTE>((rop >> 16) & 0xFF);
-  // An operand matters when flipping it changes some result bit.
-  return Rop{i, (((i >> 2) ^ i) & 0x33) != 0, (((i >> 4) ^ i) & 0x0F) != 0};
-}
-
-// The raster operation on whole words. DCs hold no brush, so the pattern is 0: bit m of the
-// index (m < 4) is the result for the source and destination bits ((m >> 1) & 1, m & 1).
+// The raster operation on whole words: bit m of the index (m < 4) is the result for the
+// source and destination bits ((m >> 1) & 1, m & 1).
 std::uint32_t Rop3(BYTE index, std::uint32_t s, std::uint32_t d) {
   std::uint32_t r = 0;
   for (int m = 0; m < 4; ++m) {
@@ -35,22 +28,13 @@ std::uint32_t Rop3(BYTE index, std::uint32_t s, std::uint32_t d) {
   return r;
 }
 
-std::uint32_t ValueMask(int bpp) { return bpp >= 24 ? 0x00FFFFFFu : (1u << bpp) - 1; }
+std::uint32_t ValueMask(int bpp) { return bpp == 8 ? 0xFFu : 0x00FFFFFFu; }
 
 std::uint32_t ReadPixel(const PixelRef& px, int x, int y) {
   const BYTE* row = px.Row(y);
   switch (px.bpp) {
-    case 1:
-      return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    case 4:
-      return (x & 1) ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4;
     case 8:
       return row[x];
-    case 16: {
-      std::uint16_t v;
-      std::memcpy(&v, row + 2 * x, 2);
-      return v & 0x7FFFu;
-    }
     case 24: {
       const BYTE* p = row + 3 * x;
       return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
@@ -66,23 +50,9 @@ std::uint32_t ReadPixel(const PixelRef& px, int x, int y) {
 void WritePixel(const PixelRef& px, int x, int y, std::uint32_t v) {
   BYTE* row = px.Row(y);
   switch (px.bpp) {
-    case 1: {
-      const BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
-      row[x >> 3] = static_cast<BYTE>((v & 1) ? row[x >> 3] | bit : row[x >> 3] & ~bit);
-      break;
-    }
-    case 4:
-      row[x >> 1] = (x & 1) ? static_cast<BYTE>((row[x >> 1] & 0xF0) | (v & 0x0F))
-                            : static_cast<BYTE>((row[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
-      break;
     case 8:
       row[x] = static_cast<BYTE>(v);
       break;
-    case 16: {
-      const auto w = static_cast<std::uint16_t>(v & 0x7FFF);
-      std::memcpy(row + 2 * x, &w, 2);
-      break;
-    }
     case 24: {
       BYTE* p = row + 3 * x;
       p[0] = static_cast<BYTE>(v);
@@ -132,8 +102,7 @@ T* RowAt(const PixelRef& px, int x, int y) {
 
 // Same pixel format on both sides: values are combined as they are.
 template <typename T>
-void BlitRaw(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
-             std::uint32_t mask) {
+void BlitRaw(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop) {
   for (int j = 0; j < k.h; ++j) {
     T* d = RowAt<T>(dst, k.dx, k.dy + j);
     const T* s = RowAt<T>(src, k.sx, k.sy + j);
@@ -144,12 +113,8 @@ void BlitRaw(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop,
       case 0x88:  // SRCAND
         for (int i = 0; i < k.w; ++i) d[i] = static_cast<T>(d[i] & s[i]);
         break;
-      case 0xEE:  // SRCPAINT
+      default:  // SRCPAINT
         for (int i = 0; i < k.w; ++i) d[i] = static_cast<T>(d[i] | s[i]);
-        break;
-      default:
-        for (int i = 0; i < k.w; ++i)
-          d[i] = static_cast<T>(Rop3(rop.index, s[i], d[i]) & mask);
         break;
     }
   }
@@ -216,17 +181,6 @@ void FillBlock(const PixelRef& dst, const Block& k, std::uint32_t value) {
   }
 }
 
-// Source-less operations: the destination only.
-void RopBlock(const PixelRef& dst, const Block& k, Rop rop) {
-  const std::uint32_t mask = ValueMask(dst.bpp);
-  for (int j = 0; j < k.h; ++j) {
-    for (int i = 0; i < k.w; ++i) {
-      const std::uint32_t d = ReadPixel(dst, k.dx + i, k.dy + j);
-      WritePixel(dst, k.dx + i, k.dy + j, Rop3(rop.index, 0, d) & mask);
-    }
-  }
-}
-
 // A copy of a block of pixels, for blits whose source and destination overlap.
 struct BlockCopy {
   std::vector<BYTE> bytes;
@@ -277,32 +231,18 @@ BOOL FillWithColor(HDC hdc, const RECT& rect, COLORREF color) {
 using namespace wevo::gdi;  // NOLINT: the C interface below is defined in the global scope
 
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+  if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT) return FALSE;
+  const Rop r{static_cast<BYTE>(rop >> 16)};
   auto dc = LookupDc(hdc);
-  if (dc == nullptr) return FALSE;
-  const Rop r = Decode(rop);
-  if (r.uses_pat) return FALSE;  // our DCs hold no brush
-  std::shared_ptr<Dc> src_dc;
-  if (r.uses_src) {
-    src_dc = LookupDc(hdcSrc);
-    if (src_dc == nullptr) return FALSE;
-  }
+  auto src_dc = LookupDc(hdcSrc);
+  if (dc == nullptr || src_dc == nullptr) return FALSE;
   auto target = ResolveTarget(*dc);
   if (!target) return FALSE;
-  std::optional<Target> source;
-  if (r.uses_src) {
-    source = ResolveTarget(*src_dc);
-    if (!source) return FALSE;
-  }
+  std::optional<Target> source = ResolveTarget(*src_dc);
+  if (!source) return FALSE;
   if (cx <= 0 || cy <= 0) return TRUE;
   const std::int64_t dx = std::int64_t{x} + target->origin.x;
   const std::int64_t dy = std::int64_t{y} + target->origin.y;
-  if (!r.uses_src) {
-    const auto k = ClipBlock(dx, dy, cx, cy, target->clip, nullptr, 0, 0);
-    if (!k) return TRUE;
-    RopBlock(target->pixels, *k, r);
-    Damage(*target, *k);
-    return TRUE;
-  }
   // The source is limited to its surface and, for a window DC, to the DC's own area.
   const RECT src_bounds = src_dc->dc_kind() == DcKind::kWindow
                               ? source->clip
@@ -323,9 +263,9 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
     block.sy = 0;
   }
   if (src.bpp == dst.bpp && src.bpp == 8) {
-    BlitRaw<std::uint8_t>(dst, src, block, r, 0xFF);
+    BlitRaw<std::uint8_t>(dst, src, block, r);
   } else if (src.bpp == dst.bpp && src.bpp == 32) {
-    BlitRaw<std::uint32_t>(dst, src, block, r, 0x00FFFFFFu);
+    BlitRaw<std::uint32_t>(dst, src, block, r);
   } else if (src.bpp == 8 && dst.bpp == 32) {
     if (r.index == 0xCC && target->surface != nullptr && src.top_row != nullptr) {
       // Onto a window: only the indices that differ from the last copy's change its pixels.
@@ -337,15 +277,6 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
       return TRUE;
     }
     Blit8To32(dst, src, block, r);
-  } else if (src.bpp == dst.bpp && src.bpp < 8) {
-    const std::uint32_t mask = ValueMask(dst.bpp);
-    for (int j = 0; j < block.h; ++j) {
-      for (int i = 0; i < block.w; ++i) {
-        const std::uint32_t s = ReadPixel(src, block.sx + i, block.sy + j);
-        const std::uint32_t d = ReadPixel(dst, block.dx + i, block.dy + j);
-        WritePixel(dst, block.dx + i, block.dy + j, Rop3(r.index, s, d) & mask);
-      }
-    }
   } else {
     BlitConvert(dst, src, block, r, *target);
   }
@@ -365,16 +296,4 @@ int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
     color = brush->color();
   }
   return FillWithColor(hdc, *lprc, color);
-}
-
-COLORREF GetPixel(HDC hdc, int x, int y) {
-  auto dc = LookupDc(hdc);
-  if (dc == nullptr) return CLR_INVALID;
-  auto target = ResolveTarget(*dc);
-  if (!target) return CLR_INVALID;
-  const std::int64_t px = std::int64_t{x} + target->origin.x,
-                     py = std::int64_t{y} + target->origin.y;
-  const POINT p{static_cast<LONG>(px), static_cast<LONG>(py)};
-  if (px != p.x || py != p.y || !PtInRect(&target->clip, p)) return CLR_INVALID;
-  return PixelToColor(target->pixels, ReadPixel(target->pixels, p.x, p.y));
 }

@@ -55,8 +55,3 @@ HBRUSH GetSysColorBrush(int nIndex) {
   if (!KnownSysColor(nIndex)) return nullptr;
   return wevo::gdi::ToHandle<HBRUSH>(handles[static_cast<std::size_t>(nIndex)]);
 }
-
-HGDIOBJ GetStockObject(int i) {
-  if (i != DEFAULT_PALETTE) return nullptr;
-  return reinterpret_cast<HGDIOBJ>(wevo::gdi::StockDefaultPalette()->handle());
-}

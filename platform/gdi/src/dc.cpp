@@ -136,26 +136,6 @@ BOOL DeleteObject(HGDIOBJ h) {
   return wevo::gdi::Unregister(h) ? TRUE : FALSE;
 }
 
-int GetDeviceCaps(HDC hdc, int index) {
-  auto dc = wevo::gdi::LookupDc(hdc);
-  if (dc == nullptr) return 0;
-  const int bpp = dc->dc_kind() == DcKind::kMemory && dc->bitmap ? dc->bitmap->bpp() : 32;
-  switch (index) {
-    case BITSPIXEL:
-      return bpp;
-    case RASTERCAPS:
-      return RC_BITBLT | RC_DI_BITMAP;
-    case HORZRES:
-    case VERTRES: {
-      auto target = wevo::gdi::ResolveTarget(*dc);
-      if (!target) return 0;
-      return index == HORZRES ? target->pixels.width : target->pixels.height;
-    }
-    default:
-      return 0;
-  }
-}
-
 namespace wevo::gdi {
 
 HDC CreateScreenDC() { return NewDc(DcKind::kScreen); }
@@ -241,30 +221,6 @@ void WindowSurface::AddDamage(const RECT& rect) { data_->Damage(rect); }
 
 void WindowSurface::SetDamageCallback(std::function<void(const RECT&)> callback) {
   data_->on_damage = std::move(callback);
-}
-
-// ---- Direct drawing ---------------------------------------------------------------------
-
-std::optional<DrawTarget> BeginDirectDraw(HDC hdc) {
-  auto dc = LookupDc(hdc);
-  if (dc == nullptr) return std::nullopt;
-  auto target = ResolveTarget(*dc);
-  if (!target || target->pixels.bpp != 32) return std::nullopt;
-  DrawTarget out;
-  const PixelRef& px = target->pixels;
-  // Direct drawing is offered on top-down rows only, which window surfaces have.
-  if (px.row_step < 0) return std::nullopt;
-  out.view = PixelView{reinterpret_cast<std::uint32_t*>(px.top_row), px.width, px.height,
-                       px.row_step};
-  out.origin = target->origin;
-  out.clip = target->clip;
-  return out;
-}
-
-void EndDirectDraw(HDC hdc, const RECT& touched) {
-  auto dc = LookupDc(hdc);
-  if (dc == nullptr || dc->dc_kind() != DcKind::kWindow) return;
-  if (auto surface = dc->surface.lock()) surface->Damage(touched);
 }
 
 }  // namespace wevo::gdi

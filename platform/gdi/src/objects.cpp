@@ -94,7 +94,7 @@ std::shared_ptr<Bitmap> Bitmap::Create(int width, int height, int bpp,
                                        std::span<const RGBQUAD> colors, bool dib_section,
                                        bool stock) {
   if (width <= 0 || height <= 0) return nullptr;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
+  if (bpp != 8 && bpp != 24 && bpp != 32) return nullptr;
   const std::uint64_t stride =
       DibStride(static_cast<std::uint64_t>(bpp), static_cast<std::uint64_t>(width));
   // Both factors are below 2^32, so the product fits in 64 bits.
@@ -103,8 +103,8 @@ std::shared_ptr<Bitmap> Bitmap::Create(int width, int height, int bpp,
   std::unique_ptr<BYTE, FreeDeleter> bits(static_cast<BYTE*>(std::calloc(size, 1)));
   if (bits == nullptr) return nullptr;
   std::vector<RGBQUAD> table;
-  if (bpp <= 8) {
-    table.assign(std::size_t{1} << bpp, RGBQUAD{});
+  if (bpp == 8) {
+    table.assign(256, RGBQUAD{});
     std::copy_n(colors.begin(), std::min(colors.size(), table.size()), table.begin());
   }
   return std::make_shared<Bitmap>(width, height, bpp, static_cast<std::size_t>(stride),
@@ -256,8 +256,8 @@ std::shared_ptr<T> RegisterStock(std::shared_ptr<T> object) {
 
 std::shared_ptr<Bitmap> StockDefaultBitmap() {
   static const std::shared_ptr<Bitmap> bitmap = [] {
-    const std::array<RGBQUAD, 2> mono{{{0, 0, 0, 0}, {255, 255, 255, 0}}};
-    return RegisterStock(Bitmap::Create(1, 1, 1, mono, false, true));
+    const std::array<RGBQUAD, 2> black_white{{{0, 0, 0, 0}, {255, 255, 255, 0}}};
+    return RegisterStock(Bitmap::Create(1, 1, 8, black_white, false, true));
   }();
   return bitmap;
 }
@@ -286,25 +286,16 @@ UINT NearestIndex(std::span<const PALETTEENTRY> table, COLORREF color) {
 
 std::uint32_t ColorToPixel(const Target& target, COLORREF color) {
   const PixelRef& px = target.pixels;
-  if (px.bpp <= 8) return NearestIndex(px.colors, color & 0x00FFFFFFu);
+  if (px.bpp == 8) return NearestIndex(px.colors, color & 0x00FFFFFFu);
   const std::uint32_t r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
-  switch (px.bpp) {
-    case 16:
-      return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-    default:  // 24 and 32
-      return (r << 16) | (g << 8) | b;
-  }
+  return (r << 16) | (g << 8) | b;  // 24 and 32 bits
 }
 
 COLORREF PixelToColor(const PixelRef& pixels, std::uint32_t value) {
-  if (pixels.bpp <= 8) {
+  if (pixels.bpp == 8) {
     if (value >= pixels.colors.size()) return 0;
     const RGBQUAD& q = pixels.colors[value];
     return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-  }
-  if (pixels.bpp == 16) {
-    const auto five = [](std::uint32_t v) { return static_cast<BYTE>((v << 3) | (v >> 2)); };
-    return RGB(five((value >> 10) & 31), five((value >> 5) & 31), five(value & 31));
   }
   return RGB(static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 8),
              static_cast<BYTE>(value));

@@ -70,8 +70,8 @@ struct FreeDeleter {
 
 class Bitmap : public GdiObject {
  public:
-  // A zero-filled bitmap; null when the size or depth cannot be represented or memory is
-  // short. colors: up to 2^bpp entries for bpp ≤ 8 (the rest black).
+  // A zero-filled bitmap of 8, 24 or 32 bits; null when the size or depth cannot be
+  // represented or memory is short. colors: up to 256 entries for 8 bits (the rest black).
   static std::shared_ptr<Bitmap> Create(int width, int height, int bpp,
                                         std::span<const RGBQUAD> colors, bool dib_section,
                                         bool stock = false);
@@ -189,9 +189,6 @@ std::shared_ptr<T> LookupAs(const void* handle, ObjectKind kind) {
   return std::static_pointer_cast<T>(object);
 }
 inline std::shared_ptr<Dc> LookupDc(const void* h) { return LookupAs<Dc>(h, ObjectKind::kDc); }
-inline std::shared_ptr<Bitmap> LookupBitmap(const void* h) {
-  return LookupAs<Bitmap>(h, ObjectKind::kBitmap);
-}
 inline std::shared_ptr<Palette> LookupPalette(const void* h) {
   return LookupAs<Palette>(h, ObjectKind::kPalette);
 }

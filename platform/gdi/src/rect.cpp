@@ -1,16 +1,9 @@
-// Rectangle helpers. Sums are taken in 64 bits and saturated, so no input overflows.
+// Rectangle helpers.
 #include <algorithm>
-#include <cstdint>
-#include <limits>
 
 #include "gdi/gdi.h"
 
 namespace {
-
-LONG Saturate(std::int64_t v) {
-  return static_cast<LONG>(std::clamp<std::int64_t>(v, std::numeric_limits<LONG>::min(),
-                                                    std::numeric_limits<LONG>::max()));
-}
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -54,26 +47,9 @@ BOOL UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2) {
   return TRUE;
 }
 
-BOOL OffsetRect(LPRECT lprc, int dx, int dy) {
-  if (lprc == nullptr) return FALSE;
-  lprc->left = Saturate(std::int64_t{lprc->left} + dx);
-  lprc->right = Saturate(std::int64_t{lprc->right} + dx);
-  lprc->top = Saturate(std::int64_t{lprc->top} + dy);
-  lprc->bottom = Saturate(std::int64_t{lprc->bottom} + dy);
-  return TRUE;
-}
-
 BOOL PtInRect(const RECT* lprc, POINT pt) {
   if (lprc == nullptr) return FALSE;
   return pt.x >= lprc->left && pt.x < lprc->right && pt.y >= lprc->top && pt.y < lprc->bottom
-             ? TRUE
-             : FALSE;
-}
-
-BOOL EqualRect(const RECT* lprc1, const RECT* lprc2) {
-  if (lprc1 == nullptr || lprc2 == nullptr) return FALSE;
-  return lprc1->left == lprc2->left && lprc1->top == lprc2->top && lprc1->right == lprc2->right &&
-                 lprc1->bottom == lprc2->bottom
              ? TRUE
              : FALSE;
 }

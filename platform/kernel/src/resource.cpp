@@ -14,15 +14,6 @@ bool Matches(LPCTSTR wanted, WORD id, const char* name) {
   if (IS_INTRESOURCE(wanted)) {
     return name == nullptr && id == static_cast<WORD>(reinterpret_cast<std::uintptr_t>(wanted));
   }
-  // A "#123" string names the integer identifier 123: decimal digits only.
-  if (wanted[0] == '#') {
-    unsigned long n = 0;
-    const char* p = wanted + 1;
-    for (; *p >= '0' && *p <= '9' && n <= 0xFFFF; ++p) {
-      n = n * 10 + static_cast<unsigned long>(*p - '0');
-    }
-    return name == nullptr && p != wanted + 1 && *p == '\0' && n <= 0xFFFF && id == n;
-  }
   return name != nullptr && strcasecmp(wanted, name) == 0;
 }
 
@@ -46,25 +37,16 @@ HMODULE GetModuleHandle(LPCTSTR lpModuleName) {
   return lpModuleName == nullptr ? ThisModule() : nullptr;
 }
 
-HRSRC FindResourceEx(HMODULE hModule, LPCTSTR lpType, LPCTSTR lpName, WORD wLanguage) {
+HRSRC FindResource(HMODULE hModule, LPCTSTR lpName, LPCTSTR lpType) {
   if (!IsOurModule(hModule) || lpType == nullptr || lpName == nullptr) return nullptr;
   auto table = wevo::kernel::ModuleResourceTable();
-  std::size_t found = 0;
   for (std::size_t i = 0; i < table.size(); ++i) {
     const auto& e = table[i];
-    if (!Matches(lpType, e.type_id, e.type_name) || !Matches(lpName, e.id, e.name)) continue;
-    // A neutral request takes the first language stored; otherwise the language must match.
-    if (wLanguage == MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL) || e.language == wLanguage) {
-      found = i + 1;
-      break;
+    if (Matches(lpType, e.type_id, e.type_name) && Matches(lpName, e.id, e.name)) {
+      return reinterpret_cast<HRSRC>(kResourceTag | (i + 1));
     }
   }
-  if (found == 0) return nullptr;
-  return reinterpret_cast<HRSRC>(kResourceTag | found);
-}
-
-HRSRC FindResource(HMODULE hModule, LPCTSTR lpName, LPCTSTR lpType) {
-  return FindResourceEx(hModule, lpType, lpName, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+  return nullptr;
 }
 
 HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo) {

@@ -38,12 +38,6 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hWnd);
       return 0;
-    case WM_SETTEXT: {
-      LPCTSTR text = reinterpret_cast<LPCTSTR>(lParam);
-      w->title = text != nullptr ? text : "";
-      wevo::user::native::SetNativeTitle(w->native, w->title);
-      return TRUE;
-    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hWnd, &ps);

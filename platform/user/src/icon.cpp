@@ -1,6 +1,6 @@
-// Icons and cursors. An icon group resource names images by RT_ICON id; each image is a DIB of
-// twice its height (colour rows, then the 1-bit AND mask), decoded here into 32-bit ARGB pixels
-// for the display. Cursors are stock only: the display keeps its own arrow.
+// Icons and cursors. An icon group resource names images by RT_ICON id; each image is a
+// 16-colour DIB of twice its height (colour rows, then the 1-bit AND mask), decoded here into
+// 32-bit ARGB pixels for the display. Cursors are stock only: the display keeps its own arrow.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -15,7 +15,7 @@ namespace {
 
 struct Icon {
   std::vector<IconImage> images;
-  const void* source = nullptr;  // the group resource (or a stock tag) it was loaded from
+  const void* source = nullptr;  // the group resource (or the arrow's tag) it was loaded from
 };
 
 using IconTable = HandleTable<HICON, Icon, 0x49>;
@@ -30,19 +30,6 @@ DWORD Le32(const BYTE* p) {
          (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
 }
 WORD Le16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-
-// The classic application icon: a small window with a blue title bar.
-IconImage StockApplicationIcon() {
-  IconImage image{32, 32, std::vector<std::uint32_t>(32 * 32, 0)};
-  for (int y = 2; y < 30; ++y) {
-    for (int x = 2; x < 30; ++x) {
-      bool border = x == 2 || x == 29 || y == 2 || y == 29;
-      std::uint32_t rgb = border ? 0x000000 : (y < 8 ? 0x000080 : 0xFFFFFF);
-      image.argb[static_cast<std::size_t>(y * 32 + x)] = 0xFF000000u | rgb;
-    }
-  }
-  return image;
-}
 
 }  // namespace
 
@@ -68,73 +55,36 @@ std::optional<IconImage> DecodeIconImage(std::span<const BYTE> data) {
       double_height % 2 != 0) {
     return std::nullopt;
   }
-  if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24 && bit_count != 32) {
-    return std::nullopt;
-  }
+  if (bit_count != 4) return std::nullopt;
   int height = double_height / 2;
-  std::uint64_t colors = 0;
-  if (bit_count <= 8) {
-    colors = colors_used != 0 ? colors_used : (1u << bit_count);
-    if (colors > (1u << bit_count)) return std::nullopt;
-  }
+  const std::uint64_t colors = colors_used != 0 ? colors_used : 16;
+  if (colors > 16) return std::nullopt;
   std::uint64_t table_end = header_size + 4 * colors;
   std::uint64_t xor_stride = ((std::uint64_t{bit_count} * width + 31) / 32) * 4;
   std::uint64_t and_stride = ((std::uint64_t(width) + 31) / 32) * 4;
   std::uint64_t xor_end = table_end + xor_stride * height;
   std::uint64_t and_end = xor_end + and_stride * height;
-  if (xor_end > data.size()) return std::nullopt;
-  // A 32-bit image carries its own alpha; the AND mask may then be left out.
-  bool has_mask = and_end <= data.size();
-  if (!has_mask && bit_count != 32) return std::nullopt;
+  if (and_end > data.size()) return std::nullopt;
 
   const BYTE* table = data.data() + header_size;
   const BYTE* xor_bits = data.data() + table_end;
   const BYTE* and_bits = data.data() + xor_end;
   IconImage image{width, height,
                   std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
-  bool any_alpha = false;
   for (int y = 0; y < height; ++y) {
     const BYTE* row = xor_bits + xor_stride * static_cast<std::uint64_t>(height - 1 - y);
     const BYTE* mask = and_bits + and_stride * static_cast<std::uint64_t>(height - 1 - y);
     for (int x = 0; x < width; ++x) {
       std::uint32_t rgb = 0, alpha = 0xFF;
-      if (bit_count <= 8) {
-        unsigned index;
-        if (bit_count == 8) {
-          index = row[x];
-        } else if (bit_count == 4) {
-          index = (x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4);
-        } else {
-          index = (row[x / 8] >> (7 - (x & 7))) & 1;
-        }
-        if (index < colors) {
-          const BYTE* q = table + 4 * index;
-          rgb = (std::uint32_t{q[2]} << 16) | (std::uint32_t{q[1]} << 8) | q[0];
-        }
-      } else if (bit_count == 24) {
-        const BYTE* p = row + 3 * x;
-        rgb = (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
-      } else {
-        const BYTE* p = row + 4 * x;
-        rgb = (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
-        alpha = p[3];
-        if (alpha != 0) any_alpha = true;
+      const unsigned index = (x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4);
+      if (index < colors) {
+        const BYTE* q = table + 4 * index;
+        rgb = (std::uint32_t{q[2]} << 16) | (std::uint32_t{q[1]} << 8) | q[0];
       }
       // Masked pixels are transparent (a colour under a set mask bit would invert the screen,
       // which a display icon cannot do).
-      if (bit_count != 32 && has_mask && ((mask[x / 8] >> (7 - (x & 7))) & 1)) alpha = rgb = 0;
+      if ((mask[x / 8] >> (7 - (x & 7))) & 1) alpha = rgb = 0;
       image.argb[static_cast<std::size_t>(y) * width + x] = (alpha << 24) | rgb;
-    }
-  }
-  // A 32-bit image whose alpha is all zero uses its AND mask instead.
-  if (bit_count == 32 && !any_alpha) {
-    for (int y = 0; y < height; ++y) {
-      const BYTE* mask = and_bits + and_stride * static_cast<std::uint64_t>(height - 1 - y);
-      for (int x = 0; x < width; ++x) {
-        bool transparent = has_mask && ((mask[x / 8] >> (7 - (x & 7))) & 1);
-        auto& px = image.argb[static_cast<std::size_t>(y) * width + x];
-        px = transparent ? 0u : (0xFF000000u | (px & 0xFFFFFF));
-      }
     }
   }
   return image;
@@ -198,31 +148,22 @@ HICON LoadIconGroup(HINSTANCE hInstance, LPCTSTR lpIconName) {
   return wevo::user::icons().Add(std::move(icon));
 }
 
-// Stock objects are tagged by the address of these.
-const char kStockApplication = 0;
+// The stock arrow is tagged by the address of this.
 const char kStockArrow = 0;
-
-HICON LoadStock(const char* tag, bool with_image) {
-  for (HICON h : wevo::user::icons().Handles()) {
-    if (wevo::user::icons().Get(h)->source == tag) return h;
-  }
-  auto icon = std::make_unique<wevo::user::Icon>();
-  icon->source = tag;
-  if (with_image) icon->images.push_back(wevo::user::StockApplicationIcon());
-  return wevo::user::icons().Add(std::move(icon));
-}
 
 }  // namespace
 
 HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName) {
-  if (lpIconName == nullptr) return nullptr;
-  if (hInstance == nullptr) {
-    return lpIconName == IDI_APPLICATION ? LoadStock(&kStockApplication, true) : nullptr;
-  }
+  if (hInstance == nullptr || lpIconName == nullptr) return nullptr;
   return LoadIconGroup(hInstance, lpIconName);
 }
 
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCTSTR lpCursorName) {
-  if (hInstance == nullptr && lpCursorName == IDC_ARROW) return LoadStock(&kStockArrow, false);
-  return nullptr;
+  if (hInstance != nullptr || lpCursorName != IDC_ARROW) return nullptr;
+  for (HICON h : wevo::user::icons().Handles()) {
+    if (wevo::user::icons().Get(h)->source == &kStockArrow) return h;
+  }
+  auto arrow = std::make_unique<wevo::user::Icon>();
+  arrow->source = &kStockArrow;
+  return wevo::user::icons().Add(std::move(arrow));
 }

@@ -44,10 +44,6 @@ bool PresentDamage();
 // The bytes of a resource of the module, empty when there is none.
 std::span<const BYTE> ResourceBytes(HINSTANCE module, LPCTSTR name, LPCTSTR type);
 
-// ---- Version block -------------------------------------------------------------------------
-std::optional<std::span<const BYTE>> QueryVersionValue(std::span<const BYTE> block,
-                                                       const std::string& path);
-
 // ---- Menus as data -------------------------------------------------------------------------
 inline constexpr int kMaxMenuDepth = 8;
 

@@ -226,14 +226,6 @@ BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
   return static_cast<BOOL>(previous);
 }
 
-DWORD CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
-  MenuItemInfo* item = wevo::user::FindItem(hMenu, uIDCheckItem, uCheck);
-  if (item == nullptr) return 0xFFFFFFFFu;
-  DWORD previous = item->flags & MF_CHECKED;
-  item->flags = (item->flags & ~UINT{MF_CHECKED}) | (uCheck & MF_CHECKED);
-  return previous;
-}
-
 UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {
   MenuItemInfo* item = wevo::user::FindItem(hMenu, uId, uFlags);
   if (item == nullptr) return 0xFFFFFFFFu;

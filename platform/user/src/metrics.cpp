@@ -1,6 +1,6 @@
 // System metrics: one classic set of values, and the window-rectangle arithmetic built on them.
 // The menu bar is SM_CYMENU = SM_CYMENUSIZE + 1 high (its buttons plus the line below them);
-// the caption is SM_CYCAPTION = SM_CYSIZE + SM_CYBORDER.
+// the caption is SM_CYCAPTION, a caption button's height and a border.
 #include "internal.h"
 #include "user/user.h"
 
@@ -41,32 +41,10 @@ int GetSystemMetrics(int nIndex) {
   switch (nIndex) {
     case SM_CYCAPTION:
       return wevo::user::kCaptionButton + wevo::user::kBorder;
-    case SM_CXBORDER:
-    case SM_CYBORDER:
-      return wevo::user::kBorder;
-    case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME:
-      return wevo::user::kFixedFrame;
-    case SM_CXFRAME:
-    case SM_CYFRAME:
-      return wevo::user::kSizingFrame;
-    case SM_CXICON:
-    case SM_CYICON:
-      return 32;
-    case SM_CXSMICON:
-    case SM_CYSMICON:
-      return 16;
     case SM_CYMENU:
       return wevo::user::kMenuButton + 1;
-    case SM_CXMENUSIZE:
     case SM_CYMENUSIZE:
       return wevo::user::kMenuButton;
-    case SM_CXSIZE:
-    case SM_CYSIZE:
-      return wevo::user::kCaptionButton;
-    case SM_CXEDGE:
-    case SM_CYEDGE:
-      return wevo::user::kEdge;
     default:
       return 0;
   }

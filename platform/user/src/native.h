@@ -21,7 +21,6 @@ NativeId CreateNativeWindow(int width, int height, const std::string& title, std
 void DestroyNativeWindow(NativeId id);
 void ShowNativeWindow(NativeId id, bool show);
 void ResizeNativeWindow(NativeId id, int width, int height);
-void SetNativeTitle(NativeId id, const std::string& title);
 void SetNativeIcon(NativeId id, const std::vector<IconImage>& images);
 // Tells the display what the window's menu shows (for screen readers, on the page).
 void DescribeNativeMenu(NativeId id, const display::MenuDescription& menu);

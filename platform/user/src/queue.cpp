@@ -283,10 +283,7 @@ bool Look(MSG* out, bool remove) {
   if (PresentDamage()) session().pacer.Presented();
   PumpDisplay();
   Found f = Find(out, remove);
-  if (f != Found::kNone && remove) {
-    session().message_time = out->time;
-    NoteTaken(*out);
-  }
+  if (f != Found::kNone && remove) NoteTaken(*out);
   if (f != Found::kNone) session().pacer.Found();
   return f != Found::kNone;
 }
@@ -371,7 +368,6 @@ LRESULT DispatchMessage(const MSG* lpMsg) {
   if (lpMsg == nullptr) return 0;
   wevo::user::Window* w = WindowOf(lpMsg->hwnd);
   if (w == nullptr) return 0;
-  session().message_time = lpMsg->time;
   return w->proc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 
@@ -409,8 +405,6 @@ LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam
   if (lpPrevWndFunc == nullptr) return 0;
   return lpPrevWndFunc(hWnd, Msg, wParam, lParam);
 }
-
-DWORD GetMessageTime() { return session().message_time; }
 
 SHORT GetKeyState(int nVirtKey) {
   if (nVirtKey < 0 || nVirtKey > 255) return 0;

@@ -87,10 +87,6 @@ void ResizeNativeWindow(NativeId id, int width, int height) {
   if (D() != nullptr) D()->Resize(id, width, height);
 }
 
-void SetNativeTitle(NativeId id, const std::string& title) {
-  if (D() != nullptr) D()->SetTitle(id, title);
-}
-
 void SetNativeIcon(NativeId id, const std::vector<IconImage>& images) {
   if (D() == nullptr || images.empty()) return;
   TRACE_SPAN("native_icon");

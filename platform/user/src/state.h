@@ -54,7 +54,6 @@ struct Session {
   int quit_code = 0;
   HWND active = nullptr;
   HWND capture = nullptr;
-  DWORD message_time = 0;
   POINT cursor{};  // screen coordinates of the last mouse event
   BYTE keys[256] = {};
   bool alt_alone = false;  // Alt went down and nothing else was taken from the queue since

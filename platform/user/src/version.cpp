@@ -7,7 +7,6 @@
 #include <string>
 
 #include "internal.h"
-#include "user/user.h"
 
 namespace wevo::user {
 namespace {
@@ -143,16 +142,3 @@ std::string VersionNumber() {
 }
 
 }  // namespace wevo::user
-
-BOOL VerQueryValue(LPCVOID pBlock, LPCTSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen) {
-  if (pBlock == nullptr || lpSubBlock == nullptr || lplpBuffer == nullptr || puLen == nullptr) {
-    return FALSE;
-  }
-  const auto* bytes = static_cast<const BYTE*>(pBlock);
-  std::size_t length = static_cast<std::size_t>(bytes[0] | (bytes[1] << 8));
-  auto value = wevo::user::QueryVersionValue({bytes, length}, lpSubBlock);
-  if (!value) return FALSE;
-  *lplpBuffer = const_cast<BYTE*>(value->data());
-  *puLen = static_cast<UINT>(value->size());
-  return TRUE;
-}

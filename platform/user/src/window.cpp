@@ -276,8 +276,8 @@ BOOL SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags) {
   bool sized = (r.right - r.left) != (w->rect.right - w->rect.left) ||
                (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
   w->rect = r;
-  if (sized || (uFlags & SWP_FRAMECHANGED)) wevo::user::ApplyGeometry(*w);
   if (sized) {
+    wevo::user::ApplyGeometry(*w);
     RECT client{};
     GetClientRect(hWnd, &client);
     SendMessage(hWnd, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
@@ -285,9 +285,6 @@ BOOL SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags) {
   if (moved && WindowOf(hWnd) != nullptr) {
     SendMessage(hWnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
   }
-  if (WindowOf(hWnd) == nullptr) return TRUE;
-  if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, SW_SHOW);
-  if (uFlags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
   return TRUE;
 }
 
@@ -296,13 +293,6 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect) {
   if (w == nullptr || lpRect == nullptr) return FALSE;
   RECT c = wevo::user::ComputeLayout(*w).client;
   *lpRect = {0, 0, c.right - c.left, c.bottom - c.top};
-  return TRUE;
-}
-
-BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
-  Window* w = WindowOf(hWnd);
-  if (w == nullptr || lpRect == nullptr) return FALSE;
-  *lpRect = w->rect;
   return TRUE;
 }
 
@@ -333,23 +323,10 @@ LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex) {
 
 LONG_PTR SetWindowLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
   Window* w = WindowOf(hWnd);
-  if (w == nullptr) return 0;
-  LONG_PTR previous = GetWindowLongPtr(hWnd, nIndex);
-  switch (nIndex) {
-    case GWLP_WNDPROC:
-      if (dwNewLong == 0) return 0;  // a window always has a procedure
-      w->proc = reinterpret_cast<WNDPROC>(dwNewLong);
-      break;
-    case GWL_STYLE:
-      // Visibility changes through ShowWindow only; the frame follows on SWP_FRAMECHANGED.
-      w->style = static_cast<DWORD>(dwNewLong) & ~static_cast<DWORD>(WS_VISIBLE | WS_DISABLED);
-      break;
-    case GWL_EXSTYLE:
-      w->ex_style = static_cast<DWORD>(dwNewLong);
-      break;
-    default:
-      return 0;
-  }
+  // A window always has a procedure.
+  if (w == nullptr || nIndex != GWLP_WNDPROC || dwNewLong == 0) return 0;
+  const LONG_PTR previous = reinterpret_cast<LONG_PTR>(w->proc);
+  w->proc = reinterpret_cast<WNDPROC>(dwNewLong);
   return previous;
 }
 

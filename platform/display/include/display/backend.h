@@ -55,7 +55,6 @@ class Backend {
   virtual std::string_view Refusal() const { return {}; }
   virtual void Hide(WindowId window) = 0;
   virtual void Resize(WindowId window, int width, int height) = 0;
-  virtual void SetTitle(WindowId window, std::string_view title) = 0;
   virtual bool SetIcon(WindowId window, std::span<const IconImage> images) = 0;
   // What the window's menu shows now (Front::DescribeMenu), for a backend that tells
   // assistive technology; the desktop's ignore it.
@@ -67,8 +66,6 @@ class Backend {
   virtual bool Present(WindowId window, const PixelView& view, const Rect& area,
                        std::span<const Rect> damage) = 0;
 
-  // The next event without waiting; nullopt when there is none.
-  virtual std::optional<Event> Poll() = 0;
   // The next event, waiting without spinning until Milliseconds() reaches `end` (kNoEnd: no
   // limit); nullopt when it does first, and at once for an end already reached.
   virtual std::optional<Event> Wait(std::uint64_t end) = 0;

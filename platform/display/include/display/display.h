@@ -165,7 +165,6 @@ class Front {
   // user at its new size. What was presented is lost: an expose event of the whole content
   // follows for a visible window.
   bool Resize(WindowId window, int width, int height);
-  bool SetTitle(WindowId window, std::string_view title);
   // Sets the window's icon from one or more sizes; false when `images` is empty or one of them
   // is malformed (sizes out of 1..256, pixel count not width * height).
   bool SetIcon(WindowId window, std::span<const IconImage> images);
@@ -191,10 +190,8 @@ class Front {
     return Present(window, surface, area, std::span<const Rect>(&area, 1));
   }
 
-  // Takes the next event without waiting. nullopt when there is none.
-  std::optional<Event> PollEvent();
-  // Takes the next event, waiting up to timeout_ms (kWaitForever: no limit) without spinning.
-  // nullopt when the time ran out.
+  // Takes the next event, waiting up to timeout_ms (kWaitForever: no limit; 0: not at all)
+  // without spinning. nullopt when the time ran out.
   std::optional<Event> WaitEvent(std::uint32_t timeout_ms);
   // Takes the next event, waiting at most until the tick count reaches `tick` (one already
   // reached, up to 2^31 ms ago: no wait). A caller that read the ticks and wants to sleep to
@@ -227,8 +224,8 @@ class Front {
 
   Window* Find(WindowId window);
   // The next event, from those the front queued itself or the backend's (`end`: on the
-  // backend's clock, or nullopt for a poll), as the caller may see it.
-  std::optional<Event> Next(std::optional<std::uint64_t> end);
+  // backend's clock), as the caller may see it.
+  std::optional<Event> Next(std::uint64_t end);
 
   std::unique_ptr<Backend> backend_;
   std::map<WindowId, Window> windows_;

@@ -2,11 +2,9 @@
 //
 // The clock moves only when the program would wait:
 //   * WaitEvent(t) with nothing due advances the clock to the next scripted event or by t,
-//     whichever comes first, and returns at once (an event that became due is returned);
-//   * PollEvent with nothing due counts as a busy-wait step: it advances the clock by the poll
-//     cost (1 ms by default, SetPollCost(0) makes polls free) but never past the next scripted
-//     event, and returns nullopt. A loop that polls and reads the clock, as frame pacing does,
-//     thus sees time pass;
+//     whichever comes first, and returns at once (an event that became due is returned); a
+//     loop that waits a millisecond at a time and reads the clock, as frame pacing does, thus
+//     sees time pass;
 //   * Step and SetClock move it for tests.
 // Scripted events become visible once the clock reaches their time, in time order and, at equal
 // times, in the order they were scheduled. Their `time` field is set to the clock at delivery.
@@ -77,7 +75,6 @@ class HeadlessDisplay final : public Front {
   std::uint64_t Now() const;          // virtual milliseconds, never wrapping
   void SetClock(std::uint64_t ms);    // e.g. 0xFFFFFFF0 to cross the 32-bit wrap soon
   void Step(std::uint32_t ms);        // advances the clock
-  void SetPollCost(std::uint32_t ms);
 
   // ---- The window system's refusals ----
   // While set, showing a window that is not visible fails, as a window system that refuses a
@@ -124,7 +121,7 @@ class HeadlessDisplay final : public Front {
 
   // Called when the program waits forever with nothing scripted; it may schedule events.
   void SetStarvedHandler(std::function<void(HeadlessDisplay&)> handler);
-  // Called whenever the program looks for input (PollEvent, WaitEvent, WaitEventUntil), before
+  // Called whenever the program looks for input (WaitEvent, WaitEventUntil), before
   // the script is read; it may schedule events, as a user who acts at that moment would.
   void SetLookHandler(std::function<void(HeadlessDisplay&)> handler);
   // Called after every Present with some of its area on the content, with the window, its state

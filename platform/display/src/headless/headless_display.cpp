@@ -98,10 +98,6 @@ class HeadlessBackend final : public Backend {
     SetSize(windows.at(id), width, height);
   }
 
-  void SetTitle(WindowId id, std::string_view title) override {
-    windows.at(id).title = std::string(title);
-  }
-
   bool SetIcon(WindowId id, std::span<const IconImage> images) override {
     HeadlessWindowState& w = windows.at(id);
     w.icons.clear();
@@ -145,15 +141,6 @@ class HeadlessBackend final : public Backend {
     return true;
   }
 
-  std::optional<Event> Poll() override {
-    if (look) look(display_);
-    if (auto e = TakeDue()) return e;
-    std::uint64_t step = poll_cost;
-    if (auto next = NextTime()) step = std::min(step, *next - now);
-    now += step;
-    return std::nullopt;
-  }
-
   std::optional<Event> Wait(std::uint64_t end) override {
     if (look) look(display_);
     const bool forever = end == kNoEnd;
@@ -190,7 +177,6 @@ class HeadlessBackend final : public Backend {
   HeadlessDisplay& display_;
   int zoom = 1;
   std::uint64_t now = 0;
-  std::uint32_t poll_cost = 1;
   std::map<WindowId, HeadlessWindowState> windows;
   // Ordered by time; at equal times multimap keeps insertion order.
   std::multimap<std::uint64_t, Scripted> script;
@@ -265,7 +251,6 @@ void HeadlessDisplay::RefuseShow(bool refuse) { impl().refuse_show = refuse; }
 std::uint64_t HeadlessDisplay::Now() const { return impl().now; }
 void HeadlessDisplay::SetClock(std::uint64_t ms) { impl().now = ms; }
 void HeadlessDisplay::Step(std::uint32_t ms) { impl().now += ms; }
-void HeadlessDisplay::SetPollCost(std::uint32_t ms) { impl().poll_cost = ms; }
 
 void HeadlessDisplay::Schedule(std::uint64_t at, Event event) {
   impl().Queue(at, {std::move(event), false});

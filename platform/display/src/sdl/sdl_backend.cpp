@@ -100,13 +100,6 @@ void SdlBackend::Resize(WindowId window, int width, int height) {
   SDL_SetWindowSize(w.sdl, width, height);
 }
 
-void SdlBackend::SetTitle(WindowId window, std::string_view title) {
-  waiter_.Sent();
-  Window& w = windows_.at(window);
-  w.title = title;
-  if (w.sdl != nullptr) SDL_SetWindowTitle(w.sdl, w.title.c_str());
-}
-
 bool SdlBackend::SetIcon(WindowId window, std::span<const IconImage> images) {
   waiter_.Sent();
   Window& w = windows_.at(window);
@@ -138,8 +131,6 @@ bool SdlBackend::Present(WindowId window, const PixelView& view, const Rect& are
   std::array<Rect, kMaxDamage> clipped;
   return w->presenter->Present(view, shown, ClipDamage(damage, fits, clipped), canvas);
 }
-
-std::optional<Event> SdlBackend::Poll() { return Wait(Milliseconds()); }
 
 std::optional<Event> SdlBackend::Wait(std::uint64_t end) {
   for (;;) {

@@ -37,11 +37,9 @@ class SdlBackend final : public Backend {
   std::string_view Refusal() const override { return refusal_; }
   void Hide(WindowId window) override;
   void Resize(WindowId window, int width, int height) override;
-  void SetTitle(WindowId window, std::string_view title) override;
   bool SetIcon(WindowId window, std::span<const IconImage> images) override;
   bool Present(WindowId window, const PixelView& view, const Rect& area,
                std::span<const Rect> damage) override;
-  std::optional<Event> Poll() override;
   std::optional<Event> Wait(std::uint64_t end) override;
   std::uint64_t Milliseconds() override;
 

@@ -146,7 +146,7 @@ class WebBackend final : public Backend {
     height_ = height;
     visible_ = false;
     wevo_web_window(width, height);
-    SetTitle(window_, title);
+    wevo_web_title(std::string(title).c_str());
     return true;
   }
 
@@ -178,11 +178,6 @@ class WebBackend final : public Backend {
     width_ = width;
     height_ = height;
     wevo_web_window(width, height);  // a canvas of a new size starts blank
-  }
-
-  void SetTitle(WindowId, std::string_view title) override {
-    const std::string text(title);
-    wevo_web_title(text.c_str());
   }
 
   bool SetIcon(WindowId, std::span<const IconImage> images) override {
@@ -228,7 +223,8 @@ class WebBackend final : public Backend {
     return true;
   }
 
-  std::optional<Event> Poll() override {
+  // The next event without waiting.
+  std::optional<Event> Poll() {
     if (!pending_.empty()) {
       Event e = std::move(pending_.front());
       pending_.pop_front();

@@ -122,8 +122,6 @@ template <auto pmf>
 LRESULT CallInitMenuPopup(CCmdTarget* target, WPARAM wParam, LPARAM lParam, void*);
 template <auto pmf>
 LRESULT CallHelpInfo(CCmdTarget* target, WPARAM wParam, LPARAM lParam, void*);
-template <auto pmf>
-LRESULT CallSysCommand(CCmdTarget* target, WPARAM wParam, LPARAM lParam, void*);
 
 }  // namespace wevo::framework
 
@@ -192,13 +190,6 @@ LRESULT CallSysCommand(CCmdTarget* target, WPARAM wParam, LPARAM lParam, void*);
    &::wevo::framework::CallInitMenuPopup<&ThisClass::OnInitMenuPopup>},
 #define ON_WM_HELPINFO() \
   {WM_HELP, 0, 0, 0, AfxSig_other, &::wevo::framework::CallHelpInfo<&ThisClass::OnHelpInfo>},
-#define ON_WM_SYSCOMMAND() \
-  {WM_SYSCOMMAND,          \
-   0,                      \
-   0,                      \
-   0,                      \
-   AfxSig_other,           \
-   &::wevo::framework::CallSysCommand<&ThisClass::OnSysCommand>},
 
 // ---- Command UI ----------------------------------------------------------------------------
 // One command's user-interface element (a menu item) during an update pass. The update handler
@@ -213,15 +204,11 @@ class CCmdUI {
   CMenu* m_pMenu = nullptr;     // the menu holding the item, or null when there is none
   CMenu* m_pSubMenu = nullptr;  // the pop-up the item opens, for pop-up items
   CMenu* m_pParentMenu = nullptr;
-  CWnd* m_pOther = nullptr;
   UINT m_nIndexMax = 0;
   BOOL m_bEnableChanged = FALSE;
-  BOOL m_bContinueRouting = FALSE;
 
+  // Items are enabled or greyed; none is checked or renamed.
   virtual void Enable(BOOL bOn = TRUE);
-  virtual void SetCheck(int nCheck = 1);
-  virtual void SetText(LPCTSTR lpszText);
-  void ContinueRouting() { m_bContinueRouting = TRUE; }
 
   // Runs the update handler of m_nID in pTarget's routing. Without one, and with
   // bDisableIfNoHndler, the element is enabled exactly when a command handler exists.

@@ -4,7 +4,6 @@
 #include "kernel/types.h"
 
 class CObject;
-class CArchive;
 
 struct CRuntimeClass {
   LPCSTR m_lpszClassName;
@@ -22,7 +21,6 @@ class CObject {
  public:
   virtual const CRuntimeClass* GetRuntimeClass() const;
   virtual ~CObject() = default;
-  virtual void Serialize(CArchive& ar);  // does nothing
 
   BOOL IsKindOf(const CRuntimeClass* pClass) const;
 

@@ -23,7 +23,6 @@ class CMenu : public CObject {
 
   BOOL Attach(HMENU hMenu);
   HMENU Detach();
-  HMENU GetSafeHmenu() const { return m_hMenu; }
   operator HMENU() const { return m_hMenu; }
   // The permanent wrapper of hMenu, or a temporary one that idle processing frees.
   static CMenu* FromHandle(HMENU hMenu);
@@ -31,7 +30,6 @@ class CMenu : public CObject {
 
   BOOL DestroyMenu();
   UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
-  UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
   UINT GetMenuItemID(int nPos) const;
   CMenu* GetSubMenu(int nPos) const;
 };
@@ -49,7 +47,6 @@ class CWnd : public CCmdTarget {
   HWND m_hWnd = nullptr;
 
   operator HWND() const { return m_hWnd; }
-  HWND GetSafeHwnd() const { return m_hWnd; }
 
   // The window object attached to hWnd, or null.
   static CWnd* FromHandlePermanent(HWND hWnd);
@@ -162,15 +159,6 @@ LRESULT CallHelpInfo(CCmdTarget* target, WPARAM, LPARAM lParam, void*) {
   static_assert(std::is_same_v<decltype(pmf), BOOL (C::*)(HELPINFO*)>,
                 "ON_WM_HELPINFO binds BOOL OnHelpInfo(HELPINFO*)");
   return (static_cast<C*>(target)->*pmf)(reinterpret_cast<HELPINFO*>(lParam));
-}
-
-template <auto pmf>
-LRESULT CallSysCommand(CCmdTarget* target, WPARAM wParam, LPARAM lParam, void*) {
-  using C = HandlerClass<pmf>;
-  static_assert(std::is_same_v<decltype(pmf), void (C::*)(UINT, LPARAM)>,
-                "ON_WM_SYSCOMMAND binds void OnSysCommand(UINT, LPARAM)");
-  (static_cast<C*>(target)->*pmf)(static_cast<UINT>(wParam), lParam);
-  return 0;
 }
 
 }  // namespace wevo::framework

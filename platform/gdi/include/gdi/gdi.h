@@ -91,18 +91,12 @@ using LPLOGPALETTE = LOGPALETTE*;
 #define DIB_RGB_COLORS 0
 #define DIB_PAL_COLORS 1
 
-// Ternary raster operations: the byte at bits 16..23 is the truth table over
-// (pattern, source, destination), as the classic codes carry it. DCs hold no brush: the
-// operations that take the pattern are refused.
+// The raster operations BitBlt takes: copy, AND and OR of source and destination. The byte at
+// bits 16..23 is the truth table over (pattern, source, destination), as the classic codes
+// carry it.
 #define SRCCOPY 0x00CC0020u
 #define SRCPAINT 0x00EE0086u
 #define SRCAND 0x008800C6u
-#define SRCINVERT 0x00660046u
-#define SRCERASE 0x00440328u
-#define NOTSRCCOPY 0x00330008u
-#define DSTINVERT 0x00550009u
-#define BLACKNESS 0x00000042u
-#define WHITENESS 0x00FF0062u
 
 #define OBJ_BRUSH 2
 #define OBJ_DC 3
@@ -110,8 +104,6 @@ using LPLOGPALETTE = LOGPALETTE*;
 #define OBJ_BITMAP 7
 #define OBJ_MEMDC 10
 
-// Stock objects (GetStockObject).
-#define DEFAULT_PALETTE 15
 
 
 #define CLR_INVALID 0xFFFFFFFFu
@@ -145,19 +137,11 @@ using LPLOGPALETTE = LOGPALETTE*;
 #define COLOR_INFOTEXT 23
 #define COLOR_INFOBK 24
 
-// GetDeviceCaps indices.
-#define HORZRES 8
-#define VERTRES 10
-#define BITSPIXEL 12
-#define RASTERCAPS 38
-#define RC_BITBLT 0x0001
-#define RC_PALETTE 0x0100
-#define RC_DI_BITMAP 0x0080
-
 // ---- Device contexts --------------------------------------------------------------------
 
-// A memory DC holding the stock 1 × 1 default bitmap and the default palette. Its pixel format follows the bitmap selected into it. hdc may be null (the
-// screen) or any live DC; a stale one gives null.
+// A memory DC holding the stock 1 × 1 default bitmap (8 bits, index 0 black) and the default
+// palette. Its pixel format follows the bitmap selected into it. hdc may be null (the screen)
+// or any live DC; a stale one gives null.
 HDC CreateCompatibleDC(HDC hdc);
 // Deletes a memory DC, or releases a DC made by the internal API (screen, window surface).
 // What it held is let go; objects deleted while it held them are freed now.
@@ -180,12 +164,12 @@ int GetObject(HGDIOBJ h, int cb, LPVOID pv);
 // An object still selected into a DC loses its handle at once but lives until the DC
 // lets go of it.
 BOOL DeleteObject(HGDIOBJ h);
-int GetDeviceCaps(HDC hdc, int index);
 
 // ---- Bitmaps ----------------------------------------------------------------------------
 
 // A DIB section with the header's width, height (positive: bottom-up; zero or negative is
-// refused), depth (1, 4, 8, 16, 24 or 32, BI_RGB only) and colour table, for DIB_RGB_COLORS.
+// refused), depth (8, 24 or 32, BI_RGB only: palette images of fewer colours, and 16-bit
+// ones, are refused) and colour table, for DIB_RGB_COLORS.
 // The pixel block is zero-filled, owned by the section, height × stride bytes with
 // stride = ((bits × width + 31) / 32) × 4, and limited to 256 MiB. *ppvBits receives it (null
 // on failure). hdc may be null or any DC. hSection must be null (no file mappings).
@@ -198,14 +182,11 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
 // operation. Clipped to both surfaces and to hdc's clip; never reads or writes outside.
 // Pixel values between 8-bit surfaces pass unchanged; an 8-bit source converts to other
 // depths through its own colour table; rops combine the destination format's pixel values.
-// Source-less rops (BLACKNESS, WHITENESS, DSTINVERT) accept a null hdcSrc; rops that take
-// the pattern give FALSE.
+// Any raster operation other than SRCCOPY, SRCAND and SRCPAINT gives FALSE and draws nothing.
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 // hbr is a system colour brush (GetSysColorBrush) or a system colour index + 1,
 // (HBRUSH)(COLOR_WINDOW + 1).
 int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
-// The colour of one pixel; CLR_INVALID outside the clip or surface.
-COLORREF GetPixel(HDC hdc, int x, int y);
 
 // ---- Palettes ---------------------------------------------------------------------------
 
@@ -216,7 +197,7 @@ HPALETTE CreatePalette(const LOGPALETTE* plpal);
 HPALETTE CreateHalftonePalette(HDC hdc);
 // Selects the palette as foreground (FALSE) or background (TRUE) palette; returns the
 // previous one (null as for SelectObject when that one was deleted while selected). Every
-// DC starts with the stock DEFAULT_PALETTE.
+// DC starts with the stock default palette of the 20 static colours.
 HPALETTE SelectPalette(HDC hdc, HPALETTE hpal, BOOL bForceBkgd);
 // The number of entries mapped onto the device; GDI_ERROR for a bad DC. Our devices are
 // true colour or hold their own colour tables, so realizing changes no pixels.
@@ -230,8 +211,6 @@ UINT GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, LPPALETTEENTRY
 
 // ---- Stock objects, brushes and system colours ------------------------------------------
 
-// DEFAULT_PALETTE; null for anything else.
-HGDIOBJ GetStockObject(int i);
 // A fixed classic colour scheme; 0 for an unknown index.
 DWORD GetSysColor(int nIndex);
 // A stock brush of the system colour (never to be deleted); null for an unknown index.
@@ -245,6 +224,4 @@ BOOL IsRectEmpty(const RECT* lprc);
 BOOL IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
 // The smallest rectangle holding both; an empty operand is ignored. FALSE when both are.
 BOOL UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
-BOOL OffsetRect(LPRECT lprc, int dx, int dy);
 BOOL PtInRect(const RECT* lprc, POINT pt);
-BOOL EqualRect(const RECT* lprc1, const RECT* lprc2);

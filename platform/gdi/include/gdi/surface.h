@@ -87,19 +87,4 @@ class WindowSurface {
 // DeleteDC.
 HDC CreateScreenDC();
 
-// ---- Direct drawing ---------------------------------------------------------------------
-
-// What a caller that draws pixels itself (text) needs to draw through a DC.
-struct DrawTarget {
-  PixelView view;
-  POINT origin;  // surface point of logical (0, 0)
-  RECT clip;     // surface coordinates, inside the view; may be empty
-};
-
-// For a DC on a window surface (rows top-down); nullopt otherwise (memory DCs, the screen,
-// a window surface that is gone).
-std::optional<DrawTarget> BeginDirectDraw(HDC hdc);
-// Reports the rectangle (surface coordinates) that the caller wrote as damage.
-void EndDirectDraw(HDC hdc, const RECT& touched);
-
 }  // namespace wevo::gdi

@@ -22,13 +22,10 @@
 #define RT_GROUP_ICON MAKEINTRESOURCE(14)
 #define RT_VERSION MAKEINTRESOURCE(16)
 
-#define MAKELANGID(p, s) (static_cast<WORD>((static_cast<WORD>(s) << 10) | static_cast<WORD>(p)))
-#define LANG_NEUTRAL 0x00
-#define SUBLANG_NEUTRAL 0x00
-
 HMODULE GetModuleHandle(LPCTSTR lpModuleName);  // null: the program's own module
+// By integer identifier (MAKEINTRESOURCE) or by name, compared without case; of a resource
+// stored in several languages, the first.
 HRSRC FindResource(HMODULE hModule, LPCTSTR lpName, LPCTSTR lpType);
-HRSRC FindResourceEx(HMODULE hModule, LPCTSTR lpType, LPCTSTR lpName, WORD wLanguage);
 HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
 LPVOID LockResource(HGLOBAL hResData);
 DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);

@@ -80,6 +80,13 @@ struct Utf16Text {
 // Decodes from the start of `bytes` up to the first zero unit, or to the last whole unit.
 Utf16Text DecodeUtf16Le(std::span<const BYTE> bytes);
 
+// A value of a version block (VS_VERSIONINFO, as stored in the RT_VERSION resource): "\\" for
+// the VS_FIXEDFILEINFO, "\\StringFileInfo\\041104B0\\ProductName" for a string (its UTF-16
+// code units, NUL included), "\\VarFileInfo\\Translation"; keys compare without case. The
+// value lies inside the block; nullopt when there is none or the block is malformed.
+std::optional<std::span<const BYTE>> QueryVersionValue(std::span<const BYTE> block,
+                                                       const std::string& path);
+
 // Parses a standard menu template (version 0 header, then items: WORD flags, WORD id unless
 // MF_POPUP, NUL-terminated UTF-16LE text; MF_END closes a level). Null when it is malformed.
 HMENU LoadMenuFromTemplate(std::span<const BYTE> data);
@@ -91,7 +98,7 @@ struct IconImage {
   std::vector<std::uint32_t> argb;  // 0xAARRGGBB, rows top-down
 };
 // One icon image resource (BITMAPINFOHEADER with doubled height, colour table, colour rows,
-// AND mask); nullopt when it is malformed or of a kind not supported.
+// AND mask); nullopt when it is malformed or not of 16 colours (4 bits).
 std::optional<IconImage> DecodeIconImage(std::span<const BYTE> data);
 const std::vector<IconImage>* IconImages(HICON hIcon);
 

@@ -22,7 +22,6 @@ using DWORD_PTR = std::uintptr_t;
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
-#define WM_SETTEXT 0x000C
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
@@ -104,9 +103,6 @@ using DWORD_PTR = std::uintptr_t;
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
-#define SWP_FRAMECHANGED 0x0020
-#define SWP_SHOWWINDOW 0x0040
-#define SWP_HIDEWINDOW 0x0080
 
 // ---- Window data --------------------------------------------------------------------------
 #define GWLP_WNDPROC (-4)
@@ -119,25 +115,9 @@ using DWORD_PTR = std::uintptr_t;
 #define PM_NOYIELD 0x0002
 
 // ---- System metrics ------------------------------------------------------------------------
+// The heights the window rectangle is made of; the frames and edges are the window layer's own.
 #define SM_CYCAPTION 4
-#define SM_CXBORDER 5
-#define SM_CYBORDER 6
-#define SM_CXDLGFRAME 7
-#define SM_CYDLGFRAME 8
-#define SM_CXFIXEDFRAME SM_CXDLGFRAME
-#define SM_CYFIXEDFRAME SM_CYDLGFRAME
-#define SM_CXICON 11
-#define SM_CYICON 12
 #define SM_CYMENU 15
-#define SM_CXSIZE 30
-#define SM_CYSIZE 31
-#define SM_CXFRAME 32
-#define SM_CYFRAME 33
-#define SM_CXEDGE 45
-#define SM_CYEDGE 46
-#define SM_CXSMICON 49
-#define SM_CYSMICON 50
-#define SM_CXMENUSIZE 54
 #define SM_CYMENUSIZE 55
 
 // ---- Hit testing, system commands -----------------------------------------------------------
@@ -193,7 +173,6 @@ using DWORD_PTR = std::uintptr_t;
 // ---- Menus ------------------------------------------------------------------------------------
 #define MF_STRING 0x0000
 #define MF_ENABLED 0x0000
-#define MF_UNCHECKED 0x0000
 #define MF_BYCOMMAND 0x0000
 #define MF_GRAYED 0x0001
 #define MF_DISABLED 0x0002
@@ -208,7 +187,6 @@ using DWORD_PTR = std::uintptr_t;
 
 // ---- Icons and cursors -------------------------------------------------------------------------
 #define IDC_ARROW MAKEINTRESOURCE(32512)
-#define IDI_APPLICATION MAKEINTRESOURCE(32512)
 
 // ---- Structures --------------------------------------------------------------------------------
 struct MSG {
@@ -293,14 +271,17 @@ BOOL IsWindow(HWND hWnd);
 BOOL IsWindowVisible(HWND hWnd);
 BOOL ShowWindow(HWND hWnd, int nCmdShow);  // the previous visibility
 BOOL UpdateWindow(HWND hWnd);              // sends WM_PAINT at once if anything is invalid
+// Moves and sizes, less what SWP_NOMOVE and SWP_NOSIZE keep; the z-order is not ours to change,
+// and visibility changes through ShowWindow only.
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
-BOOL GetWindowRect(HWND hWnd, LPRECT lpRect);
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
-int GetSystemMetrics(int nIndex);  // 0 for an index it does not know
+int GetSystemMetrics(int nIndex);  // 0 for any other index
 LONG GetWindowLong(HWND hWnd, int nIndex);
 LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex);
+// GWLP_WNDPROC only (a non-null procedure): the previous one. Styles are fixed at creation:
+// any other index gives 0 and changes nothing.
 LONG_PTR SetWindowLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 
 // ---- Painting ----------------------------------------------------------------------------------
@@ -341,7 +322,6 @@ BOOL TranslateMessage(const MSG* lpMsg);
 void PostQuitMessage(int nExitCode);
 LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-DWORD GetMessageTime();
 SHORT GetKeyState(int nVirtKey);  // high bit set while the key is down
 
 // ---- Menus -------------------------------------------------------------------------------------
@@ -354,7 +334,6 @@ BOOL IsMenu(HMENU hMenu);
 BOOL AppendMenu(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCTSTR lpNewItem);
 // The previous state (MF_GRAYED / MF_DISABLED bits), or -1 when there is no such item.
 BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
-DWORD CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
 // The item's flags; for a pop-up the item count in the high byte. 0xFFFFFFFF for no such item.
 UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
 HMENU GetSubMenu(HMENU hMenu, int nPos);
@@ -371,15 +350,9 @@ HMENU GetMenu(HWND hWnd);
 // FALSE is returned.
 BOOL WinHelp(HWND hWndMain, LPCTSTR lpszHelp, UINT uCommand, DWORD_PTR dwData);
 
-// ---- Version block ------------------------------------------------------------------------------
-// A value of a version block (VS_VERSIONINFO, as stored in the RT_VERSION resource): "\\" for
-// the VS_FIXEDFILEINFO, "\\StringFileInfo\\041104B0\\ProductName" for a string (its UTF-16
-// code units, NUL included), "\\VarFileInfo\\Translation". The block's first WORD gives its
-// length; the value stays inside the block. Byte counts in *puLen.
-BOOL VerQueryValue(LPCVOID pBlock, LPCTSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
-
 // ---- Icons and cursors -------------------------------------------------------------------------
-// An icon group resource of the module, or (null instance) a stock icon. Icons loaded this way
-// are shared: loading the same one twice gives the same handle.
+// An icon group resource of the module: per size, its image of the most colours, of those of 16
+// colours. There are no stock icons: a null instance gives null. Icons loaded this way are
+// shared: loading the same one twice gives the same handle.
 HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName);
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCTSTR lpCursorName);

@@ -19,9 +19,9 @@ struct CommandLine {
   bool bad_value = false;
 };
 
-// One option a program takes. It has a long name ("--help"), perhaps a one-letter short name
-// ("-h"), and takes a value when `value_name` is not empty ("--name VALUE", "--name=VALUE",
-// "-x VALUE", "-xVALUE").
+// One option a program takes. It has a long name ("--help"), and takes a value when
+// `value_name` is not empty ("--name VALUE", "--name=VALUE"); one without a value may also have
+// a one-letter short name ("-h"), given alone ("-hq" is unknown).
 struct Option {
   std::string_view name;        // the long name, without the dashes
   char short_name = '\0';       // '\0' when it has none
