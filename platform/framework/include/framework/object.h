@@ -4,6 +4,7 @@
 #include "kernel/types.h"
 
 class CObject;
+class CArchive;
 
 struct CRuntimeClass {
   LPCSTR m_lpszClassName;
@@ -21,6 +22,7 @@ class CObject {
  public:
   virtual const CRuntimeClass* GetRuntimeClass() const;
   virtual ~CObject() = default;
+  virtual void Serialize(CArchive& ar);  // does nothing
 
   BOOL IsKindOf(const CRuntimeClass* pClass) const;
 
