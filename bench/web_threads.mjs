@@ -9,7 +9,9 @@
 // fixed seed, or Against Move), lets two seconds pass, then counts for SECONDS (10); a run gives
 // milliseconds of processor time a second for each process kind and thread (the threads of a
 // name together: a renderer's two workers are "DedicatedWorker thread"), Wevo's beside the least
-// page's, and the load average as it ended.
+// page's and beside the least page drawn from a worker that owns its canvas, as Wevo's presenter
+// does (bench/web_anchor.html?worker, whose worker is its "worker 1" where Wevo's presenter is
+// "worker 2"), the ratios of Wevo's whole browser to theirs, and the load average as it ended.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -90,19 +92,23 @@ try {
   for (let run = 1; run <= Number(runsText); ++run) {
     const wevo = await measure(address(server) + '?time=1700000000', scene);
     const anchor = await measure(address(anchorServer), async () => {});
-    console.log(`run ${run}, ms a second, Wevo (${sceneName === 'free' ? 'Free' : 'Against'} Move) ` +
-                `| least page (load ${load()}; threads ended: ${wevo.ended}, ${anchor.ended})`);
-    const keys = [...new Set([...wevo.ms.keys(), ...anchor.ms.keys()])].sort();
+    const inWorker = await measure(address(anchorServer) + '?worker', async () => {});
+    const pages = [wevo, anchor, inWorker];
+    const sceneText = sceneName === 'free' ? 'Free' : 'Against';
+    console.log(`run ${run}, ms a second (blocking waits a second), Wevo (${sceneText} Move) | ` +
+                `least page | least page from a worker (load ${load()}; threads ended: ` +
+                `${pages.map((p) => p.ended).join(', ')})`);
+    const keys = [...new Set(pages.flatMap((p) => [...p.ms.keys()]))].sort();
     for (const k of keys) {
-      const [a, b] = [wevo.ms.get(k) || 0, anchor.ms.get(k) || 0];
-      const [wa, wb] = [wevo.wakes.get(k) || 0, anchor.wakes.get(k) || 0];
-      if (a >= 0.05 || b >= 0.05) {
-        console.log(`  ${k.padEnd(36)} ${a.toFixed(2).padStart(7)} (${wa.toFixed(0).padStart(4)}/s) | ` +
-                    `${b.toFixed(2).padStart(7)} (${wb.toFixed(0).padStart(4)}/s)`);
-      }
+      const ms = pages.map((p) => p.ms.get(k) || 0);
+      if (ms.every((m) => m < 0.05)) continue;
+      const cells = pages.map((p, i) =>
+          `${ms[i].toFixed(2).padStart(7)} (${(p.wakes.get(k) || 0).toFixed(0).padStart(4)}/s)`);
+      console.log(`  ${k.padEnd(36)} ${cells.join(' | ')}`);
     }
-    console.log(`  ${'all'.padEnd(44)} ${wevo.all.toFixed(2).padStart(7)} | ` +
-                `${anchor.all.toFixed(2).padStart(7)}  (${(wevo.all / anchor.all).toFixed(2)})`);
+    const cells = pages.map((p) => `${p.all.toFixed(2).padStart(7)}       `);
+    console.log(`  ${'all'.padEnd(36)} ${cells.join(' | ')}  ` +
+                `(${(wevo.all / anchor.all).toFixed(2)}, ${(wevo.all / inWorker.all).toFixed(2)})`);
   }
 } finally {
   server.close();
