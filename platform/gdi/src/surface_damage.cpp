@@ -42,9 +42,10 @@ constexpr int kBlock = 32;
 
 // Between a scene's frames the caches go to other work, and a copy finds the canvas, the
 // plane and the surface in memory. The canvas's rows run bottom-up, which the processor's own
-// prefetching does not follow: the rows this many ahead are asked for while a row is
-// compared, and, where a row changed, the same columns of the surface's row as many ahead,
-// about to be written (a moving sprite changes the rows below its first too).
+// prefetching does not follow (it does follow the plane's): the canvas's rows this many ahead
+// are asked for while a row is compared, and, where a row changed, the same columns of the
+// surface's row as many ahead, about to be written (a moving sprite changes the rows below
+// its first too).
 constexpr int kAhead = 8;
 
 void Prefetch(const std::uint8_t* row, int bytes) {
@@ -304,7 +305,6 @@ void IndexPlane::Copy(std::span<const std::uint32_t, 256> table, const std::uint
   RectGrower grower(damage);
   for (int j = 0; j < kAhead && j < h; ++j) {
     Prefetch(src + src_step * j, w);
-    Prefetch(indices_.data() + static_cast<std::ptrdiff_t>(dy + j) * width_ + dx, w);
   }
   for (int j = 0; j < h; ++j) {
     const int y = dy + j;
@@ -314,7 +314,6 @@ void IndexPlane::Copy(std::span<const std::uint32_t, 256> table, const std::uint
     Run& k = known_[static_cast<std::size_t>(y)];
     if (j + kAhead < h) {
       Prefetch(s + src_step * kAhead, w);
-      Prefetch(p + static_cast<std::ptrdiff_t>(width_) * kAhead, w);
     }
     if (k.left <= dx && dx + w <= k.right) {
       // Known: only the runs of indices that differ from the last copy's.
