@@ -196,6 +196,26 @@ void OursDrawAll(benchmark::State& state, Path path) {
   }
 }
 
+// DrawAll as a scene's frame meets it: 20 ms after the last, with the caches taken by others.
+// Between frames (not timed) another 48 MB is read and written, more than the last level
+// cache holds; a fixed number of frames, for that takes far longer than the frame.
+void OursDrawAllCold(benchmark::State& state, Path path) {
+  if (!Select(path)) return state.SkipWithError("processor lacks this path");
+  OurScene scene;
+  std::vector<std::uint64_t> other(std::size_t{48} << 17);
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::uint64_t& v : other) v += 1;
+    benchmark::ClobberMemory();
+    state.ResumeTiming();
+    n = (n + 1) % kFrames;
+    scene.Place(n);
+    scene.DrawAll();
+    benchmark::DoNotOptimize(scene.window_pixels()[0]);
+  }
+}
+
 // ---- The same work with SDL2's surfaces ----------------------------------------------------
 
 class SdlScene {
@@ -427,6 +447,9 @@ int main(int argc, char** argv) {
                                       OursRender, p));
     unit(benchmark::RegisterBenchmark((std::string("ours/drawall/") + p.name).c_str(),
                                       OursDrawAll, p));
+    unit(benchmark::RegisterBenchmark((std::string("ours/drawall_cold/") + p.name).c_str(),
+                                      OursDrawAllCold, p)
+             ->Iterations(100));
   }
   unit(benchmark::RegisterBenchmark("sdl2/erase_all", SdlErase));
   unit(benchmark::RegisterBenchmark("sdl2/render_all", SdlRender));

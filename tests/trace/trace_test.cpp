@@ -96,6 +96,19 @@ TEST_F(TraceTest, OpeningAppendsToWhatIsThere) {
   EXPECT_EQ(lines[3].duration, 48'500u);
 }
 
+TEST_F(TraceTest, ALongNameIsCutAtSixtyFourCharacters) {
+  ASSERT_TRUE(wevo::kernel::OpenTrace(path_.c_str()));
+  const std::string name(100, 'x');
+  wevo::kernel::TraceSpan(name.c_str(), 3, 4);
+  wevo::kernel::TraceSpan(name.substr(0, 64).c_str(), 5, 6);
+  wevo::kernel::TraceWaiting(wevo::kernel::kTraceForever);
+  const std::vector<Line> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].name, name.substr(0, 64));
+  EXPECT_EQ(lines[0].start, 3u);
+  EXPECT_EQ(lines[1].name, name.substr(0, 64));
+}
+
 TEST_F(TraceTest, ClosedOrUnopenableTraceWritesNothing) {
   ASSERT_TRUE(wevo::kernel::OpenTrace(path_.c_str()));
   wevo::kernel::OpenTrace(nullptr);

@@ -100,15 +100,36 @@ T* RowAt(const PixelRef& px, int x, int y) {
   return reinterpret_cast<T*>(px.Row(y)) + x;
 }
 
+// Between a scene's frames the caches go to other work, and a blit finds both blocks in
+// memory. Bitmaps' rows run bottom-up, which the processor's own prefetching does not
+// follow: the rows this many ahead are asked for while a row is copied.
+constexpr int kAhead = 8;
+
+void PrefetchRow(const void* row, std::size_t bytes) {
+  const auto* p = static_cast<const char*>(row);
+  for (std::size_t i = 0; i < bytes; i += 64) __builtin_prefetch(p + i);
+  __builtin_prefetch(p + bytes - 1);
+}
+void PrefetchRowForWrite(void* row, std::size_t bytes) {
+  const auto* p = static_cast<const char*>(row);
+  for (std::size_t i = 0; i < bytes; i += 64) __builtin_prefetch(p + i, 1);
+  __builtin_prefetch(p + bytes - 1, 1);
+}
+
 // Same pixel format on both sides: values are combined as they are.
 template <typename T>
 void BlitRaw(const PixelRef& dst, const PixelRef& src, const Block& k, Rop rop) {
+  const std::size_t bytes = static_cast<std::size_t>(k.w) * sizeof(T);
   for (int j = 0; j < k.h; ++j) {
     T* d = RowAt<T>(dst, k.dx, k.dy + j);
     const T* s = RowAt<T>(src, k.sx, k.sy + j);
+    if (j + kAhead < k.h) {
+      PrefetchRow(RowAt<T>(src, k.sx, k.sy + j + kAhead), bytes);
+      PrefetchRowForWrite(RowAt<T>(dst, k.dx, k.dy + j + kAhead), bytes);
+    }
     switch (rop.index) {
       case 0xCC:  // SRCCOPY
-        std::memmove(d, s, static_cast<std::size_t>(k.w) * sizeof(T));
+        std::memmove(d, s, bytes);
         break;
       case 0x88:  // SRCAND
         for (int i = 0; i < k.w; ++i) d[i] = static_cast<T>(d[i] & s[i]);

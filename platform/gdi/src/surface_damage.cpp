@@ -40,6 +40,23 @@ constexpr int kJoinColumns = 16;
 
 constexpr int kBlock = 32;
 
+// Between a scene's frames the caches go to other work, and a copy finds the canvas, the
+// plane and the surface in memory. The canvas's rows run bottom-up, which the processor's own
+// prefetching does not follow (it does follow the plane's): the canvas's rows this many ahead
+// are asked for while a row is compared, and, where a row changed, the same columns of the
+// surface's row as many ahead, about to be written (a moving sprite changes the rows below
+// its first too).
+constexpr int kAhead = 8;
+
+void Prefetch(const std::uint8_t* row, int bytes) {
+  for (int i = 0; i < bytes; i += 64) __builtin_prefetch(row + i);
+  __builtin_prefetch(row + bytes - 1);
+}
+void PrefetchForWrite(const std::uint32_t* pixels, int count) {
+  const auto* bytes = reinterpret_cast<const char*>(pixels);
+  for (int i = 0; i < 4 * count; i += 64) __builtin_prefetch(bytes + i, 1);
+}
+
 std::uint64_t Word(const std::uint8_t* a, int at) {
   std::uint64_t x;
   std::memcpy(&x, a + at, 8);
@@ -286,15 +303,26 @@ void IndexPlane::Copy(std::span<const std::uint32_t, 256> table, const std::uint
   }
   const RowScanner scan = Scanner();
   RectGrower grower(damage);
+  for (int j = 0; j < kAhead && j < h; ++j) {
+    Prefetch(src + src_step * j, w);
+  }
   for (int j = 0; j < h; ++j) {
     const int y = dy + j;
     const std::uint8_t* s = src + src_step * j;
     std::uint8_t* p = indices_.data() + static_cast<std::ptrdiff_t>(y) * width_ + dx;
     std::uint32_t* d = dst_row(y);
     Run& k = known_[static_cast<std::size_t>(y)];
+    if (j + kAhead < h) {
+      Prefetch(s + src_step * kAhead, w);
+    }
     if (k.left <= dx && dx + w <= k.right) {
       // Known: only the runs of indices that differ from the last copy's.
       const int runs = scan(s, p, w, runs_.data(), static_cast<int>(runs_.size()));
+      if (runs > 0 && j + kAhead < h) {
+        const int first = runs_[0].left;
+        PrefetchForWrite(dst_row(y + kAhead) + first,
+                         runs_[static_cast<std::size_t>(runs - 1)].right - first);
+      }
       for (int r = 0; r < runs; ++r) {
         const auto [a, b] = runs_[static_cast<std::size_t>(r)];
         Convert8To32(table, s + a, 0, d + a, 0, b - a, 1);

@@ -57,17 +57,23 @@ std::uint64_t TraceClock() {
 
 void TraceSpan(const char* name, std::uint64_t start_ns, std::uint64_t end_ns) {
   if (g_file == nullptr) return;
-  // Formatted here: fprintf took most of what tracing a frame cost.
-  constexpr int kDigits = 20;  // of the largest 64-bit number
-  char numbers[2 * (kDigits + 1) + 1];
-  char* at = numbers;
+  // Formatted here, and handed to the stream in one piece: fprintf took most of what tracing
+  // a frame cost, and each call into the stream takes its lock.
+  constexpr std::size_t kName = 64;  // longer names are cut there
+  constexpr int kDigits = 20;        // of the largest 64-bit number
+  char line[kName + 2 * (kDigits + 1) + 1];
+  std::size_t length = 0;
+  while (length < kName && name[length] != '\0') {
+    line[length] = name[length];
+    ++length;
+  }
+  char* at = line + length;
   *at++ = ' ';
   at = std::to_chars(at, at + kDigits, start_ns).ptr;
   *at++ = ' ';
   at = std::to_chars(at, at + kDigits, end_ns >= start_ns ? end_ns - start_ns : 0).ptr;
   *at++ = '\n';
-  std::fputs(name, g_file);
-  std::fwrite(numbers, 1, static_cast<std::size_t>(at - numbers), g_file);
+  std::fwrite(line, 1, static_cast<std::size_t>(at - line), g_file);
   const std::uint64_t now = TraceClock();
   if (g_held_since == 0) {
     g_held_since = now;

@@ -27,8 +27,8 @@ bool OpenTrace(const char* path);
 // The monotonic clock of the trace, in nanoseconds.
 std::uint64_t TraceClock();
 
-// Appends the span `name` (no white space) from start_ns to end_ns; nothing when no trace
-// is open.
+// Appends the span `name` (no white space; past 64 characters it is cut) from start_ns to
+// end_ns; nothing when no trace is open.
 void TraceSpan(const char* name, std::uint64_t start_ns, std::uint64_t end_ns);
 
 // Writes the lines held when the program is about to wait `wait_ms` milliseconds (kForever:
