@@ -12,6 +12,7 @@
 import path from 'node:path';
 import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
+import {startScene} from './web_scene.mjs';
 
 const [pageDir, npmDir, secondsText = '2'] = process.argv.slice(2);
 if (!pageDir || !npmDir || !/^[1-9]$/.test(secondsText)) {
@@ -34,14 +35,7 @@ let trace;
 try {
   const [page] = await browser.pages();
   await page.goto(`http://127.0.0.1:${server.address().port}/?time=1700000000`);
-  await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
-                             {timeout: 30000});
-  await page.focus('#wevo-canvas');
-  await sleep(1000);  // the service worker's first install, which a visit does once
-  await page.keyboard.down('Alt');
-  await page.keyboard.press('KeyG');
-  await page.keyboard.up('Alt');
-  await page.keyboard.press('Enter');
+  await startScene(page, 'free');
   await sleep(2000);
   await page.tracing.start({categories: ['toplevel', 'toplevel.flow', 'mojom', 'blink']});
   await sleep(Number(secondsText) * 1000);

@@ -18,6 +18,7 @@ import path from 'node:path';
 import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
 import {CpuWatch} from './web_cpu.mjs';
+import {startScene} from './web_scene.mjs';
 
 const [pageDir, npmDir, secondsText = '10', runsText = '3', sceneName = 'free'] =
     process.argv.slice(2);
@@ -75,17 +76,7 @@ async function measure(url, begin) {
   }
 }
 
-async function scene(page) {
-  await page.waitForFunction(() => performance.getEntriesByName('wevo-first-present').length > 0,
-                             {timeout: 30000});
-  await page.focus('#wevo-canvas');
-  await sleep(1000);  // the service worker's first install, which a visit does once
-  await page.keyboard.down('Alt');
-  await page.keyboard.press('KeyG');
-  await page.keyboard.up('Alt');
-  if (sceneName === 'against') await page.keyboard.press('ArrowDown');
-  await page.keyboard.press('Enter');
-}
+const scene = (page) => startScene(page, sceneName);
 
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
 try {
